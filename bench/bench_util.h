@@ -1,0 +1,38 @@
+// Shared pieces of the benchmarks: frame buffers, the memcpy baseline and the
+// counters every benchmark reports.
+//
+// Naming: "<Operation>/<who>", e.g. "CNewScale_720p_to_1080p_bpp4/lumoconv2" and
+// "CNewScale_720p_to_1080p_bpp4/libyuv", so bench/run can put each operation's
+// rows side by side.
+#ifndef LUMOCONV2_BENCH_BENCH_UTIL_H
+#define LUMOCONV2_BENCH_BENCH_UTIL_H
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace lumoconv2::bench {
+
+constexpr int kFrameWidth = 1920;
+constexpr int kFrameHeight = 1080;
+
+// Deterministic, photo-like bytes (smooth gradients plus noise), so table
+// lookups and branches see realistic data rather than a constant.
+std::vector<uint8_t> SyntheticBytes(std::size_t n, uint32_t seed = 1);
+
+// Seconds for one memcpy of `bytes` bytes, measured once per size in this run
+// (best of several repetitions on warm buffers).
+double MemcpySeconds(std::size_t bytes);
+
+// Sets the standard counters after the timing loop:
+//   ms_per_frame  - milliseconds per iteration (one frame)
+//   Mpix_per_s    - `pixels` per iteration, in millions per second
+//   x_memcpy      - time per frame divided by a memcpy of `bytes` (the frame's
+//                   size, as the operation's own benchmark states it)
+void ReportFrame(benchmark::State& state, std::size_t pixels, std::size_t bytes);
+
+}  // namespace lumoconv2::bench
+
+#endif

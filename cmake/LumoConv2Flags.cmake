@@ -1,0 +1,45 @@
+# Flags shared by every target of the project.
+#
+# Floating-point steps must round exactly as written: no contraction into fused
+# multiply-add, no fast-math reassociation, on any compiler or ISA level.
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra -Wno-unused-parameter)
+elseif(MSVC)
+  add_compile_options(/fp:precise /W3)
+endif()
+
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$")
+  set(LUMOCONV2_X86 ON)
+else()
+  set(LUMOCONV2_X86 OFF)
+endif()
+
+set(LUMOCONV2_SANITIZER_FLAGS "")
+if(LUMOCONV2_SANITIZE)
+  set(LUMOCONV2_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+elseif(LUMOCONV2_TSAN)
+  set(LUMOCONV2_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+endif()
+if(LUMOCONV2_FUZZ)
+  list(APPEND LUMOCONV2_SANITIZER_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+endif()
+if(LUMOCONV2_SANITIZER_FLAGS)
+  add_compile_options(${LUMOCONV2_SANITIZER_FLAGS})
+  add_link_options(${LUMOCONV2_SANITIZER_FLAGS})
+endif()
+
+# Per-ISA translation units: files named *_avx2.cc get AVX2 code generation and
+# nothing else does; the rest of the library keeps the platform baseline (SSE2 on
+# x86-64). Such files guard their bodies with LUMOCONV2_X86 checks so that other
+# architectures compile them to nothing.
+function(lumoconv2_isa_flags)
+  foreach(src IN LISTS ARGN)
+    if(LUMOCONV2_X86 AND src MATCHES "_avx2\\.cc$")
+      if(MSVC)
+        set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "/arch:AVX2")
+      else()
+        set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "-mavx2")
+      endif()
+    endif()
+  endforeach()
+endfunction()

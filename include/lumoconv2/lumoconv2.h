@@ -1,0 +1,9 @@
+// Umbrella header: the whole public interface.
+#ifndef LUMOCONV2_LUMOCONV2_H
+#define LUMOCONV2_LUMOCONV2_H
+
+#include "lumoconv2/library_version.h"
+#include "lumoconv2/new_scale.h"
+#include "lumoconv2/types.h"
+
+#endif

@@ -1,0 +1,49 @@
+// CNewScale: two-tap 6-bit fixed-point resize of 1, 3 or 4 bytes-per-pixel images.
+#ifndef LUMOCONV2_NEW_SCALE_H
+#define LUMOCONV2_NEW_SCALE_H
+
+#include <cstdint>
+
+#include "lumoconv2/export.h"
+
+class LUMOCONV2_API CNewScale {
+ public:
+  CNewScale();
+  ~CNewScale();
+  CNewScale(const CNewScale&) = delete;
+  CNewScale& operator=(const CNewScale&) = delete;
+
+  // Prepares tables and the work buffer for srcW x srcH -> dstW x dstH. Sizes are
+  // rounded down to multiples of 4; bytesPerPixel & 7 must be 1, 3 or 4.
+  bool Init(unsigned srcW, unsigned srcH, unsigned dstW, unsigned dstH, unsigned bytesPerPixel);
+  // Loads src (rows srcStride bytes apart, or packed when srcStride <= W' * B) and
+  // writes the packed DH' x DW' result to dst.
+  bool Scale(const unsigned char* src, unsigned int srcStride, unsigned char* dst);
+  // The two interpolation passes on the last loaded source, per pixel size.
+  bool ScaleI(unsigned char* dst);
+  bool ScaleIII(unsigned char* dst);
+  bool ScaleIV(unsigned char* dst);
+  void UnInit();
+
+ private:
+  short Sinxx(float x);
+  bool RunPasses(int bytesPerPixel, unsigned char* dst);
+
+
+  unsigned char* m_pBuffer = nullptr;
+  unsigned char* m_pTemp = nullptr;
+  uint16_t* m_pVertWeight = nullptr;
+  uint32_t* m_pVertIndex = nullptr;
+  uint16_t* m_pHorzWeight = nullptr;
+  uint32_t* m_pHorzIndex = nullptr;
+  unsigned m_srcWidth = 0;
+  unsigned m_srcHeight = 0;
+  unsigned m_dstWidth = 0;
+  unsigned m_dstHeight = 0;
+  int m_bytesPerPixel = 0;
+  float m_yRatio = 1.0f;
+  float m_xRatio = 1.0f;
+  unsigned m_initDstHeight = 0;  // destination height as passed to Init (unrounded)
+};
+
+#endif

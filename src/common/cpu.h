@@ -1,0 +1,50 @@
+// Processor identification and the implementation mask.
+//
+// Two separate questions are answered here. CpuId() gives raw CPUID registers,
+// from which the filter engine derives its CpuFeatureFlags (the *variant* of a
+// kernel: which bytes it produces). ActiveImplementations() says which vector
+// *implementations* may run (how fast a variant is computed; all
+// implementations of a variant give identical bytes). Tests narrow the latter
+// with SetImplementationMask to compare every implementation with its scalar
+// model.
+#ifndef LUMOCONV2_COMMON_CPU_H
+#define LUMOCONV2_COMMON_CPU_H
+
+#include <cstdint>
+
+namespace lumoconv2 {
+
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
+#define LUMOCONV2_ARCH_X86 1
+#else
+#define LUMOCONV2_ARCH_X86 0
+#endif
+
+struct CpuIdRegs {
+  uint32_t eax, ebx, ecx, edx;
+};
+
+// True when the CPUID instruction exists (always on x86-64; never off x86).
+bool HasCpuId();
+// CPUID leaf/subleaf; all zero when CPUID is unavailable.
+CpuIdRegs CpuId(uint32_t leaf, uint32_t subleaf = 0);
+
+enum ImplementationBits : uint32_t {
+  kImplSse2 = 1u << 0,
+  kImplAvx2 = 1u << 1,  // AVX2 with OS support for the YMM state
+  kImplAll = 0xffffffffu,
+};
+
+// What this processor can run, detected once.
+uint32_t DetectImplementations();
+// DetectImplementations() & the mask; kernels choose their implementation from it.
+uint32_t ActiveImplementations();
+// Restricts the implementations in use (tests and benchmarks only); kImplAll restores.
+void SetImplementationMask(uint32_t mask);
+
+inline bool UseSse2() { return (ActiveImplementations() & kImplSse2) != 0; }
+inline bool UseAvx2() { return (ActiveImplementations() & kImplAvx2) != 0; }
+
+}  // namespace lumoconv2
+
+#endif

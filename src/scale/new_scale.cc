@@ -1,0 +1,142 @@
+// CNewScale: separable two-tap interpolation in 6-bit fixed point.
+//
+// Layout of the work buffer and the meaning of every index follow the class
+// contract: working row k holds source row k - 1 (rows 0 and H'+1, H'+2 are
+// padding), and the vertical pass writes its output transposed so that the
+// horizontal pass reads one contiguous intermediate row per destination column.
+#include "lumoconv2/new_scale.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "common/aligned_alloc.h"
+#include "scale/new_scale_passes.h"
+
+namespace {
+
+// Positions and weights of one axis: p = i * ratio, n = trunc(p),
+// f = (p - n) * 64, weights trunc(64 - f) and trunc(f), all in single precision.
+void BuildAxis(unsigned count, float ratio, uint16_t* weights, uint32_t* indexes) {
+  for (unsigned i = 0; i < count; ++i) {
+    const float p = static_cast<float>(i) * ratio;
+    const uint32_t n = static_cast<uint32_t>(p);
+    const float f = (p - static_cast<float>(n)) * 64.0f;
+    weights[i * 4 + 0] = static_cast<uint16_t>(static_cast<int>(64.0f - f));
+    weights[i * 4 + 1] = static_cast<uint16_t>(static_cast<int>(f));
+    indexes[i] = n;
+  }
+}
+
+}  // namespace
+
+CNewScale::CNewScale() = default;
+
+CNewScale::~CNewScale() { UnInit(); }
+
+bool CNewScale::Init(unsigned srcW, unsigned srcH, unsigned dstW, unsigned dstH, unsigned bytesPerPixel) {
+  UnInit();  // re-preparing releases the previous buffer
+  m_srcWidth = srcW & ~3u;
+  m_srcHeight = srcH & ~3u;
+  m_dstWidth = dstW & ~3u;
+  m_dstHeight = dstH & ~3u;
+  m_bytesPerPixel = static_cast<int>(bytesPerPixel & 7);
+  if (m_bytesPerPixel != 1 && m_bytesPerPixel != 3 && m_bytesPerPixel != 4) return false;
+  // A zero destination would divide by zero; a source with no whole 4 x 4 block
+  // leaves the passes nothing defined to read.
+  if (dstW == 0 || dstH == 0 || m_srcWidth == 0 || m_srcHeight == 0) return false;
+
+  m_initDstHeight = dstH;
+  m_yRatio = static_cast<float>(srcH) / static_cast<float>(dstH);
+  m_xRatio = static_cast<float>(srcW) / static_cast<float>(dstW);
+
+  const std::size_t B = static_cast<std::size_t>(m_bytesPerPixel);
+  std::size_t copyBytes, tempBytes, total;
+  if (!lumoconv2::CheckedMul(std::size_t{srcH} + 3, B * srcW, &copyBytes) ||
+      !lumoconv2::CheckedMul(std::size_t{srcW} + 3, B * dstH, &tempBytes))
+    return false;
+  total = copyBytes + tempBytes;
+  const std::size_t tableBytes = std::size_t{dstH} * 12 + std::size_t{dstW} * 12;
+  if (total < copyBytes || total + tableBytes < total) return false;
+  total += tableBytes;
+  m_pBuffer = static_cast<unsigned char*>(std::malloc(total));
+  if (!m_pBuffer) return false;
+  m_pTemp = m_pBuffer + copyBytes;
+  m_pVertWeight = reinterpret_cast<uint16_t*>(m_pTemp + tempBytes);
+  m_pVertIndex = reinterpret_cast<uint32_t*>(m_pVertWeight + std::size_t{dstH} * 4);
+  m_pHorzWeight = reinterpret_cast<uint16_t*>(m_pVertIndex + dstH);
+  m_pHorzIndex = reinterpret_cast<uint32_t*>(m_pHorzWeight + std::size_t{dstW} * 4);
+  BuildAxis(dstH, m_yRatio, m_pVertWeight, m_pVertIndex);
+  BuildAxis(dstW, m_xRatio, m_pHorzWeight, m_pHorzIndex);
+  return true;
+}
+
+void CNewScale::UnInit() {
+  std::free(m_pBuffer);
+  m_pBuffer = m_pTemp = nullptr;
+  m_pVertWeight = m_pHorzWeight = nullptr;
+  m_pVertIndex = m_pHorzIndex = nullptr;
+  m_srcWidth = m_srcHeight = m_dstWidth = m_dstHeight = 0;
+  m_bytesPerPixel = 0;
+  m_yRatio = m_xRatio = 1.0f;
+  m_initDstHeight = 0;
+}
+
+bool CNewScale::Scale(const unsigned char* src, unsigned int srcStride, unsigned char* dst) {
+  if (!src || !dst || !m_pBuffer) return false;
+  const std::size_t rowBytes = std::size_t{m_srcWidth} * static_cast<std::size_t>(m_bytesPerPixel);
+  const bool packed = srcStride <= rowBytes;
+
+  // Direct half-size path (1 byte per pixel, 80 x 60 -> 40 x 30): averages
+  // 2 x 2 blocks of the caller's source, packed 80-byte rows.
+  if (m_bytesPerPixel == 1 && packed && m_srcWidth == 80 && m_srcHeight == 60 && m_dstWidth == 40 &&
+      m_dstHeight == 28) {
+    // Never more rows than the destination height the caller prepared for.
+    lumoconv2::HalveDirect80x60(src, dst, m_initDstHeight < 30 ? m_initDstHeight : 30);
+    return true;
+  }
+
+  unsigned char* work = m_pBuffer + rowBytes;  // working row 1
+  if (!packed) {
+    for (unsigned r = 0; r < m_srcHeight; ++r)
+      std::memcpy(work + r * rowBytes, src + static_cast<std::size_t>(r) * srcStride, rowBytes);
+  } else {
+    std::memcpy(work, src, rowBytes * m_srcHeight);
+  }
+  switch (m_bytesPerPixel) {
+    case 1: return ScaleI(dst);
+    case 4: return ScaleIV(dst);
+    default: return ScaleIII(dst);
+  }
+}
+
+bool CNewScale::ScaleI(unsigned char* dst) { return RunPasses(1, dst); }
+bool CNewScale::ScaleIII(unsigned char* dst) { return RunPasses(3, dst); }
+bool CNewScale::ScaleIV(unsigned char* dst) { return RunPasses(4, dst); }
+
+bool CNewScale::RunPasses(int bytesPerPixel, unsigned char* dst) {
+  // The buffer regions are sized for m_bytesPerPixel: another pixel size would
+  // run past them.
+  if (!dst || !m_pBuffer || bytesPerPixel != m_bytesPerPixel) return false;
+  lumoconv2::ScalePassGeometry g;
+  g.work = m_pBuffer;
+  g.temp = m_pTemp;
+  g.vertWeight = m_pVertWeight;
+  g.vertIndex = m_pVertIndex;
+  g.horzWeight = m_pHorzWeight;
+  g.horzIndex = m_pHorzIndex;
+  g.srcWidth = m_srcWidth;
+  g.srcHeight = m_srcHeight;
+  g.dstWidth = m_dstWidth;
+  g.dstHeight = m_dstHeight;
+  lumoconv2::RunScalePasses(g, bytesPerPixel, dst);
+  return true;
+}
+
+short CNewScale::Sinxx(float x) {
+  const float a = x < 0 ? -x : x;
+  float v;
+  if (a < 1.0f) v = 1.0f - 2.0f * a * a + a * a * a;
+  else if (a < 2.0f) v = 4.0f - 8.0f * a + 5.0f * a * a - a * a * a;
+  else v = 0.0f;
+  return static_cast<short>(static_cast<double>(v) * 64.0);
+}

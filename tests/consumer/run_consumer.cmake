@@ -1,0 +1,36 @@
+# Installs the build tree into a scratch prefix, then builds and runs a consumer
+# through find_package(LumoConv2) and through pkg-config.
+file(REMOVE_RECURSE ${WORK_DIR})
+set(prefix ${WORK_DIR}/prefix)
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}\n${err}")
+  endif()
+  message(STATUS "${out}")
+endfunction()
+
+run(${CMAKE_COMMAND} --install ${BINARY_DIR} --prefix ${prefix})
+run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/build -G ${CMAKE_GENERATOR}
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_BUILD_TYPE=Release)
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
+run(${WORK_DIR}/build/consumer)
+run(${WORK_DIR}/build/consumer_static)
+
+# pkg-config: compile and link the same program by hand.
+find_program(PKG_CONFIG pkg-config)
+find_program(CXX NAMES c++ g++ clang++)
+if(PKG_CONFIG AND CXX)
+  file(GLOB pcdir ${prefix}/lib*/pkgconfig)
+  set(ENV{PKG_CONFIG_PATH} "${pcdir}")
+  execute_process(COMMAND ${PKG_CONFIG} --cflags --libs lumoconv2 OUTPUT_VARIABLE flags
+                  RESULT_VARIABLE rc OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "pkg-config does not know lumoconv2")
+  endif()
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  file(GLOB libdir ${prefix}/lib*)
+  run(${CXX} -std=c++17 ${CONSUMER_DIR}/main.cc ${flags} -Wl,-rpath,${libdir} -o ${WORK_DIR}/pc_consumer)
+  run(${WORK_DIR}/pc_consumer)
+endif()

@@ -1,0 +1,36 @@
+// In-memory image of the tool: RGB32 pixels (bytes B, G, R, A), rows packed,
+// the layout the library's frame operations take.
+#ifndef LUMOCONV_IMAGE_H
+#define LUMOCONV_IMAGE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lumoconv {
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  bool hasAlpha = false;      // the PNG it came from (or goes to) has an alpha channel
+  std::vector<uint8_t> bgra;  // width * height * 4 bytes
+
+  Image() = default;
+  Image(int w, int h) : width(w), height(h), bgra(static_cast<size_t>(w) * h * 4, 0) {}
+  uint8_t* Pixel(int x, int y) { return bgra.data() + (static_cast<size_t>(y) * width + x) * 4; }
+  const uint8_t* Pixel(int x, int y) const { return bgra.data() + (static_cast<size_t>(y) * width + x) * 4; }
+};
+
+// Reads any PNG (palette, grey, 16-bit, with or without alpha) as RGB32.
+// On failure returns false with a message naming the file and the problem.
+bool ReadPng(const std::string& path, Image* image, std::string* error);
+// Writes RGBA when image.hasAlpha, RGB otherwise.
+bool WritePng(const std::string& path, const Image& image, std::string* error);
+
+// Packed B, G, R bytes (3 per pixel) and back; alpha becomes 255.
+std::vector<uint8_t> ToBgr24(const Image& image);
+Image FromBgr24(const uint8_t* bgr, int width, int height);
+
+}  // namespace lumoconv
+
+#endif
