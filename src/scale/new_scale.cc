@@ -19,12 +19,23 @@ namespace {
 void BuildAxis(unsigned count, float ratio, uint16_t* weights, uint32_t* indexes) {
   for (unsigned i = 0; i < count; ++i) {
     const float p = static_cast<float>(i) * ratio;
-    const uint32_t n = static_cast<uint32_t>(p);
+    // Truncation toward zero; through 64 bits so that no position is out of range.
+    const uint32_t n = static_cast<uint32_t>(static_cast<int64_t>(p));
     const float f = (p - static_cast<float>(n)) * 64.0f;
     weights[i * 4 + 0] = static_cast<uint16_t>(static_cast<int>(64.0f - f));
     weights[i * 4 + 1] = static_cast<uint16_t>(static_cast<int>(f));
     indexes[i] = n;
   }
+}
+
+// Regions start on 32-byte boundaries so that the tables are aligned for their
+// element types and the vector passes may use aligned rows where they line up.
+constexpr std::size_t kRegionAlign = 32;
+
+bool RoundUpRegion(std::size_t bytes, std::size_t* out) {
+  if (bytes > static_cast<std::size_t>(-1) - kRegionAlign) return false;
+  *out = (bytes + kRegionAlign - 1) & ~(kRegionAlign - 1);
+  return true;
 }
 
 }  // namespace
@@ -52,13 +63,14 @@ bool CNewScale::Init(unsigned srcW, unsigned srcH, unsigned dstW, unsigned dstH,
   const std::size_t B = static_cast<std::size_t>(m_bytesPerPixel);
   std::size_t copyBytes, tempBytes, total;
   if (!lumoconv2::CheckedMul(std::size_t{srcH} + 3, B * srcW, &copyBytes) ||
-      !lumoconv2::CheckedMul(std::size_t{srcW} + 3, B * dstH, &tempBytes))
+      !lumoconv2::CheckedMul(std::size_t{srcW} + 3, B * dstH, &tempBytes) ||
+      !RoundUpRegion(copyBytes, &copyBytes) || !RoundUpRegion(tempBytes, &tempBytes))
     return false;
   total = copyBytes + tempBytes;
   const std::size_t tableBytes = std::size_t{dstH} * 12 + std::size_t{dstW} * 12;
   if (total < copyBytes || total + tableBytes < total) return false;
   total += tableBytes;
-  m_pBuffer = static_cast<unsigned char*>(std::malloc(total));
+  m_pBuffer = static_cast<unsigned char*>(lumoconv2::AlignedAlloc(kRegionAlign, total));
   if (!m_pBuffer) return false;
   m_pTemp = m_pBuffer + copyBytes;
   m_pVertWeight = reinterpret_cast<uint16_t*>(m_pTemp + tempBytes);
@@ -71,7 +83,7 @@ bool CNewScale::Init(unsigned srcW, unsigned srcH, unsigned dstW, unsigned dstH,
 }
 
 void CNewScale::UnInit() {
-  std::free(m_pBuffer);
+  lumoconv2::AlignedFree(m_pBuffer);
   m_pBuffer = m_pTemp = nullptr;
   m_pVertWeight = m_pHorzWeight = nullptr;
   m_pVertIndex = m_pHorzIndex = nullptr;
@@ -86,21 +98,22 @@ bool CNewScale::Scale(const unsigned char* src, unsigned int srcStride, unsigned
   const std::size_t rowBytes = std::size_t{m_srcWidth} * static_cast<std::size_t>(m_bytesPerPixel);
   const bool packed = srcStride <= rowBytes;
 
-  // Direct half-size path (1 byte per pixel, 80 x 60 -> 40 x 30): averages
-  // 2 x 2 blocks of the caller's source, packed 80-byte rows.
-  if (m_bytesPerPixel == 1 && packed && m_srcWidth == 80 && m_srcHeight == 60 && m_dstWidth == 40 &&
-      m_dstHeight == 28) {
-    // Never more rows than the destination height the caller prepared for.
-    lumoconv2::HalveDirect80x60(src, dst, m_initDstHeight < 30 ? m_initDstHeight : 30);
-    return true;
-  }
-
   unsigned char* work = m_pBuffer + rowBytes;  // working row 1
   if (!packed) {
     for (unsigned r = 0; r < m_srcHeight; ++r)
       std::memcpy(work + r * rowBytes, src + static_cast<std::size_t>(r) * srcStride, rowBytes);
   } else {
     std::memcpy(work, src, rowBytes * m_srcHeight);
+  }
+
+  // Direct half-size path (1 byte per pixel, 80 x 60 -> 40 x 30): averages
+  // 2 x 2 blocks of the caller's packed 80-byte rows. The working copy is still
+  // loaded, so ScaleI can rescale this source afterwards.
+  if (m_bytesPerPixel == 1 && packed && m_srcWidth == 80 && m_srcHeight == 60 && m_dstWidth == 40 &&
+      m_dstHeight == 28) {
+    // Never more rows than the destination height the caller prepared for.
+    lumoconv2::HalveDirect80x60(src, dst, m_initDstHeight < 30 ? m_initDstHeight : 30);
+    return true;
   }
   switch (m_bytesPerPixel) {
     case 1: return ScaleI(dst);

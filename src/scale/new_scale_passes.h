@@ -3,7 +3,10 @@
 #ifndef LUMOCONV2_SCALE_NEW_SCALE_PASSES_H
 #define LUMOCONV2_SCALE_NEW_SCALE_PASSES_H
 
+#include <cstddef>
 #include <cstdint>
+
+#include "common/cpu.h"
 
 namespace lumoconv2 {
 
@@ -18,8 +21,25 @@ struct ScalePassGeometry {
   unsigned dstWidth, dstHeight;  // rounded to multiples of 4
 };
 
+// Padded row (column) that tap k reads: a tap past the last padded one (possible
+// when the unrounded size exceeds the rounded one by 3) reads the last one instead.
+inline uint32_t PaddedTap(uint64_t k, unsigned rounded) {
+  return k > uint64_t{rounded} + 2 ? rounded + 2 : static_cast<uint32_t>(k);
+}
+
+// (p * a + q * b) >> 6, clamped to 0..255. Weights satisfy a + b <= 64, so the
+// 16-bit sum never wraps and the clamp never bites.
+inline uint8_t BlendTaps(uint8_t p, uint8_t q, uint16_t a, uint16_t b) {
+  const uint16_t v = static_cast<uint16_t>(static_cast<uint16_t>(p * a) + static_cast<uint16_t>(q * b)) >> 6;
+  return static_cast<uint8_t>(v > 255 ? 255 : v);
+}
+
+// Copies line 1 over line 0 and line `rounded` over lines rounded + 1, + 2.
+void PadScaleLines(uint8_t* base, std::size_t lineBytes, unsigned rounded);
+
 // Pads the working copy, runs the vertical pass into the intermediate, pads it
 // and runs the horizontal pass into dst (packed dstHeight rows of dstWidth * B).
+// Chooses the implementation from ActiveImplementations().
 void RunScalePasses(const ScalePassGeometry& g, int bytesPerPixel, uint8_t* dst);
 
 // The passes as plain scalar code: the reference for every implementation.
