@@ -1,0 +1,105 @@
+// Packed 4:2:2 <-> YV12: scalar models, dispatch and the four exported functions.
+#include "convert/packed422.h"
+
+#include "common/cpu.h"
+#include "lumoconv2/convert_yuv.h"
+
+namespace lumoconv2 {
+
+void Yuy2ToYv12RowPair_c(const uint8_t* upper, const uint8_t* lower, uint8_t* y0, uint8_t* y1,
+                         uint8_t* u, uint8_t* v, std::ptrdiff_t count) {
+  PackedToPlanarRange<Yuy2Layout>(upper, lower, y0, y1, u, v, 0, count / 2);
+}
+void UyvyToYv12RowPair_c(const uint8_t* upper, const uint8_t* lower, uint8_t* y0, uint8_t* y1,
+                         uint8_t* u, uint8_t* v, std::ptrdiff_t count) {
+  PackedToPlanarRange<UyvyLayout>(upper, lower, y0, y1, u, v, 0, count / 2);
+}
+void Yv12ToYuy2Row_c(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                     std::ptrdiff_t count) {
+  PlanarToPackedRange<Yuy2Layout>(dst, y, u, v, 0, count / 2);
+}
+void Yv12ToUyvyRow_c(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                     std::ptrdiff_t count) {
+  PlanarToPackedRange<UyvyLayout>(dst, y, u, v, 0, count / 2);
+}
+
+namespace {
+
+struct PackedToPlanarKernels {
+  PackedToPlanarKernel c, sse2, avx2;
+};
+
+PackedToPlanarKernel Choose(const PackedToPlanarKernels& k) {
+#if LUMOCONV2_ARCH_X86
+  if (k.avx2 && UseAvx2()) return k.avx2;
+  if (k.sse2 && UseSse2()) return k.sse2;
+#endif
+  return k.c;
+}
+
+#if LUMOCONV2_ARCH_X86
+#define LUMOCONV2_KERNELS(name, avx2) {name##_c, name##_sse2, avx2}
+#else
+#define LUMOCONV2_KERNELS(name, avx2) {name##_c, nullptr, nullptr}
+#endif
+
+const PackedToPlanarKernels kYuy2ToYv12 = LUMOCONV2_KERNELS(Yuy2ToYv12RowPair, nullptr);
+const PackedToPlanarKernels kUyvyToYv12 = LUMOCONV2_KERNELS(UyvyToYv12RowPair, nullptr);
+const Yv12RowKernels kYv12ToYuy2 = LUMOCONV2_KERNELS(Yv12ToYuy2Row, nullptr);
+const Yv12RowKernels kYv12ToUyvy = LUMOCONV2_KERNELS(Yv12ToUyvyRow, nullptr);
+
+// Null pointers, width < 1 or height < 2: nothing written. An odd last row is
+// its own pair partner (its chroma passes through unchanged).
+void ToPlanar(const PackedToPlanarKernels& kernels, const uint8_t* packed, int32_t packedStride,
+              uint8_t* planeY, uint8_t* planeU, uint8_t* planeV, int32_t yStride, int32_t uvStride,
+              int32_t width, int32_t height, int32_t flip) {
+  if (!packed || !planeY || !planeU || !planeV || width < 1 || height < 2) return;
+  const PackedToPlanarKernel kernel = Choose(kernels);
+  const std::ptrdiff_t count = ProcessedWidth16(width);
+  auto packedRow = [&](int32_t r) {
+    return packed + (flip ? std::ptrdiff_t{height} - 1 - r : r) * std::ptrdiff_t{packedStride};
+  };
+  for (int32_t r = 0; r < height; r += 2) {
+    const int32_t lower = r + 1 < height ? r + 1 : r;
+    const std::ptrdiff_t k = r >> 1;
+    kernel(packedRow(r), packedRow(lower), planeY + std::ptrdiff_t{r} * yStride,
+           planeY + std::ptrdiff_t{lower} * yStride, planeU + k * uvStride, planeV + k * uvStride,
+           count);
+  }
+}
+
+void ToPacked(const Yv12RowKernels& kernels, uint8_t* packed, int32_t packedStride,
+              const uint8_t* planeY, const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,
+              int32_t uvStride, int32_t width, int32_t height, int32_t flip) {
+  if (!packed || !planeY || !planeU || !planeV || width < 1 || height < 2) return;
+  ForEachYv12Row(ChooseYv12RowKernel(kernels), packed, packedStride, planeY, planeU, planeV,
+                 yStride, uvStride, ProcessedWidth16(width), height, flip);
+}
+
+}  // namespace
+}  // namespace lumoconv2
+
+extern "C" void YUY2ToYV12(const uint8_t* packed, int32_t packedStride, uint8_t* planeY,
+                           uint8_t* planeU, uint8_t* planeV, int32_t yStride, int32_t uvStride,
+                           int32_t width, int32_t height, int32_t flip) {
+  lumoconv2::ToPlanar(lumoconv2::kYuy2ToYv12, packed, packedStride, planeY, planeU, planeV,
+                      yStride, uvStride, width, height, flip);
+}
+extern "C" void UYVYToYV12(const uint8_t* packed, int32_t packedStride, uint8_t* planeY,
+                           uint8_t* planeU, uint8_t* planeV, int32_t yStride, int32_t uvStride,
+                           int32_t width, int32_t height, int32_t flip) {
+  lumoconv2::ToPlanar(lumoconv2::kUyvyToYv12, packed, packedStride, planeY, planeU, planeV,
+                      yStride, uvStride, width, height, flip);
+}
+extern "C" void YV12ToYUY2(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,
+                           const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,
+                           int32_t uvStride, int32_t width, int32_t height, int32_t flip) {
+  lumoconv2::ToPacked(lumoconv2::kYv12ToYuy2, packed, packedStride, planeY, planeU, planeV,
+                      yStride, uvStride, width, height, flip);
+}
+extern "C" void YV12ToUYVY(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,
+                           const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,
+                           int32_t uvStride, int32_t width, int32_t height, int32_t flip) {
+  lumoconv2::ToPacked(lumoconv2::kYv12ToUyvy, packed, packedStride, planeY, planeU, planeV,
+                      yStride, uvStride, width, height, flip);
+}

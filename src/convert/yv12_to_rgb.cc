@@ -1,0 +1,96 @@
+// YV12 -> packed RGB: scalar row models, dispatch and the seven exported functions.
+#include "convert/yv12_to_rgb.h"
+
+#include "common/cpu.h"
+#include "lumoconv2/convert_yuv.h"
+
+namespace lumoconv2 {
+
+void YuvToRgb32Row_c(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                     std::ptrdiff_t count) {
+  FixedPointRowRange<Rgb32Layout>(dst, y, u, v, 0, count);
+}
+void YuvToRgb24Row_c(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                     std::ptrdiff_t count) {
+  FixedPointRowRange<Rgb24Layout>(dst, y, u, v, 0, count);
+}
+void YuvToAbgrRow_c(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                    std::ptrdiff_t count) {
+  TableRowRange<AbgrLayout>(dst, y, u, v, 0, count);
+}
+void YuvToArgbRow_c(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                    std::ptrdiff_t count) {
+  TableRowRange<ArgbLayout>(dst, y, u, v, 0, count);
+}
+void YuvToRgbaRow_c(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                    std::ptrdiff_t count) {
+  TableRowRange<RgbaLayout>(dst, y, u, v, 0, count);
+}
+void YuvToRgb555Row_c(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                      std::ptrdiff_t count) {
+  RowCarry carry;
+  CarryRowRange<Rgb555Format>(dst, y, u, v, 0, count, carry);
+}
+void YuvToRgb565Row_c(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                      std::ptrdiff_t count) {
+  RowCarry carry;
+  CarryRowRange<Rgb565Format>(dst, y, u, v, 0, count, carry);
+}
+
+Yv12RowKernel ChooseYv12RowKernel(const Yv12RowKernels& k) {
+#if LUMOCONV2_ARCH_X86
+  if (k.avx2 && UseAvx2()) return k.avx2;
+  if (k.sse2 && UseSse2()) return k.sse2;
+#endif
+  return k.c;
+}
+
+namespace {
+
+#if LUMOCONV2_ARCH_X86
+#define LUMOCONV2_KERNELS(name, avx2) {name##_c, name##_sse2, avx2}
+#else
+#define LUMOCONV2_KERNELS(name, avx2) {name##_c, nullptr, nullptr}
+#endif
+
+const Yv12RowKernels kToRgb32 = LUMOCONV2_KERNELS(YuvToRgb32Row, nullptr);
+const Yv12RowKernels kToRgb24 = LUMOCONV2_KERNELS(YuvToRgb24Row, nullptr);
+const Yv12RowKernels kToAbgr = LUMOCONV2_KERNELS(YuvToAbgrRow, nullptr);
+const Yv12RowKernels kToArgb = LUMOCONV2_KERNELS(YuvToArgbRow, nullptr);
+const Yv12RowKernels kToRgba = LUMOCONV2_KERNELS(YuvToRgbaRow, nullptr);
+const Yv12RowKernels kToRgb555 = LUMOCONV2_KERNELS(YuvToRgb555Row, nullptr);
+const Yv12RowKernels kToRgb565 = LUMOCONV2_KERNELS(YuvToRgb565Row, nullptr);
+
+enum class Width { k16, k2 };
+
+// Null pointers: nothing written. Multiple-of-16 functions need width >= 1 and
+// height >= 2; the even-width ones write nothing for height < 1 or width < 1.
+void Convert(const Yv12RowKernels& kernels, Width rounding, uint8_t* packed, int32_t packedStride,
+             const uint8_t* planeY, const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,
+             int32_t uvStride, int32_t width, int32_t height, int32_t flip) {
+  if (!packed || !planeY || !planeU || !planeV || width < 1) return;
+  if (height < (rounding == Width::k16 ? 2 : 1)) return;
+  const std::ptrdiff_t count =
+      rounding == Width::k16 ? ProcessedWidth16(width) : ProcessedWidth2(width);
+  ForEachYv12Row(ChooseYv12RowKernel(kernels), packed, packedStride, planeY, planeU, planeV,
+                 yStride, uvStride, count, height, flip);
+}
+
+}  // namespace
+}  // namespace lumoconv2
+
+#define LUMOCONV2_DEFINE_YV12_TO_PACKED(fn, kernels, rounding)                                     \
+  extern "C" void fn(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,                 \
+                     const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,                \
+                     int32_t uvStride, int32_t width, int32_t height, int32_t flip) {              \
+    lumoconv2::Convert(lumoconv2::kernels, lumoconv2::Width::rounding, packed, packedStride,       \
+                       planeY, planeU, planeV, yStride, uvStride, width, height, flip);            \
+  }
+
+LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToRGB32, kToRgb32, k16)
+LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToRGB24, kToRgb24, k16)
+LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToABGR, kToAbgr, k2)
+LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToARGB, kToArgb, k2)
+LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToRGBA, kToRgba, k2)
+LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToRGB555, kToRgb555, k2)
+LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToRGB565, kToRgb565, k2)
