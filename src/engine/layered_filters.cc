@@ -1,0 +1,133 @@
+// Kernels of filter types 12 to 15.
+//
+// The frame is worked in chunks of whole 4-pixel groups, all steps of a type on
+// one chunk before the next, so frame and mask stay in cache. Every step is
+// per pixel, and only the chunk holding the frame's last pixels sees a group
+// remainder, so the bytes equal those of each step run over the whole frame.
+#include "engine/layered_filters.h"
+
+#include <cstddef>
+
+#include "primitives/blend.h"
+
+namespace lumoconv2 {
+namespace {
+
+constexpr std::size_t kChunkPixels = 2048;  // multiple of every group size
+
+const ColorTable& BuiltTable(int brightness, int contrast, int tint, int saturation, ColorTable* storage) {
+  BuildColorTable(storage, brightness, contrast, tint, saturation);
+  return *storage;
+}
+
+// Runs step(frame, mask1, mask2, pixels) chunk by chunk; each chunk is handed
+// to the primitives as a frame of one row.
+template <class Step>
+void InChunks(unsigned char* frame, int width, int height, unsigned char** masks, int maskCount, Step step) {
+  const std::size_t pixels = PixelCount(width, height);
+  if (pixels == 0 || frame == nullptr || masks == nullptr || masks[0] == nullptr ||
+      (maskCount > 1 && masks[1] == nullptr))
+    return;
+  for (std::size_t start = 0; start < pixels; start += kChunkPixels) {
+    const std::size_t n = pixels - start < kChunkPixels ? pixels - start : kChunkPixels;
+    const std::size_t offset = start * 4;
+    step(frame + offset, masks[0] + offset, maskCount > 1 ? masks[1] + offset : nullptr, static_cast<int>(n));
+  }
+}
+
+template <PrimitiveLevel L>
+void CurveScreen(unsigned char* frame, int width, int height, unsigned char** masks) {
+  const ColorTable& table = CurveScreenTable();
+  InChunks(frame, width, height, masks, 1, [&](uint8_t* f, const uint8_t* m1, const uint8_t*, int n) {
+    ApplyColorTable(f, n, 1, table, 10);
+    ScreenBlend(L, f, m1, n, 1, 1.0);
+  });
+}
+
+template <PrimitiveLevel L>
+void TintSoftLight(unsigned char* frame, int width, int height, unsigned char** masks) {
+  const ColorTable& base = TintSoftLightBaseTable();
+  const ColorTable& segment = TintSoftLightSegmentTable();
+  InChunks(frame, width, height, masks, 1, [&](uint8_t* f, const uint8_t* m1, const uint8_t*, int n) {
+    LightenColor(L, f, n, 1, kTintSoftLightLighten, 0.4);
+    ExclusionColor(L, ExclusionFamily::kB, f, n, 1, kTintSoftLightExclusion, 0.2);
+    ApplyColorTable(f, n, 1, base, 0);
+    SoftLightBlendFixed(f, m1, n, 1, 0.4);
+    ApplyColorTable(f, n, 1, segment, 99);
+  });
+}
+
+template <PrimitiveLevel L>
+void TintSoftDarken(unsigned char* frame, int width, int height, unsigned char** masks) {
+  InChunks(frame, width, height, masks, 2, [&](uint8_t* f, const uint8_t* m1, const uint8_t* m2, int n) {
+    ExclusionColor(L, ExclusionFamily::kA, f, n, 1, kTintSoftDarkenExclusion, 0.2);
+    BrightnessContrast(L, f, 25, -5, 0, n, 1);
+    if (L == PrimitiveLevel::kPlain)
+      SoftLightBlend(f, m1, n, 1, 0.5);
+    else
+      SoftLightBlendFixed(f, m1, n, 1, 0.5);
+    DarkenByMask(L, f, m2, n, 1);
+  });
+}
+
+template <PrimitiveLevel L>
+void SoftOverlayScreen(unsigned char* frame, int width, int height, unsigned char** masks) {
+  InChunks(frame, width, height, masks, 1, [&](uint8_t* f, const uint8_t* m1, const uint8_t*, int n) {
+    BrightnessContrast(L, f, 15, -10, 0, n, 1);
+    if (L == PrimitiveLevel::kPlain)
+      SoftLightBlend(f, m1, n, 1, 1.0);
+    else
+      SoftLightBlendFixed(f, m1, n, 1, 1.0);
+    OverlayBlend(L, f, m1, n, 1, 0.3);
+    ScreenBlend(L, f, m1, n, 1, 0.3);
+  });
+}
+
+}  // namespace
+
+const ColorTable& CurveScreenTable() {
+  static ColorTable storage{};
+  static const ColorTable& table = BuiltTable(10, 10, 0, 10, &storage);
+  return table;
+}
+
+const ColorTable& TintSoftLightBaseTable() {
+  static ColorTable storage{};
+  static const ColorTable& table = BuiltTable(5, 20, 0, 0, &storage);
+  return table;
+}
+
+const ColorTable& TintSoftLightSegmentTable() {
+  static ColorTable storage{};
+  static const ColorTable& table = BuiltTable(0, 0, 0, 99, &storage);
+  return table;
+}
+
+void SetUpCurveScreen() { (void)CurveScreenTable(); }
+void SetUpTintSoftLight() {
+  (void)TintSoftLightBaseTable();
+  (void)TintSoftLightSegmentTable();
+  (void)SqrtTable();
+}
+void SetUpTintSoftDarken() { (void)SqrtTable(); }
+void SetUpSoftOverlayScreen() { (void)SqrtTable(); }
+
+#define LUMOCONV2_LAYERED_KERNEL(Name, Type, Level)                               \
+  void Name(unsigned char* frame, int width, int height, unsigned char** masks) { \
+    Type<PrimitiveLevel::Level>(frame, width, height, masks);                     \
+  }
+LUMOCONV2_LAYERED_KERNEL(CurveScreenPlain, CurveScreen, kPlain)
+LUMOCONV2_LAYERED_KERNEL(CurveScreenMmx, CurveScreen, kMmx)
+LUMOCONV2_LAYERED_KERNEL(CurveScreenSse2, CurveScreen, kSse2)
+LUMOCONV2_LAYERED_KERNEL(TintSoftLightPlain, TintSoftLight, kPlain)
+LUMOCONV2_LAYERED_KERNEL(TintSoftLightMmx, TintSoftLight, kMmx)
+LUMOCONV2_LAYERED_KERNEL(TintSoftLightSse2, TintSoftLight, kSse2)
+LUMOCONV2_LAYERED_KERNEL(TintSoftDarkenPlain, TintSoftDarken, kPlain)
+LUMOCONV2_LAYERED_KERNEL(TintSoftDarkenMmx, TintSoftDarken, kMmx)
+LUMOCONV2_LAYERED_KERNEL(TintSoftDarkenSse2, TintSoftDarken, kSse2)
+LUMOCONV2_LAYERED_KERNEL(SoftOverlayScreenPlain, SoftOverlayScreen, kPlain)
+LUMOCONV2_LAYERED_KERNEL(SoftOverlayScreenMmx, SoftOverlayScreen, kMmx)
+LUMOCONV2_LAYERED_KERNEL(SoftOverlayScreenSse2, SoftOverlayScreen, kSse2)
+#undef LUMOCONV2_LAYERED_KERNEL
+
+}  // namespace lumoconv2

@@ -1,0 +1,149 @@
+// Filter types 12 to 15: sample values per kernel, the kernels against their
+// step sequences over whole frames, and independence of the types' tables.
+#include "engine/layered_filters.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "primitives/blend.h"
+#include "support/compare.h"
+#include "support/guarded_buffer.h"
+#include "support/random.h"
+
+namespace lumoconv2 {
+namespace {
+
+using L = PrimitiveLevel;
+
+struct Kernel {
+  const char* name;
+  FilterKernel run;
+  L level;
+  int type;
+};
+
+const Kernel kKernels[] = {
+    {"12 plain", CurveScreenPlain, L::kPlain, 12},           {"12 mmx", CurveScreenMmx, L::kMmx, 12},
+    {"12 sse2", CurveScreenSse2, L::kSse2, 12},              {"13 plain", TintSoftLightPlain, L::kPlain, 13},
+    {"13 mmx", TintSoftLightMmx, L::kMmx, 13},               {"13 sse2", TintSoftLightSse2, L::kSse2, 13},
+    {"14 plain", TintSoftDarkenPlain, L::kPlain, 14},        {"14 mmx", TintSoftDarkenMmx, L::kMmx, 14},
+    {"14 sse2", TintSoftDarkenSse2, L::kSse2, 14},           {"15 plain", SoftOverlayScreenPlain, L::kPlain, 15},
+    {"15 mmx", SoftOverlayScreenMmx, L::kMmx, 15},           {"15 sse2", SoftOverlayScreenSse2, L::kSse2, 15},
+};
+
+// A frame with its fitted-mask slots (masks 1 and 2, two scratch slots).
+struct Frame {
+  int width, height;
+  std::vector<uint8_t> pixels;
+  std::vector<std::vector<uint8_t>> slots;
+  unsigned char* masks[4];
+  Frame(int w, int h) : width(w), height(h), pixels(std::size_t(w) * h * 4), slots(4, pixels) {
+    for (int i = 0; i < 4; ++i) masks[i] = slots[i].data();
+  }
+  void Run(FilterKernel k) { k(pixels.data(), width, height, masks); }
+};
+
+TEST(LayeredFilters, CurveScreenBlackAndWhiteMasks) {
+  for (const Kernel& k : kKernels) {
+    if (k.type != 12) continue;
+    // Black under black: the table gives 21, the plain screen 22 (shift by 8), the SIMD screens 21.
+    Frame black(8, 8);
+    black.Run(k.run);
+    const int expected = k.level == L::kPlain ? 22 : 21;
+    for (std::size_t i = 0; i < black.pixels.size(); ++i)
+      ASSERT_EQ(black.pixels[i], i % 4 == 3 ? 0 : expected) << k.name << " byte " << i;
+    Frame white(8, 8);
+    test::Rng rng(test::TestSeed());
+    test::FillPattern(rng, white.pixels.data(), white.pixels.size());
+    std::memset(white.masks[0], 255, white.pixels.size());
+    white.Run(k.run);
+    for (std::size_t i = 0; i < white.pixels.size(); ++i)
+      if (i % 4 != 3) ASSERT_EQ(white.pixels[i], 255) << k.name << " byte " << i;
+  }
+}
+
+TEST(LayeredFilters, TintSoftDarkenWhiteSecondMaskGivesBlack) {
+  for (const Kernel& k : kKernels) {
+    if (k.type != 14) continue;
+    Frame f(16, 4);
+    test::Rng rng(test::TestSeed());
+    test::FillPattern(rng, f.pixels.data(), f.pixels.size());
+    test::FillPattern(rng, f.masks[0], f.pixels.size());
+    std::memset(f.masks[1], 255, f.pixels.size());
+    const std::vector<uint8_t> before = f.pixels;
+    f.Run(k.run);
+    for (std::size_t i = 0; i < f.pixels.size(); ++i)
+      ASSERT_EQ(f.pixels[i], i % 4 == 3 ? (k.level == L::kPlain ? before[i] : 0) : 0) << k.name << " byte " << i;
+  }
+}
+
+// The steps of each type run one after the other over the whole frame.
+void Steps(int type, L level, uint8_t* f, const uint8_t* m1, const uint8_t* m2, int w, int h) {
+  const bool plain = level == L::kPlain;
+  switch (type) {
+    case 12:
+      ApplyColorTable(f, w, h, CurveScreenTable(), 10);
+      ScreenBlend(level, f, m1, w, h, 1.0);
+      break;
+    case 13:
+      LightenColor(level, f, w, h, kTintSoftLightLighten, 0.4);
+      ExclusionColor(level, ExclusionFamily::kB, f, w, h, kTintSoftLightExclusion, 0.2);
+      ApplyColorTable(f, w, h, TintSoftLightBaseTable(), 0);
+      SoftLightBlendFixed(f, m1, w, h, 0.4);
+      ApplyColorTable(f, w, h, TintSoftLightSegmentTable(), 99);
+      break;
+    case 14:
+      ExclusionColor(level, ExclusionFamily::kA, f, w, h, kTintSoftDarkenExclusion, 0.2);
+      BrightnessContrast(level, f, 25, -5, 0, w, h);
+      plain ? SoftLightBlend(f, m1, w, h, 0.5) : SoftLightBlendFixed(f, m1, w, h, 0.5);
+      DarkenByMask(level, f, m2, w, h);
+      break;
+    case 15:
+      BrightnessContrast(level, f, 15, -10, 0, w, h);
+      plain ? SoftLightBlend(f, m1, w, h, 1.0) : SoftLightBlendFixed(f, m1, w, h, 1.0);
+      OverlayBlend(level, f, m1, w, h, 0.3);
+      ScreenBlend(level, f, m1, w, h, 0.3);
+      break;
+  }
+}
+
+TEST(LayeredFilters, KernelsEqualTheirStepsOverWholeFrames) {
+  // Sizes below, at and across the kernels' working chunks, with group remainders.
+  const int sizes[][2] = {{5, 3}, {64, 32}, {97, 43}, {2049, 3}, {1, 7}};
+  for (const Kernel& k : kKernels) {
+    for (const auto& size : sizes) {
+      Frame f(size[0], size[1]);
+      test::Rng rng(test::TestSeed() + k.type);
+      test::FillPattern(rng, f.pixels.data(), f.pixels.size());
+      test::FillPattern(rng, f.masks[0], f.pixels.size());
+      test::FillPattern(rng, f.masks[1], f.pixels.size());
+      std::vector<uint8_t> expected = f.pixels;
+      Steps(k.type, k.level, expected.data(), f.masks[0], f.masks[1], f.width, f.height);
+      f.Run(k.run);
+      EXPECT_TRUE(test::SameBytes(expected, f.pixels, std::size_t(f.width) * 4, 4))
+          << k.name << " at " << size[0] << "x" << size[1];
+    }
+  }
+}
+
+TEST(LayeredFilters, TypeTablesHoldTheirOwnSettings) {
+  // Type 13's base block is built from (5, 20): 128 -> 141, not type 12's 153,
+  // whatever was set up before or after.
+  SetUpTintSoftLight();
+  const uint8_t before = TintSoftLightBaseTable().bytes[512 + 128];
+  SetUpCurveScreen();
+  SetUpTintSoftLight();
+  EXPECT_EQ(before, 141);
+  EXPECT_EQ(TintSoftLightBaseTable().bytes[512 + 128], 141);
+  EXPECT_EQ(CurveScreenTable().bytes[512 + 128], 153);
+  EXPECT_EQ(TintSoftLightSegmentTable().bytes[768 + 128], 251);
+}
+
+}  // namespace
+}  // namespace lumoconv2
