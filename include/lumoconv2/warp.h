@@ -1,0 +1,68 @@
+// Geometric warps of RGB32 frames: a per-pixel source table built once per
+// frame size, then one copy and one gather per frame.
+#ifndef LUMOCONV2_WARP_H
+#define LUMOCONV2_WARP_H
+
+#include <cstdint>
+
+#include "lumoconv2/export.h"
+
+class LUMOCONV2_API CBaseObject {
+ public:
+  CBaseObject() = default;
+  virtual ~CBaseObject();
+  CBaseObject(const CBaseObject&) = delete;
+  CBaseObject& operator=(const CBaseObject&) = delete;
+  // Moves hand both buffers over; the source is left without table.
+  CBaseObject(CBaseObject&& other) noexcept;
+  CBaseObject& operator=(CBaseObject&& other) noexcept;
+
+  // Fills m_pMapping for width x height (entry y*width+x = index of the source
+  // pixel); m_pMapping must have room for width*height entries. Sizes below
+  // 2 in either direction give the identity.
+  virtual bool SetMapping(int width, int height) = 0;
+  // Warps a packed RGB32 frame in place; rebuilds the table when the size
+  // changes. Frames below 2 x 2 (or whose buffers cannot be allocated) stay
+  // unchanged. masks is not used.
+  virtual void DoFilter(void* frame, int width, int height, unsigned char** masks);
+
+ protected:
+  uint32_t* m_pMapping = nullptr;
+  int m_width = 0;
+  int m_height = 0;
+  uint32_t* m_pFrameCopy = nullptr;
+
+ private:
+  void Release();
+};
+
+// Bulge: magnification 4 at the centre falling to 1 at radius max(w, h) / 2.
+class LUMOCONV2_API CFishEyeObject : public CBaseObject {
+ public:
+  CFishEyeObject() = default;
+  CFishEyeObject(CFishEyeObject&&) noexcept = default;
+  CFishEyeObject& operator=(CFishEyeObject&&) noexcept = default;
+  bool SetMapping(int width, int height) override;
+};
+
+// Pinch: source offset 3.7 times the output offset at the centre, 1 at radius
+// min(w, h) / 2.
+class LUMOCONV2_API CPinchObject : public CBaseObject {
+ public:
+  CPinchObject() = default;
+  CPinchObject(CPinchObject&&) noexcept = default;
+  CPinchObject& operator=(CPinchObject&&) noexcept = default;
+  bool SetMapping(int width, int height) override;
+};
+
+// Stretch: zoom 1/0.7 horizontally and 1/0.38 vertically near the centre,
+// compressed towards the edges.
+class LUMOCONV2_API CDragObject : public CBaseObject {
+ public:
+  CDragObject() = default;
+  CDragObject(CDragObject&&) noexcept = default;
+  CDragObject& operator=(CDragObject&&) noexcept = default;
+  bool SetMapping(int width, int height) override;
+};
+
+#endif

@@ -1,0 +1,47 @@
+// FT_CurveMultiply: three per-channel tone curves; the plain variant also
+// multiplies each channel by the mask's byte, (curve[v] * m) >> 8.
+#ifndef LUMOCONV2_ENGINE_CURVE_MULTIPLY_H
+#define LUMOCONV2_ENGINE_CURVE_MULTIPLY_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/pixel_ops.h"
+
+namespace lumoconv2 {
+
+extern const uint8_t kCurveMultiplyBlue[256];
+extern const uint8_t kCurveMultiplyGreen[256];
+extern const uint8_t kCurveMultiplyRed[256];
+
+// Variant kernels (FilterKernel). Plain reads mask slot 0; MMX and SSE2 apply
+// the curves only and ignore the mask (the remainder of their 2- or 4-pixel
+// step gets the same per-pixel formula, so the two give identical bytes).
+void CurveMultiplyPlain(unsigned char* frame, int width, int height, unsigned char** masks);
+void CurveMultiplyMmx(unsigned char* frame, int width, int height, unsigned char** masks);
+void CurveMultiplySse2(unsigned char* frame, int width, int height, unsigned char** masks);
+
+// One pixel of the curve-only variants; alpha unchanged.
+inline void CurveOnlyPixel(uint8_t* p) {
+  p[kBlue] = kCurveMultiplyBlue[p[kBlue]];
+  p[kGreen] = kCurveMultiplyGreen[p[kGreen]];
+  p[kRed] = kCurveMultiplyRed[p[kRed]];
+}
+
+// The curves as 32-bit words at their byte position in a little-endian pixel,
+// for the vector implementations: out = b[B] | g[G] | r[R] | (pixel & alpha).
+struct CurveWords {
+  uint32_t blue[256], green[256], red[256];
+};
+const CurveWords& CurveMultiplyWords();
+
+// Implementations of the curve-only run of `count` pixels (scalar model, SSE2,
+// AVX2) and the dispatcher that picks one from ActiveImplementations().
+void CurveOnlyRun_c(uint8_t* pixels, std::size_t count);
+void CurveOnlyRun_sse2(uint8_t* pixels, std::size_t count);
+void CurveOnlyRun_avx2(uint8_t* pixels, std::size_t count);
+void CurveOnlyRun(uint8_t* pixels, std::size_t count);
+
+}  // namespace lumoconv2
+
+#endif

@@ -1,0 +1,96 @@
+#include "engine/filter_catalogue.h"
+
+#include "engine/curve_multiply.h"
+
+namespace lumoconv2 {
+
+void NoOpKernel(unsigned char*, int, int, unsigned char**) {}
+void NoOpMaskPrepare(int, int, unsigned char**) {}
+
+namespace {
+
+// A type whose kernels are not built yet: Initial refuses it.
+constexpr FilterCatalogueRow kNotYetAvailable = {0, {nullptr, nullptr, nullptr, nullptr}, nullptr, nullptr,
+                                                 WarpSlot::kNone};
+
+// Indexed by DFS::FilterType. Rows are kept apart by blank lines so that
+// adding one type does not touch the lines of its neighbours.
+const FilterCatalogueRow kCatalogue[kFilterTypeCount] = {
+    // 0 FT_None
+    {kAnyMaskCount, {NoOpKernel, nullptr, nullptr, nullptr}, nullptr, nullptr, WarpSlot::kNone},
+
+    // 1 FT_CurveMultiply
+    {1, {CurveMultiplyPlain, CurveMultiplyMmx, nullptr, CurveMultiplySse2}, nullptr, nullptr, WarpSlot::kNone},
+
+    // 2 FT_CurveOverlay
+    kNotYetAvailable,
+
+    // 3 FT_ColorSketch
+    kNotYetAvailable,
+
+    // 4 FT_TintScreen
+    kNotYetAvailable,
+
+    // 5 FT_FadeScreen
+    kNotYetAvailable,
+
+    // 6 FT_GraySketch
+    kNotYetAvailable,
+
+    // 7 FT_ScreenCurve
+    kNotYetAvailable,
+
+    // 8 FT_CurveDarken
+    kNotYetAvailable,
+
+    // 9 FT_BurnScreen
+    kNotYetAvailable,
+
+    // 10 FT_HueColorize
+    kNotYetAvailable,
+
+    // 11 FT_ToneRamp
+    kNotYetAvailable,
+
+    // 12 FT_CurveScreen
+    kNotYetAvailable,
+
+    // 13 FT_TintSoftLight
+    kNotYetAvailable,
+
+    // 14 FT_TintSoftDarken
+    kNotYetAvailable,
+
+    // 15 FT_SoftOverlayScreen
+    kNotYetAvailable,
+
+    // 16 FT_FishEye
+    {0, {nullptr, nullptr, nullptr, nullptr}, nullptr, nullptr, WarpSlot::kFishEye},
+
+    // 17 FT_Pinch
+    {0, {nullptr, nullptr, nullptr, nullptr}, nullptr, nullptr, WarpSlot::kPinch},
+
+    // 18 FT_Drag
+    {0, {nullptr, nullptr, nullptr, nullptr}, nullptr, nullptr, WarpSlot::kDrag},
+};
+
+}  // namespace
+
+const FilterCatalogueRow* FindFilterType(int32_t type) {
+  const uint32_t t = static_cast<uint32_t>(type);  // negative values are above 18 too
+  return t < kFilterTypeCount ? &kCatalogue[t] : nullptr;
+}
+
+bool IsAvailable(const FilterCatalogueRow& row) {
+  return row.warp != WarpSlot::kNone || row.kernels[kVariantPlain] != nullptr;
+}
+
+VariantLevel ChooseVariant(const FilterCatalogueRow& row, CpuFeatureFlags flags) {
+  VariantLevel level = kVariantPlain;
+  if ((flags & CPU_MMX) && row.kernels[kVariantMmx]) level = kVariantMmx;
+  if ((flags & CPU_SSE) && row.kernels[kVariantSse]) level = kVariantSse;
+  if ((flags & CPU_SSE2) && row.kernels[kVariantSse2]) level = kVariantSse2;
+  return level;
+}
+
+}  // namespace lumoconv2

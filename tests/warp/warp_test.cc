@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <numeric>
+#include <type_traits>
+#include <vector>
+
+#include "common/cpu.h"
+#include "lumoconv2/warp.h"
+#include "support/impl_checker.h"
+#include "support/random.h"
+#include "warp/warp_gather.h"
+
+namespace lumoconv2::test {
+namespace {
+
+// A frame whose pixel i holds the value i, so after a warp pixel i names its source.
+std::vector<uint32_t> IndexFrame(int width, int height) {
+  std::vector<uint32_t> f(static_cast<std::size_t>(width) * height);
+  std::iota(f.begin(), f.end(), 0u);
+  return f;
+}
+
+struct Point {
+  int x, y;
+};
+struct MappingCase {
+  Point out, fishEye, pinch, drag;
+};
+
+// Output pixel -> source pixel of each warp on a 64 x 64 frame.
+const MappingCase kMapping64[] = {
+    {{32, 32}, {32, 32}, {36, 36}, {32, 32}}, {{33, 32}, {32, 32}, {35, 35}, {32, 32}},
+    {{40, 32}, {35, 32}, {48, 34}, {37, 32}}, {{48, 32}, {41, 33}, {54, 33}, {43, 32}},
+    {{56, 32}, {50, 33}, {59, 33}, {50, 32}}, {{32, 40}, {32, 35}, {34, 48}, {32, 35}},
+    {{24, 24}, {30, 30}, {19, 19}, {27, 29}}, {{10, 10}, {12, 12}, {11, 11}, {17, 17}},
+    {{0, 0}, {0, 0}, {0, 0}, {0, 0}},         {{63, 32}, {63, 32}, {63, 33}, {62, 32}},
+};
+
+void ExpectMapping64(CBaseObject& warp, Point MappingCase::*which, const char* name) {
+  std::vector<uint32_t> frame = IndexFrame(64, 64);
+  warp.DoFilter(frame.data(), 64, 64, nullptr);
+  for (const MappingCase& c : kMapping64) {
+    const Point src = c.*which;
+    EXPECT_EQ(frame[c.out.y * 64 + c.out.x], static_cast<uint32_t>(src.y * 64 + src.x))
+        << name << " output (" << c.out.x << ", " << c.out.y << ")";
+  }
+}
+
+TEST(Warp, MappingTable64x64) {
+  CFishEyeObject fishEye;
+  CPinchObject pinch;
+  CDragObject drag;
+  ExpectMapping64(fishEye, &MappingCase::fishEye, "fish-eye");
+  ExpectMapping64(pinch, &MappingCase::pinch, "pinch");
+  ExpectMapping64(drag, &MappingCase::drag, "drag");
+}
+
+// Counts table builds; the mapping itself is the drag's.
+class CountingDrag : public CDragObject {
+ public:
+  int builds = 0;
+  bool SetMapping(int width, int height) override {
+    ++builds;
+    return CDragObject::SetMapping(width, height);
+  }
+};
+
+TEST(Warp, TableBuiltOncePerSizeAndAppliedToEachFrame) {
+  CountingDrag drag;
+  std::vector<uint32_t> a = IndexFrame(64, 64), b = IndexFrame(64, 64);
+  drag.DoFilter(a.data(), 64, 64, nullptr);
+  drag.DoFilter(b.data(), 64, 64, nullptr);
+  EXPECT_EQ(drag.builds, 1);
+  EXPECT_EQ(a, b);  // the second frame is warped too, through the same table
+  std::vector<uint32_t> c = IndexFrame(40, 30);
+  drag.DoFilter(c.data(), 40, 30, nullptr);
+  EXPECT_EQ(drag.builds, 2);
+  // 40 x 30 (cx 20, cy 15): output (10, 10) has dx = -10, dy = -5;
+  // fx = -0.5 -> -0.7, ox = -7; fy = -0.333 -> -0.38, oy = trunc(-1.9) = -1.
+  EXPECT_EQ(c[10 * 40 + 10], static_cast<uint32_t>(14 * 40 + 13));
+  std::vector<uint32_t> d = IndexFrame(64, 64);
+  drag.DoFilter(d.data(), 64, 64, nullptr);
+  EXPECT_EQ(drag.builds, 3);
+  EXPECT_EQ(d, a);
+}
+
+TEST(Warp, TinyFramesStayUnchanged) {
+  CFishEyeObject fishEye;
+  CPinchObject pinch;
+  CDragObject drag;
+  CBaseObject* warps[] = {&fishEye, &pinch, &drag};
+  const Point sizes[] = {{1, 1}, {1, 50}, {50, 1}, {0, 10}, {-3, 5}};
+  for (CBaseObject* w : warps) {
+    for (const Point s : sizes) {
+      std::vector<uint32_t> frame = IndexFrame(50, 50);
+      const std::vector<uint32_t> before = frame;
+      w->DoFilter(frame.data(), s.x, s.y, nullptr);
+      EXPECT_EQ(frame, before) << s.x << "x" << s.y;
+    }
+    w->DoFilter(nullptr, 64, 64, nullptr);  // no frame: nothing happens
+  }
+  // 2 x 2 is the smallest size warped; the drag maps (0, 0) onto itself and
+  // the zero offsets of the centre row and column become 1, which puts their
+  // sources outside: the frame stays as it was.
+  std::vector<uint32_t> two = IndexFrame(2, 2);
+  drag.DoFilter(two.data(), 2, 2, nullptr);
+  EXPECT_EQ(two, IndexFrame(2, 2));
+}
+
+TEST(Warp, SetMappingWithoutRoomIsRefused) {
+  CFishEyeObject fishEye;
+  CPinchObject pinch;
+  CDragObject drag;
+  CBaseObject* warps[] = {&fishEye, &pinch, &drag};
+  for (CBaseObject* w : warps) {
+    EXPECT_FALSE(w->SetMapping(64, 64));  // no table yet
+    std::vector<uint32_t> frame = IndexFrame(16, 16);
+    w->DoFilter(frame.data(), 16, 16, nullptr);
+    EXPECT_TRUE(w->SetMapping(16, 16));
+    EXPECT_TRUE(w->SetMapping(8, 8));
+    EXPECT_FALSE(w->SetMapping(17, 16));  // larger than the table
+  }
+}
+
+TEST(Warp, CopiesAreRefusedMovesTakeTheTables) {
+  static_assert(!std::is_copy_constructible_v<CFishEyeObject>);
+  static_assert(!std::is_copy_assignable_v<CPinchObject>);
+  static_assert(std::is_nothrow_move_constructible_v<CDragObject>);
+  CPinchObject first;
+  std::vector<uint32_t> expected = IndexFrame(64, 64);
+  first.DoFilter(expected.data(), 64, 64, nullptr);
+
+  CPinchObject second(std::move(first));
+  std::vector<uint32_t> frame = IndexFrame(64, 64);
+  second.DoFilter(frame.data(), 64, 64, nullptr);
+  EXPECT_EQ(frame, expected);
+
+  CPinchObject third;
+  std::vector<uint32_t> small = IndexFrame(8, 8);
+  third.DoFilter(small.data(), 8, 8, nullptr);
+  third = std::move(second);  // releases its own tables, takes the 64 x 64 ones
+  frame = IndexFrame(64, 64);
+  third.DoFilter(frame.data(), 64, 64, nullptr);
+  EXPECT_EQ(frame, expected);
+
+  // The moved-from object is empty but usable: it builds a new table.
+  frame = IndexFrame(64, 64);
+  first.DoFilter(frame.data(), 64, 64, nullptr);
+  EXPECT_EQ(frame, expected);
+}
+
+TEST(WarpImplementations, GatherAgreesWithScalarModel) {
+  CheckOptions options;
+  options.maxWidth = 200;
+  ExpectImplementationsAgree(
+      "warp_gather", options,
+      [](Rng& rng, int width, int height, uint32_t) {
+        const std::size_t n = static_cast<std::size_t>(width) * height;
+        std::vector<uint32_t> copy(n), map(n), frame(n);
+        for (std::size_t i = 0; i < n; ++i) {
+          copy[i] = static_cast<uint32_t>(rng.Next());
+          map[i] = static_cast<uint32_t>(rng.Next() % n);
+        }
+        WarpGather(frame.data(), copy.data(), map.data(), n);
+        std::vector<uint8_t> out(n * 4);
+        std::memcpy(out.data(), frame.data(), out.size());
+        return out;
+      },
+      4);
+}
+
+}  // namespace
+}  // namespace lumoconv2::test
