@@ -2,6 +2,7 @@
 #ifndef LUMOCONV2_LUMOCONV2_H
 #define LUMOCONV2_LUMOCONV2_H
 
+#include "lumoconv2/convert.h"
 #include "lumoconv2/dfs_filter.h"
 #include "lumoconv2/library_version.h"
 #include "lumoconv2/new_scale.h"

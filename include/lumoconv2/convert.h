@@ -1,0 +1,87 @@
+// Pixel-format conversion functions: plain C functions, stateless and
+// re-entrant, on caller-owned buffers. BT.601 video range throughout.
+//
+// Functions between a packed image and a YV12 frame share one argument list:
+// the packed image (rows packedStride bytes apart; bottom-up when flip is
+// non-zero), the Y, U (Cb) and V (Cr) planes (top-down; yStride between Y rows,
+// uvStride between U rows and between V rows), width and an even height. Every
+// row is processed over a rounded width, and each buffer row must hold it:
+//   W16 = (width + 15) & ~15 for RGB24ToYV12, RGB32ToYV12, YV12ToRGB24, YV12ToRGB32
+//         and the four packed 4:2:2 functions,
+//   W2  = (width + 1) & ~1   for the others.
+// The columns past `width` are converted and written like the rest.
+// A null pointer, a non-positive size, or (W16 functions) a height below 2
+// writes nothing; an odd height converts the last row paired with itself.
+//
+// On Windows the module exports these by ordinal only (lumoconv2.def); the
+// table below names every ordinal.
+#ifndef LUMOCONV2_CONVERT_H
+#define LUMOCONV2_CONVERT_H
+
+#include <stdint.h>
+
+#include "lumoconv2/export.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Packed RGB to YV12. Y = 16 + ((25 B + 129 G + 66 R) >> 8) per pixel; per 2 x 2
+// block of sums SB, SG, SR: U = 128 + ((112 SB - 74 SG - 38 SR) >> 10),
+// V = 128 + ((112 SR - 94 SG - 18 SB) >> 10), shifts rounding toward -infinity.
+// 15/16-bit fields are widened by a left shift alone (a full 5-bit field is 248).
+LUMOCONV2_API void RGB24ToYV12(const uint8_t* packed, int32_t packedStride, uint8_t* planeY,
+                               uint8_t* planeU, uint8_t* planeV, int32_t yStride, int32_t uvStride,
+                               int32_t width, int32_t height, int32_t flip);   // B,G,R; W16
+LUMOCONV2_API void RGB32ToYV12(const uint8_t* packed, int32_t packedStride, uint8_t* planeY,
+                               uint8_t* planeU, uint8_t* planeV, int32_t yStride, int32_t uvStride,
+                               int32_t width, int32_t height, int32_t flip);   // B,G,R,A; W16
+LUMOCONV2_API void ABGRToYV12(const uint8_t* packed, int32_t packedStride, uint8_t* planeY,
+                              uint8_t* planeU, uint8_t* planeV, int32_t yStride, int32_t uvStride,
+                              int32_t width, int32_t height, int32_t flip);    // A,B,G,R; W2
+LUMOCONV2_API void ARGBToYV12(const uint8_t* packed, int32_t packedStride, uint8_t* planeY,
+                              uint8_t* planeU, uint8_t* planeV, int32_t yStride, int32_t uvStride,
+                              int32_t width, int32_t height, int32_t flip);    // A,R,G,B; W2
+LUMOCONV2_API void RGBAToYV12(const uint8_t* packed, int32_t packedStride, uint8_t* planeY,
+                              uint8_t* planeU, uint8_t* planeV, int32_t yStride, int32_t uvStride,
+                              int32_t width, int32_t height, int32_t flip);    // R,G,B,A; W2
+LUMOCONV2_API void RGB555ToYV12(const uint8_t* packed, int32_t packedStride, uint8_t* planeY,
+                                uint8_t* planeU, uint8_t* planeV, int32_t yStride, int32_t uvStride,
+                                int32_t width, int32_t height, int32_t flip);  // LE words; W2
+LUMOCONV2_API void RGB565ToYV12(const uint8_t* packed, int32_t packedStride, uint8_t* planeY,
+                                uint8_t* planeU, uint8_t* planeV, int32_t yStride, int32_t uvStride,
+                                int32_t width, int32_t height, int32_t flip);  // LE words; W2
+
+// Packed RGB to RGB32 (B, G, R, A bytes), rows without gaps. The 15/16-bit ones
+// convert one run of width * height words and write A = 0; RGB24ToRGB32 writes
+// A = 255 and, with flip, fills destination row n from source row height-1-n.
+LUMOCONV2_API void RGB555ToRGB32(const uint16_t* src, uint8_t* dst, int32_t width, int32_t height);
+LUMOCONV2_API void RGB565ToRGB32(const uint16_t* src, uint8_t* dst, int32_t width, int32_t height);
+LUMOCONV2_API void RGB24ToRGB32(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height,
+                                int32_t flip);
+
+#ifdef __cplusplus
+}  // extern "C"
+
+namespace lumoconv2 {
+
+// Export ordinal of each conversion function (the module definition's table).
+struct ConversionOrdinal {
+  int ordinal;
+  const char* name;
+};
+
+inline constexpr ConversionOrdinal kConversionOrdinals[] = {
+    {101, "RGB555ToRGB32"}, {102, "RGB565ToRGB32"}, {103, "RGB24ToRGB32"},
+    {104, "UYVYToYV12"},    {105, "YUY2ToYV12"},    {106, "ARGBToYV12"},
+    {107, "RGBAToYV12"},    {108, "ABGRToYV12"},    {109, "RGB555ToYV12"},
+    {110, "RGB565ToYV12"},  {111, "RGB32ToYV12"},   {112, "RGB24ToYV12"},
+    {113, "YV12ToUYVY"},    {114, "YV12ToYUY2"},    {115, "YV12ToARGB"},
+    {116, "YV12ToRGBA"},    {117, "YV12ToABGR"},    {118, "YV12ToRGB555"},
+    {119, "YV12ToRGB565"},  {120, "YV12ToRGB32"},   {121, "YV12ToRGB24"},
+};
+
+}  // namespace lumoconv2
+#endif  // __cplusplus
+
+#endif

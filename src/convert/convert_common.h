@@ -1,0 +1,48 @@
+// Pieces shared by the conversion functions between a packed image and a YV12
+// frame: the rounded widths, the argument check and the row-pair walk.
+#ifndef LUMOCONV2_CONVERT_CONVERT_COMMON_H
+#define LUMOCONV2_CONVERT_CONVERT_COMMON_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace lumoconv2 {
+
+// Processed widths: W16 for the functions built on a 16-pixel step, W2 for the rest.
+inline int64_t ProcessedWidth16(int32_t width) { return (int64_t{width} + 15) & ~int64_t{15}; }
+inline int64_t ProcessedWidth2(int32_t width) { return (int64_t{width} + 1) & ~int64_t{1}; }
+
+// Whether a packed <-> YV12 call converts anything: no null pointer, width >= 1
+// and height >= 1 (height >= 2 for the W16 functions).
+inline bool Yv12CallConverts(const void* packed, const void* y, const void* u, const void* v,
+                             int32_t width, int32_t height, bool width16) {
+  if (!packed || !y || !u || !v) return false;
+  return width >= 1 && height >= (width16 ? 2 : 1);
+}
+
+// Address of row `row` of a buffer whose rows are `stride` bytes apart.
+template <class T>
+inline T* RowAt(T* base, int32_t stride, int64_t row) {
+  return base + static_cast<std::ptrdiff_t>(row * stride);
+}
+
+// Walks YV12 row pairs (2k, 2k + 1) top-down and calls
+//   fn(packedRow0, packedRow1, yRow0, yRow1, uRow, vRow)
+// with the packed rows chosen through the flip flag (flip: YV12 row r is the
+// packed row stored height-1-r-th). An odd last row is passed as its own pair
+// partner, so nothing outside the frame is touched.
+template <class PackedT, class PlaneT, class Fn>
+void ForEachRowPair(PackedT* packed, int32_t packedStride, PlaneT* y, PlaneT* u, PlaneT* v,
+                    int32_t yStride, int32_t uvStride, int32_t height, int32_t flip, Fn&& fn) {
+  auto packedRow = [&](int64_t r) { return RowAt(packed, packedStride, flip ? height - 1 - r : r); };
+  for (int64_t k = 0; 2 * k < height; ++k) {
+    const int64_t r0 = 2 * k;
+    const int64_t r1 = r0 + 1 < height ? r0 + 1 : r0;
+    fn(packedRow(r0), packedRow(r1), RowAt(y, yStride, r0), RowAt(y, yStride, r1), RowAt(u, uvStride, k),
+       RowAt(v, uvStride, k));
+  }
+}
+
+}  // namespace lumoconv2
+
+#endif

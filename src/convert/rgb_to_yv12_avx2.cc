@@ -1,0 +1,5 @@
+#include "common/cpu.h"
+#include "convert/rgb_to_yv12.h"
+namespace lumoconv2 {
+RgbToYv12RowFn RgbToYv12Row_avx2(RgbFormat) { return nullptr; }
+}
