@@ -13,13 +13,15 @@
 // A null pointer, a non-positive size, or (W16 functions) a height below 2
 // writes nothing; an odd height converts the last row paired with itself.
 //
-// On Windows the module exports these by ordinal only (lumoconv2.def); the
-// table below names every ordinal.
+// YV12 -> packed and the packed 4:2:2 functions are declared in convert_yuv.h
+// (included here). On Windows the module exports all 21 by ordinal only
+// (lumoconv2.def); the table below names every ordinal.
 #ifndef LUMOCONV2_CONVERT_H
 #define LUMOCONV2_CONVERT_H
 
 #include <stdint.h>
 
+#include "lumoconv2/convert_yuv.h"
 #include "lumoconv2/export.h"
 
 #ifdef __cplusplus

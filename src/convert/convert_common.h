@@ -8,9 +8,10 @@
 
 namespace lumoconv2 {
 
-// Processed widths: W16 for the functions built on a 16-pixel step, W2 for the rest.
-inline int64_t ProcessedWidth16(int32_t width) { return (int64_t{width} + 15) & ~int64_t{15}; }
-inline int64_t ProcessedWidth2(int32_t width) { return (int64_t{width} + 1) & ~int64_t{1}; }
+// Processed width: `width` rounded up to a multiple of 16 (W16) or 2 (W2).
+inline int64_t RoundedWidth(int32_t width, int multiple) {
+  return (int64_t{width} + multiple - 1) / multiple * multiple;
+}
 
 // Whether a packed <-> YV12 call converts anything: no null pointer, width >= 1
 // and height >= 1 (height >= 2 for the W16 functions).

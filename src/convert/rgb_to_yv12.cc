@@ -35,7 +35,7 @@ void ConvertRgbToYv12(RgbFormat format, const uint8_t* packed, int32_t packedStr
                       int32_t height, int32_t flip, uint32_t implMask) {
   const FormatInfo info = Info(format);
   if (!Yv12CallConverts(packed, y, u, v, width, height, info.width16)) return;
-  const int64_t blocks = (info.width16 ? ProcessedWidth16(width) : ProcessedWidth2(width)) / 2;
+  const int64_t blocks = RoundedWidth(width, info.width16 ? 16 : 2) / 2;
   RgbToYv12RowFn kernels[3] = {nullptr, nullptr, info.scalar};  // widest first
   if (implMask & kImplAvx2) kernels[0] = RgbToYv12Row_avx2(format);
   if (implMask & kImplSse2) kernels[1] = RgbToYv12Row_sse2(format);
