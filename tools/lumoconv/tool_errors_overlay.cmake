@@ -1,0 +1,25 @@
+# lumoconv overlay: bad invocations and inputs.
+list(APPEND cases
+  "overlay ${DATA}/tiny_rgb.png ${WORK_DIR}/out.png|at least one --overlay"
+  "overlay --overlay|--overlay needs a value"
+  "overlay --overlay a.png --period|--period needs a value"
+  "overlay --overlay a.png --period 10ms in.png out.png|bad period '10ms'"
+  "overlay --overlay a.png --period 99999999999 in.png out.png|bad period '99999999999'"
+  "overlay --overlay a.png --fade 3 in.png out.png|unknown option '--fade'"
+  "overlay --overlay a.png in.png|expected IN OUT"
+  "overlay --overlay a.png in.png out.png extra.png|expected IN OUT"
+  "overlay --overlay ${WORK_DIR}/missing.png in.png out.png|missing.png: cannot open"
+  "overlay --overlay ${WORK_DIR}/not_a_png.png in.png out.png|not_a_png.png: not a PNG"
+  "overlay --overlay ${DATA}/truncated.png in.png out.png|truncated.png: damaged PNG"
+  "overlay --overlay ${DATA}/tiny_rgba.png in.png out.png|tiny_rgba.png: overlay smaller than 16x16"
+)
+
+# Overlays of two sizes, made with the tool itself from the bundled RGBA image.
+execute_process(COMMAND ${TOOL} scale 32x32 ${DATA}/tiny_rgba.png ${WORK_DIR}/ov32.png)
+execute_process(COMMAND ${TOOL} scale 16x20 ${DATA}/tiny_rgba.png ${WORK_DIR}/ov16x20.png)
+list(APPEND cases
+  "overlay --overlay ${WORK_DIR}/ov32.png --overlay ${WORK_DIR}/ov16x20.png ${DATA}/tiny_rgb.png ${WORK_DIR}/o.png|ov16x20.png: overlay is 16x20, the first one 32x32"
+  "overlay --overlay ${WORK_DIR}/ov32.png ${WORK_DIR}/missing_in.png ${WORK_DIR}/o.png|missing_in.png: cannot open"
+  "overlay --overlay ${WORK_DIR}/ov32.png ${DATA}/truncated.png ${WORK_DIR}/o.png|truncated.png: damaged PNG"
+  "overlay --overlay ${WORK_DIR}/ov32.png ${DATA}/tiny_rgb.png ${WORK_DIR}/no/such/dir/o.png|o.png"
+)
