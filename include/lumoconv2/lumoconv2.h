@@ -9,6 +9,7 @@
 #include "lumoconv2/convert_yuv.h"
 #include "lumoconv2/types.h"
 #include "lumoconv2/video_bg_mgr.h"
+#include "lumoconv2/video_filter.h"
 #include "lumoconv2/warp.h"
 
 #endif

@@ -1,0 +1,294 @@
+// CVideoFilter: picture history, the block-by-block temporal pass, motion
+// search over whole pictures and the spatial filter entry point.
+#include "lumoconv2/video_filter.h"
+
+#include <cstddef>
+#include <cstring>
+#include <limits>
+
+#include "common/aligned_alloc.h"
+#include "common/cpu.h"
+#include "denoise/denoise_kernels.h"
+#include "denoise/motion_search.h"
+
+using namespace lumoconv2;
+
+namespace {
+
+constexpr std::size_t kAlign = 64;
+
+// The vector set: SSE2 where this processor (and the implementation mask)
+// allows it, the scalar kernels otherwise; both give the same bytes.
+bool VectorKernels() {
+#if LUMOCONV2_ARCH_X86
+  return UseSse2();
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+CVideoFilter::CVideoFilter(int mmx, int complexity) : m_mmx(mmx), m_complexity(complexity) {
+  m_sad = CalcBlockSad_c;
+  m_block2 = TFOneBlock2_c;
+  m_chr2 = TFOneChrBlock2_c;
+  m_block3 = TFOneBlock3_c;
+  m_chr3 = TFOneChrBlock3_c;
+#if LUMOCONV2_ARCH_X86
+  if (mmx != 0 && VectorKernels()) {
+    m_sad = CalcBlockSad_sse2;
+    m_block2 = TFOneBlock2_sse2;
+    m_chr2 = TFOneChrBlock2_sse2;
+    m_block3 = TFOneBlock3_sse2;
+    m_chr3 = TFOneChrBlock3_sse2;
+  }
+#endif
+}
+
+CVideoFilter::~CVideoFilter() { _Release(); }
+
+void CVideoFilter::_Release() {
+  AlignedFree(m_backward);
+  AlignedFree(m_forward);
+  m_backward = m_forward = nullptr;
+  for (auto& b : m_buffers) {
+    AlignedFree(b);
+    b = nullptr;
+  }
+  m_older = m_previous = m_current = PictureInfo{};
+}
+
+void CVideoFilter::StopFilter() { m_frameCount = 0; }
+
+void CVideoFilter::ChangeComplexity(int complexity) { m_complexity = complexity; }
+
+PictureInfo CVideoFilter::InitPicInfo(unsigned char* buffer) const {
+  const std::size_t luma = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
+  PictureInfo info;
+  info.luma = buffer;
+  info.firstChroma = buffer + luma * 5 / 4;
+  info.secondChroma = buffer + luma;
+  return info;
+}
+
+int CVideoFilter::InitFilter(int width, int height, E_ColorType colourType) {
+  if (colourType != CT_YV12 || width <= 0 || height <= 0) return 0;
+  if (m_ready == 1 && width == m_width && height == m_height && colourType == m_colourType) return 1;
+  m_ready = 0;
+  _Release();
+  m_width = width;
+  m_height = height;
+  m_colourType = CT_YV12;
+  const int64_t frameSize = static_cast<int64_t>(width) * height * 3 / 2;
+  if (frameSize > std::numeric_limits<int32_t>::max()) {
+    m_frameSize = 0;
+    return 0;
+  }
+  m_frameSize = static_cast<int32_t>(frameSize);
+  const std::size_t blocks = static_cast<std::size_t>(width / 8) * static_cast<std::size_t>(height / 8);
+  const std::size_t fieldBytes = (blocks ? blocks : 1) * sizeof(S_MV);
+  m_backward = static_cast<S_MV*>(AlignedAlloc(kAlign, fieldBytes));
+  m_forward = static_cast<S_MV*>(AlignedAlloc(kAlign, fieldBytes));
+  if (!m_backward || !m_forward) return 0;
+  std::memset(m_backward, 0, fieldBytes);
+  std::memset(m_forward, 0, fieldBytes);
+  for (auto& b : m_buffers) {
+    b = static_cast<unsigned char*>(AlignedAlloc(kAlign, static_cast<std::size_t>(m_frameSize)));
+    if (!b) return 0;
+  }
+  m_older = InitPicInfo(m_buffers[0]);
+  m_previous = InitPicInfo(m_buffers[1]);
+  m_current = InitPicInfo(m_buffers[2]);
+  m_frameCount = 0;
+  m_ready = 1;
+  return 1;
+}
+
+int CVideoFilter::DoTempalFilter(unsigned char* frame, int width, int height, E_ColorType colourType) {
+  if (width <= 0 || height <= 0) return 0;
+  if (!InitFilter(width, height, colourType) || !frame) return 0;
+  const std::size_t size = static_cast<std::size_t>(m_frameSize);
+  std::memcpy(m_current.luma, frame, size);
+  int produced = 0;
+  if (m_frameCount == 0) {
+    m_frameCount = 1;
+  } else {
+    TempalFilter(m_frameCount == 1 ? nullptr : &m_older, m_previous, m_current);
+    std::memcpy(frame, m_previous.luma, size);
+    if (m_frameCount < std::numeric_limits<int32_t>::max()) ++m_frameCount;
+    produced = 1;
+  }
+  const PictureInfo freed = m_older;
+  m_older = m_previous;
+  m_previous = m_current;
+  m_current = freed;
+  return produced;
+}
+
+void CVideoFilter::TempalFilter(const PictureInfo* older, const PictureInfo& previous,
+                                const PictureInfo& current) {
+  const int w = m_width, cw = m_width / 2;
+  const int bw = m_width / 8, bh = m_height / 8;
+  if (bw == 0 || bh == 0) return;
+  if (older) {
+    FrameMotionEst2(previous, *older, m_backward, m_forward);
+    FrameMotionEst(previous, current, m_forward);
+  } else {
+    FrameMotionEst(previous, current, m_forward);
+  }
+  for (int by = 0; by < bh; ++by) {
+    for (int bx = 0; bx < bw; ++bx) {
+      const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(8 * by) * w + 8 * bx;
+      const std::ptrdiff_t cat = static_cast<std::ptrdiff_t>(4 * by) * cw + 4 * bx;
+      const S_MV v = m_forward[by * bw + bx];
+      if (!older) {
+        // Chroma displacement: half the luma vector, rounded toward zero.
+        const std::ptrdiff_t vl = static_cast<std::ptrdiff_t>(v.y) * w + v.x;
+        const std::ptrdiff_t vc = static_cast<std::ptrdiff_t>(v.y / 2) * cw + v.x / 2;
+        m_block2(previous.luma + at, current.luma + at + vl, w, w);
+        m_chr2(previous.firstChroma + cat, current.firstChroma + cat + vc,
+               previous.secondChroma + cat, current.secondChroma + cat + vc, cw, cw);
+      } else {
+        // Here the halves round toward minus infinity.
+        const S_MV u = m_backward[by * bw + bx];
+        const std::ptrdiff_t ul = static_cast<std::ptrdiff_t>(u.y) * w + u.x;
+        const std::ptrdiff_t vl = static_cast<std::ptrdiff_t>(v.y) * w + v.x;
+        const std::ptrdiff_t uc = static_cast<std::ptrdiff_t>(u.y >> 1) * cw + (u.x >> 1);
+        const std::ptrdiff_t vc = static_cast<std::ptrdiff_t>(v.y >> 1) * cw + (v.x >> 1);
+        m_block3(previous.luma + at, older->luma + at + ul, current.luma + at + vl, w, w);
+        m_chr3(previous.firstChroma + cat, older->firstChroma + cat + uc,
+               previous.secondChroma + cat, older->secondChroma + cat + uc,
+               current.firstChroma + cat + vc, current.secondChroma + cat + vc, cw, cw);
+      }
+    }
+  }
+}
+
+int CVideoFilter::BlockMotionEst(const unsigned char* cur, const unsigned char* ref, int curStride,
+                                 int refStride, S_MV& out, int leftEdge, int topEdge, int rightEdge,
+                                 int bottomEdge) const {
+  const SadKernel sad = m_sad;
+  auto cost = [=](int dx, int dy) {
+    return sad(cur, ref + static_cast<std::ptrdiff_t>(dy) * refStride + dx, curStride, refStride);
+  };
+  return DescendBlock(cost, out, leftEdge != 0, topEdge != 0, rightEdge != 0, bottomEdge != 0);
+}
+
+void CVideoFilter::FrameMotionEst(const PictureInfo& cur, const PictureInfo& ref, S_MV* field) const {
+  FrameMotionEst2(cur, ref, field, nullptr);
+}
+
+void CVideoFilter::FrameMotionEst2(const PictureInfo& cur, const PictureInfo& ref, S_MV* field,
+                                   const S_MV* gate) const {
+  const int w = m_width, bw = m_width / 8, bh = m_height / 8;
+  const std::size_t blocks = static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh);
+  if (m_complexity != 0) {
+    std::memset(field, 0, blocks * sizeof(S_MV));
+    return;
+  }
+#if LUMOCONV2_ARCH_X86
+  if (m_sad == CalcBlockSad_sse2) {
+    SearchField_sse2(cur.luma, ref.luma, w, bw, bh, field, gate);
+    return;
+  }
+#endif
+  for (int by = 0; by < bh; ++by) {
+    for (int bx = 0; bx < bw; ++bx) {
+      S_MV& mv = field[by * bw + bx];
+      if (gate && gate[by * bw + bx].x == 0 && gate[by * bw + bx].y == 0) {
+        mv.x = mv.y = 0;
+        continue;
+      }
+      const std::size_t at = static_cast<std::size_t>(8 * by) * w + 8 * bx;
+      BlockMotionEst(cur.luma + at, ref.luma + at, w, w, mv, bx == 0, by == 0, bx == bw - 1,
+                     by == bh - 1);
+    }
+  }
+}
+
+int CVideoFilter::DoSpaceFilter(unsigned char* frame, int width, int height) {
+  if (!frame || width <= 0 || height <= 0) return 0;
+  const std::size_t luma = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  void (*plane)(uint8_t*, int, int) = SpaceFilterPlane_c;
+#if LUMOCONV2_ARCH_X86
+  if (VectorKernels()) plane = SpaceFilterPlane_sse2;
+#endif
+  plane(frame, width, height);
+  plane(frame + luma, width / 2, height / 2);
+  plane(frame + luma + luma / 4, width / 2, height / 2);
+  return 1;
+}
+
+void CVideoFilter::SpaceFilter(unsigned char* pixel, int stride) {
+  for (int k = 0; k < 6; ++k) SpacePixel(pixel + k, stride);
+}
+
+int CVideoFilter::CalcBlockSad(const unsigned char* cur, const unsigned char* ref, int curStride,
+                               int refStride) {
+  return CalcBlockSad_c(cur, ref, curStride, refStride);
+}
+
+int CVideoFilter::TFOneBlock2(unsigned char* cur, const unsigned char* ref, int curStride, int refStride) {
+  return TFOneBlock2_c(cur, ref, curStride, refStride);
+}
+
+int CVideoFilter::TFOneBlock3(unsigned char* cur, const unsigned char* older, const unsigned char* newer,
+                              int curStride, int refStride) {
+  return TFOneBlock3_c(cur, older, newer, curStride, refStride);
+}
+
+int CVideoFilter::TFOneChrBlock2(unsigned char* cur1, const unsigned char* ref1, unsigned char* cur2,
+                                 const unsigned char* ref2, int curStride, int refStride) {
+  return TFOneChrBlock2_c(cur1, ref1, cur2, ref2, curStride, refStride);
+}
+
+int CVideoFilter::TFOneChrBlock3(unsigned char* cur1, const unsigned char* older1, unsigned char* cur2,
+                                 const unsigned char* older2, const unsigned char* newer1,
+                                 const unsigned char* newer2, int curStride, int refStride) {
+  return TFOneChrBlock3_c(cur1, older1, cur2, older2, newer1, newer2, curStride, refStride);
+}
+
+// The vector set, chosen per call: SSE2 where allowed, else the same scalar code.
+int CVideoFilter::MMXCalcBlockSad8x8(const unsigned char* cur, const unsigned char* ref, int curStride,
+                                     int refStride) {
+#if LUMOCONV2_ARCH_X86
+  if (VectorKernels()) return CalcBlockSad_sse2(cur, ref, curStride, refStride);
+#endif
+  return CalcBlockSad_c(cur, ref, curStride, refStride);
+}
+
+int CVideoFilter::MMXTFOneBlock2(unsigned char* cur, const unsigned char* ref, int curStride,
+                                 int refStride) {
+#if LUMOCONV2_ARCH_X86
+  if (VectorKernels()) return TFOneBlock2_sse2(cur, ref, curStride, refStride);
+#endif
+  return TFOneBlock2_c(cur, ref, curStride, refStride);
+}
+
+int CVideoFilter::MMXTFOneBlock3(unsigned char* cur, const unsigned char* older,
+                                 const unsigned char* newer, int curStride, int refStride) {
+#if LUMOCONV2_ARCH_X86
+  if (VectorKernels()) return TFOneBlock3_sse2(cur, older, newer, curStride, refStride);
+#endif
+  return TFOneBlock3_c(cur, older, newer, curStride, refStride);
+}
+
+int CVideoFilter::MMXTFOneChrBlock2(unsigned char* cur1, const unsigned char* ref1, unsigned char* cur2,
+                                    const unsigned char* ref2, int curStride, int refStride) {
+#if LUMOCONV2_ARCH_X86
+  if (VectorKernels()) return TFOneChrBlock2_sse2(cur1, ref1, cur2, ref2, curStride, refStride);
+#endif
+  return TFOneChrBlock2_c(cur1, ref1, cur2, ref2, curStride, refStride);
+}
+
+int CVideoFilter::MMXTFOneChrBlock3(unsigned char* cur1, const unsigned char* older1,
+                                    unsigned char* cur2, const unsigned char* older2,
+                                    const unsigned char* newer1, const unsigned char* newer2,
+                                    int curStride, int refStride) {
+#if LUMOCONV2_ARCH_X86
+  if (VectorKernels())
+    return TFOneChrBlock3_sse2(cur1, older1, cur2, older2, newer1, newer2, curStride, refStride);
+#endif
+  return TFOneChrBlock3_c(cur1, older1, cur2, older2, newer1, newer2, curStride, refStride);
+}
