@@ -11,14 +11,20 @@ namespace {
 // 8 pixels; the same steps as the 4-pixel SSE2 group (every unpack and pack
 // stays within its 128-bit lane, so pixel order is kept).
 inline __m256i Blend8(__m256i f, __m256i m) {
+  // Alpha byte of each pixel into the 16-bit lanes of its four bytes.
+  const __m256i spreadLo = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1,  //
+                                            3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+  const __m256i spreadHi = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1,  //
+                                            11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i a = _mm256_srli_epi32(m, 24);
-  __m256i inv = _mm256_sub_epi32(_mm256_set1_epi32(256), a);  // 1..256
-  inv = _mm256_or_si256(inv, _mm256_slli_epi32(inv, 16));
-  const __m256i lo = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, f), _mm256_unpacklo_epi32(inv, inv));
-  const __m256i hi = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, f), _mm256_unpackhi_epi32(inv, inv));
+  const __m256i k256 = _mm256_set1_epi16(256);
+  const __m256i invLo = _mm256_sub_epi16(k256, _mm256_shuffle_epi8(m, spreadLo));  // 1..256
+  const __m256i invHi = _mm256_sub_epi16(k256, _mm256_shuffle_epi8(m, spreadHi));
+  const __m256i lo = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, f), invLo);
+  const __m256i hi = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, f), invHi);
   const __m256i r = _mm256_add_epi8(_mm256_packus_epi16(lo, hi), m);
-  return _mm256_blendv_epi8(r, f, _mm256_cmpeq_epi32(a, zero));
+  const __m256i transparent = _mm256_cmpeq_epi32(_mm256_srli_epi32(m, 24), zero);
+  return _mm256_blendv_epi8(r, f, transparent);
 }
 
 inline void Blend8At(uint8_t* frame, __m256i m) {
