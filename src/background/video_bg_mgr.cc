@@ -9,6 +9,7 @@
 
 #include "background/overlay_blend.h"
 #include "common/aligned_alloc.h"
+#include "common/fit_rgb32.h"
 #include "lumoconv2/new_scale.h"
 
 namespace {
@@ -60,23 +61,6 @@ void FreeSlots(unsigned char*** array) {
 bool UsableRecord(const tagBITMAP* record, int width, int height) {
   return record && record->bmBits && record->bmWidth == width && record->bmHeight == height &&
          record->bmBitsPixel == 32;
-}
-
-// Scales one RGB32 image of srcWidth x srcHeight (rows srcWidth * 4 bytes apart)
-// into dst, laid out at width x height: the scaler yields the size rounded down
-// to multiples of 4, and the 1-3 missing columns and rows repeat the last ones.
-bool FitRgb32(CNewScale& scaler, const unsigned char* src, int srcWidth, unsigned char* dst, int width,
-              int height) {
-  const int fitWidth = width & ~3, fitHeight = height & ~3;
-  if (!scaler.Scale(src, static_cast<unsigned>(srcWidth) * 4u, dst)) return false;
-  const std::size_t row = static_cast<std::size_t>(width) * 4, fitRow = static_cast<std::size_t>(fitWidth) * 4;
-  for (int r = fitHeight - 1; r >= 0; --r) {
-    unsigned char* out = dst + r * row;
-    if (fitRow != row) std::memmove(out, dst + r * fitRow, fitRow);
-    for (int x = fitWidth; x < width; ++x) std::memcpy(out + x * 4, out + (fitWidth - 1) * 4, 4);
-  }
-  for (int r = fitHeight; r < height; ++r) std::memcpy(dst + r * row, dst + (fitHeight - 1) * row, row);
-  return true;
 }
 
 }  // namespace
@@ -147,16 +131,14 @@ bool CVideoBgMgr::DoFilter(void* frame, int width, int height) {
 
 bool CVideoBgMgr::_CreateNewCurMaskBuffer(int width, int height) {
   _ReleaseCurMaskBitmap();
-  m_pScale->UnInit();
-  // The scaler produces nothing for a side below 4 pixels.
+  // Fails for a side below 4 pixels: the scaler has nothing to produce.
   std::size_t slotBytes;
-  if (width < 4 || height < 4 || !SlotBytes(width, height, &slotBytes)) return false;
-  if (!m_pScale->Init(static_cast<unsigned>(m_srcWidth), static_cast<unsigned>(m_srcHeight),
-                      static_cast<unsigned>(width), static_cast<unsigned>(height), 4))
+  if (!lumoconv2::PrepareFitRgb32(*m_pScale, m_srcWidth, m_srcHeight, width, height) ||
+      !SlotBytes(width, height, &slotBytes))
     return false;
   if (!AllocateSlots(static_cast<std::size_t>(m_maskCount), slotBytes, &m_curMask)) return false;
   for (int i = 0; i < m_maskCount; ++i) {
-    if (!FitRgb32(*m_pScale, m_srcMask[i], m_srcWidth, m_curMask[i], width, height)) {
+    if (!lumoconv2::FitRgb32(*m_pScale, m_srcMask[i], m_srcWidth, m_curMask[i], width, height)) {
       _ReleaseCurMaskBitmap();
       return false;
     }
