@@ -1,0 +1,11 @@
+# lumoconv convert: PNG -> Y4M.
+list(APPEND cases
+  "convert|expected IN.png OUT.y4m"
+  "convert ${DATA}/tiny_rgb.png|expected IN.png OUT.y4m"
+  "convert ${DATA}/tiny_rgb.png ${WORK_DIR}/out.avi|cannot convert"
+  "convert ${WORK_DIR}/missing.png ${WORK_DIR}/out.y4m|missing.png: cannot open"
+  "convert ${WORK_DIR}/not_a_png.png ${WORK_DIR}/out.y4m|not_a_png.png: not a PNG"
+  "convert ${DATA}/truncated.png ${WORK_DIR}/out.y4m|truncated.png: damaged PNG"
+  "convert ${DATA}/odd_5x3.png ${WORK_DIR}/out.y4m|odd size 5x3"
+  "convert ${DATA}/tiny_rgb.png ${WORK_DIR}/no/such/dir/out.y4m|out.y4m: cannot create"
+)

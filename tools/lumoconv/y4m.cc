@@ -1,0 +1,253 @@
+#include "y4m.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace lumoconv {
+
+namespace {
+
+constexpr int kMaxDimension = 16384;
+constexpr std::size_t kMaxHeaderLine = 4096;
+constexpr std::size_t kMaxFrameLine = 1024;
+constexpr const char* kAccepted = "C420jpeg, C420mpeg2, C420paldv, C420";
+
+std::string DisplayName(const std::string& path) { return path == "-" ? "<stdin>" : path; }
+
+// At most 24 characters of untrusted text, control bytes replaced.
+std::string Printable(const std::string& s) {
+  std::string out;
+  for (char c : s.substr(0, 24)) out += (c >= 32 && c < 127) ? c : '?';
+  if (s.size() > 24) out += "...";
+  return out;
+}
+
+bool ParseCount(const std::string& s, int* out) {
+  if (s.empty() || s.size() > 9) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  *out = std::atoi(s.c_str());
+  return true;
+}
+
+// "n:d" with n, d in 0..999999999.
+bool ParseRatio(const std::string& s, int* num, int* den) {
+  const auto colon = s.find(':');
+  if (colon == std::string::npos) return false;
+  return ParseCount(s.substr(0, colon), num) && ParseCount(s.substr(colon + 1), den);
+}
+
+bool AcceptedChroma(const std::string& c) {
+  return c == "420jpeg" || c == "420mpeg2" || c == "420paldv" || c == "420";
+}
+
+void SetBinary(std::FILE* f) {
+#if defined(_WIN32)
+  _setmode(_fileno(f), _O_BINARY);
+#else
+  (void)f;
+#endif
+}
+
+}  // namespace
+
+std::string Y4mInfoProblem(const Y4mInfo& info) {
+  if (info.width < 1 || info.height < 1 || info.width > kMaxDimension || info.height > kMaxDimension)
+    return "size " + std::to_string(info.width) + "x" + std::to_string(info.height) + " outside 1..16384";
+  if ((info.width | info.height) & 1)
+    return "odd size " + std::to_string(info.width) + "x" + std::to_string(info.height) +
+           " (4:2:0 frames need an even width and height)";
+  if (!AcceptedChroma(info.chroma))
+    return "unsupported colour space C" + Printable(info.chroma) + " (only 4:2:0 is accepted: " + kAccepted + ")";
+  if (info.fpsNum < 1 || info.fpsDen < 1) return "bad frame rate " + std::to_string(info.fpsNum) + ":" + std::to_string(info.fpsDen);
+  return {};
+}
+
+Y4mReader::~Y4mReader() {
+  if (file_ && owns_) std::fclose(file_);
+}
+
+bool Y4mReader::ReadLine(std::string* line, std::size_t limit, bool* eof) {
+  line->clear();
+  *eof = false;
+  for (;;) {
+    const int c = std::getc(file_);
+    if (c == EOF) {
+      *eof = true;
+      return true;
+    }
+    if (c == '\n') return true;
+    if (line->size() >= limit) return false;
+    line->push_back(static_cast<char>(c));
+  }
+}
+
+bool Y4mReader::Open(const std::string& path, std::string* error) {
+  name_ = DisplayName(path);
+  if (path == "-") {
+    file_ = stdin;
+    owns_ = false;
+    SetBinary(file_);
+  } else {
+    file_ = std::fopen(path.c_str(), "rb");
+    owns_ = true;
+    if (!file_) {
+      *error = name_ + ": cannot open (" + std::strerror(errno) + ")";
+      return false;
+    }
+  }
+  std::string line;
+  bool eof = false;
+  if (!ReadLine(&line, kMaxHeaderLine, &eof)) {
+    *error = name_ + ": malformed Y4M header (no end of line in the first 4096 bytes)";
+    return false;
+  }
+  if (line.compare(0, 9, "YUV4MPEG2") != 0 || (line.size() > 9 && line[9] != ' ')) {
+    *error = name_ + (line.empty() && eof ? ": empty input, not a Y4M stream" : ": not a Y4M stream (no YUV4MPEG2 signature)");
+    return false;
+  }
+  if (eof) {
+    *error = name_ + ": malformed Y4M header (truncated)";
+    return false;
+  }
+  Y4mInfo info;
+  bool haveW = false, haveH = false;
+  std::size_t pos = 9;
+  while (pos < line.size()) {
+    if (line[pos] == ' ') {
+      ++pos;
+      continue;
+    }
+    const std::size_t end = std::min(line.find(' ', pos), line.size());
+    const std::string token = line.substr(pos, end - pos);
+    pos = end;
+    const std::string value = token.substr(1);
+    bool ok = true;
+    switch (token[0]) {
+      case 'W': ok = ParseCount(value, &info.width) && info.width > 0; haveW = ok; break;
+      case 'H': ok = ParseCount(value, &info.height) && info.height > 0; haveH = ok; break;
+      case 'F': ok = ParseRatio(value, &info.fpsNum, &info.fpsDen) && info.fpsNum > 0 && info.fpsDen > 0; break;
+      case 'A': ok = ParseRatio(value, &info.aspectNum, &info.aspectDen); break;
+      case 'I':
+        if (value == "t" || value == "b" || value == "m") {
+          *error = name_ + ": interlaced Y4M (I" + value + ") is not supported, only progressive (Ip)";
+          return false;
+        }
+        ok = value == "p" || value == "?";
+        break;
+      case 'C': info.chroma = value; break;
+      case 'X':
+        if (value == "COLORRANGE=FULL") info.fullRange = true;
+        break;
+      default: break;  // unknown tags are ignored, as the format asks
+    }
+    if (!ok) {
+      *error = name_ + ": malformed Y4M header (bad field '" + Printable(token) + "')";
+      return false;
+    }
+  }
+  if (!haveW || !haveH) {
+    *error = name_ + ": malformed Y4M header (no " + (haveW ? "H (height)" : "W (width)") + " field)";
+    return false;
+  }
+  const std::string problem = Y4mInfoProblem(info);
+  if (!problem.empty()) {
+    *error = name_ + ": " + problem;
+    return false;
+  }
+  info_ = info;
+  return true;
+}
+
+Y4mRead Y4mReader::ReadFrame(uint8_t* frame, std::string* error) {
+  const std::string which = name_ + ": frame " + std::to_string(frames_ + 1);
+  std::string line;
+  bool eof = false;
+  if (!ReadLine(&line, kMaxFrameLine, &eof)) {
+    *error = which + ": malformed frame header";
+    return Y4mRead::kError;
+  }
+  if (eof && line.empty()) return Y4mRead::kEnd;
+  if (eof) {
+    *error = which + ": truncated (the stream ends inside the frame header)";
+    return Y4mRead::kError;
+  }
+  if (line.compare(0, 5, "FRAME") != 0 || (line.size() > 5 && line[5] != ' ')) {
+    *error = which + ": malformed frame header '" + Printable(line) + "' (expected FRAME)";
+    return Y4mRead::kError;
+  }
+  const std::size_t want = info_.FrameBytes();
+  const std::size_t got = std::fread(frame, 1, want, file_);
+  if (got != want) {
+    *error = which + ": truncated (" + std::to_string(got) + " of " + std::to_string(want) + " bytes)";
+    return Y4mRead::kError;
+  }
+  ++frames_;
+  return Y4mRead::kFrame;
+}
+
+Y4mWriter::~Y4mWriter() {
+  if (file_ && owns_) std::fclose(file_);
+}
+
+bool Y4mWriter::Open(const std::string& path, const Y4mInfo& info, std::string* error) {
+  name_ = path == "-" ? "<stdout>" : path;
+  const std::string problem = Y4mInfoProblem(info);
+  if (!problem.empty()) {
+    *error = name_ + ": cannot write " + problem;
+    return false;
+  }
+  if (path == "-") {
+    file_ = stdout;
+    owns_ = false;
+    SetBinary(file_);
+  } else {
+    file_ = std::fopen(path.c_str(), "wb");
+    owns_ = true;
+    if (!file_) {
+      *error = name_ + ": cannot create (" + std::strerror(errno) + ")";
+      return false;
+    }
+  }
+  info_ = info;
+  if (std::fprintf(file_, "YUV4MPEG2 W%d H%d F%d:%d Ip A%d:%d C%s XCOLORRANGE=LIMITED\n", info.width,
+                   info.height, info.fpsNum, info.fpsDen, info.aspectNum, info.aspectDen,
+                   info.chroma.c_str()) < 0) {
+    *error = name_ + ": write failed (" + std::strerror(errno) + ")";
+    return false;
+  }
+  return true;
+}
+
+bool Y4mWriter::WriteFrame(const uint8_t* frame, std::string* error) {
+  if (!file_) {
+    *error = name_ + ": not open";
+    return false;
+  }
+  const std::size_t n = info_.FrameBytes();
+  if (std::fwrite("FRAME\n", 1, 6, file_) != 6 || std::fwrite(frame, 1, n, file_) != n) {
+    *error = name_ + ": write failed (" + std::strerror(errno) + ")";
+    return false;
+  }
+  return true;
+}
+
+bool Y4mWriter::Close(std::string* error) {
+  if (!file_) return true;
+  bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
+  const int savedErrno = errno;
+  if (owns_ && std::fclose(file_) != 0) ok = false;
+  file_ = nullptr;
+  if (!ok) *error = name_ + ": write failed (" + std::strerror(savedErrno ? savedErrno : errno) + ")";
+  return ok;
+}
+
+}  // namespace lumoconv

@@ -1,0 +1,90 @@
+// Streaming YUV4MPEG2 (Y4M) input and output, 4:2:0 progressive only.
+//
+//   Y4mReader in;                               // "-" reads stdin
+//   if (!in.Open(path, &error)) ...             // reads and checks the stream header
+//   std::vector<uint8_t> frame(in.info().FrameBytes());
+//   while ((r = in.ReadFrame(frame.data(), &error)) == Y4mRead::kFrame) ...
+//   Y4mWriter out;                              // "-" writes stdout
+//   out.Open(path, in.info(), &error); out.WriteFrame(frame.data(), &error); out.Close(&error);
+//
+// A frame is Y (width x height), then Cb, then Cr ((width/2) x (height/2) each),
+// rows packed: the contiguous YV12 layout the library's resizer and denoiser take.
+// Accepted colour spaces: C420jpeg (the default when C is absent), C420mpeg2,
+// C420paldv, C420; widths and heights must be even. Errors come back as one
+// message naming the file; memory use does not grow with the stream.
+#ifndef LUMOCONV_Y4M_H
+#define LUMOCONV_Y4M_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace lumoconv {
+
+struct Y4mInfo {
+  int width = 0, height = 0;
+  int fpsNum = 25, fpsDen = 1;        // F
+  int aspectNum = 1, aspectDen = 1;   // A (0:0 = unknown)
+  std::string chroma = "420jpeg";     // C without the letter: 420jpeg, 420mpeg2, 420paldv, 420
+  bool fullRange = false;             // XCOLORRANGE=FULL was given
+
+  std::size_t LumaBytes() const { return static_cast<std::size_t>(width) * height; }
+  std::size_t ChromaBytes() const { return static_cast<std::size_t>(width / 2) * (height / 2); }
+  std::size_t FrameBytes() const { return LumaBytes() + 2 * ChromaBytes(); }
+};
+
+enum class Y4mRead { kFrame, kEnd, kError };
+
+class Y4mReader {
+ public:
+  Y4mReader() = default;
+  ~Y4mReader();
+  Y4mReader(const Y4mReader&) = delete;
+  Y4mReader& operator=(const Y4mReader&) = delete;
+
+  // Opens `path` ("-" = standard input) and parses the stream header.
+  bool Open(const std::string& path, std::string* error);
+  const Y4mInfo& info() const { return info_; }
+  // Reads the next frame into `frame` (info().FrameBytes() bytes). kEnd at a
+  // clean end of stream; kError (with a message) on a damaged or short frame.
+  Y4mRead ReadFrame(uint8_t* frame, std::string* error);
+  int framesRead() const { return frames_; }
+
+ private:
+  bool ReadLine(std::string* line, std::size_t limit, bool* eof);
+  std::string name_;
+  std::FILE* file_ = nullptr;
+  bool owns_ = false;
+  Y4mInfo info_;
+  int frames_ = 0;
+};
+
+class Y4mWriter {
+ public:
+  Y4mWriter() = default;
+  ~Y4mWriter();
+  Y4mWriter(const Y4mWriter&) = delete;
+  Y4mWriter& operator=(const Y4mWriter&) = delete;
+
+  // Creates `path` ("-" = standard output) and writes the stream header
+  // "YUV4MPEG2 W.. H.. F..:.. Ip A..:.. C420jpeg XCOLORRANGE=LIMITED" (C from info).
+  bool Open(const std::string& path, const Y4mInfo& info, std::string* error);
+  bool WriteFrame(const uint8_t* frame, std::string* error);
+  // Flushes and closes; reports a failed write (disk full, closed pipe).
+  bool Close(std::string* error);
+
+ private:
+  std::string name_;
+  std::FILE* file_ = nullptr;
+  bool owns_ = false;
+  Y4mInfo info_;
+};
+
+// Checks a stream description before writing: even sizes within 1..16384 and
+// a 4:2:0 colour space. Returns an empty string when fine, else the reason.
+std::string Y4mInfoProblem(const Y4mInfo& info);
+
+}  // namespace lumoconv
+
+#endif
