@@ -1,0 +1,78 @@
+// Scalar kernels of the curve-graded looks and the SSE2-level dispatch.
+#include "engine/curve_looks.h"
+
+#include "common/cpu.h"
+#include "engine/curve_looks_pixel.h"
+
+namespace lumoconv2 {
+
+namespace {
+
+std::size_t PixelCount(int width, int height) {
+  return width > 0 && height > 0 ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height) : 0;
+}
+
+// Runs a per-pixel model over the frame with masks 0..kMasks-1 in step.
+template <int kMasks, class Pixel>
+void RunModel(unsigned char* frame, std::size_t n, unsigned char** masks, Pixel pixel) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t o = i * 4;
+    if constexpr (kMasks == 1) pixel(frame + o, masks[0] + o);
+    if constexpr (kMasks == 2) pixel(frame + o, masks[0] + o, masks[1] + o);
+    if constexpr (kMasks == 3) pixel(frame + o, masks[0] + o, masks[1] + o, masks[2] + o);
+  }
+}
+
+using VectorRun = void (*)(uint8_t*, std::size_t, uint8_t* const*);
+
+#if LUMOCONV2_ARCH_X86
+#define LUMOCONV2_SSE2_RUN(fn) fn
+#else
+#define LUMOCONV2_SSE2_RUN(fn) nullptr
+#endif
+
+// The SSE2 variant: the vector implementation where it runs, else its model.
+template <int kMasks, class Pixel>
+void RunSimdVariant(unsigned char* frame, std::size_t n, unsigned char** masks, Pixel model, VectorRun vec) {
+#if LUMOCONV2_ARCH_X86
+  if (UseSse2()) {
+    vec(frame, n, masks);
+    return;
+  }
+#else
+  (void)vec;
+#endif
+  RunModel<kMasks>(frame, n, masks, model);
+}
+
+}  // namespace
+
+#define LUMOCONV2_CURVE_LOOK(Name, kMasks)                                                      \
+  void Name##_plain(unsigned char* f, int w, int h, unsigned char** m) {                          \
+    RunModel<kMasks>(f, PixelCount(w, h), m, Name##Pixel<false>);                                 \
+  }                                                                                             \
+  static void Name##_simdModel(unsigned char* f, int w, int h, unsigned char** m) {              \
+    RunModel<kMasks>(f, PixelCount(w, h), m, Name##Pixel<true>);                                  \
+  }                                                                                             \
+  void Name##_sse2(unsigned char* f, int w, int h, unsigned char** m) {                           \
+    RunSimdVariant<kMasks>(f, PixelCount(w, h), m, Name##Pixel<true>, LUMOCONV2_SSE2_RUN(Name##Run_sse2));            \
+  }
+
+LUMOCONV2_CURVE_LOOK(CurveOverlay, 2)
+LUMOCONV2_CURVE_LOOK(TintScreen, 2)
+LUMOCONV2_CURVE_LOOK(FadeScreen, 3)
+LUMOCONV2_CURVE_LOOK(ScreenCurve, 1)
+LUMOCONV2_CURVE_LOOK(CurveDarken, 2)
+LUMOCONV2_CURVE_LOOK(BurnScreen, 2)
+#undef LUMOCONV2_CURVE_LOOK
+
+// The 2-pixel levels compute what the SSE2 level computes, in the scalar model.
+void CurveOverlay_mmx(unsigned char* f, int w, int h, unsigned char** m) { CurveOverlay_simdModel(f, w, h, m); }
+void TintScreen_mmx(unsigned char* f, int w, int h, unsigned char** m) { TintScreen_simdModel(f, w, h, m); }
+void FadeScreen_mmx(unsigned char* f, int w, int h, unsigned char** m) { FadeScreen_simdModel(f, w, h, m); }
+void ScreenCurve_mmx(unsigned char* f, int w, int h, unsigned char** m) { ScreenCurve_simdModel(f, w, h, m); }
+void CurveDarken_mmx(unsigned char* f, int w, int h, unsigned char** m) { CurveDarken_simdModel(f, w, h, m); }
+void CurveDarken_sse(unsigned char* f, int w, int h, unsigned char** m) { CurveDarken_simdModel(f, w, h, m); }
+void BurnScreen_sse(unsigned char* f, int w, int h, unsigned char** m) { BurnScreen_simdModel(f, w, h, m); }
+
+}  // namespace lumoconv2

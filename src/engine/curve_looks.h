@@ -1,0 +1,56 @@
+// Kernels of the curve-graded looks, one per variant level the catalogue names:
+//   type 2 FT_CurveOverlay, 4 FT_TintScreen, 5 FT_FadeScreen, 7 FT_ScreenCurve:
+//     plain, MMX, SSE2;
+//   type 8 FT_CurveDarken: plain, MMX, SSE, SSE2;
+//   type 9 FT_BurnScreen: plain, SSE, SSE2.
+// The SIMD levels of a type all give the same bytes (they differ from plain in
+// the alpha byte only); the SSE2 kernels run a vector implementation when the
+// processor has one. All are FilterKernel: frame and the fitted masks, each
+// width * height RGB32 pixels.
+#ifndef LUMOCONV2_ENGINE_CURVE_LOOKS_H
+#define LUMOCONV2_ENGINE_CURVE_LOOKS_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "lumoconv2/types.h"
+
+namespace lumoconv2 {
+
+void CurveOverlay_plain(unsigned char* frame, int width, int height, unsigned char** masks);
+void CurveOverlay_mmx(unsigned char* frame, int width, int height, unsigned char** masks);
+void CurveOverlay_sse2(unsigned char* frame, int width, int height, unsigned char** masks);
+
+void TintScreen_plain(unsigned char* frame, int width, int height, unsigned char** masks);
+void TintScreen_mmx(unsigned char* frame, int width, int height, unsigned char** masks);
+void TintScreen_sse2(unsigned char* frame, int width, int height, unsigned char** masks);
+
+void FadeScreen_plain(unsigned char* frame, int width, int height, unsigned char** masks);
+void FadeScreen_mmx(unsigned char* frame, int width, int height, unsigned char** masks);
+void FadeScreen_sse2(unsigned char* frame, int width, int height, unsigned char** masks);
+
+void ScreenCurve_plain(unsigned char* frame, int width, int height, unsigned char** masks);
+void ScreenCurve_mmx(unsigned char* frame, int width, int height, unsigned char** masks);
+void ScreenCurve_sse2(unsigned char* frame, int width, int height, unsigned char** masks);
+
+void CurveDarken_plain(unsigned char* frame, int width, int height, unsigned char** masks);
+void CurveDarken_mmx(unsigned char* frame, int width, int height, unsigned char** masks);
+void CurveDarken_sse(unsigned char* frame, int width, int height, unsigned char** masks);
+void CurveDarken_sse2(unsigned char* frame, int width, int height, unsigned char** masks);
+
+void BurnScreen_plain(unsigned char* frame, int width, int height, unsigned char** masks);
+void BurnScreen_sse(unsigned char* frame, int width, int height, unsigned char** masks);
+void BurnScreen_sse2(unsigned char* frame, int width, int height, unsigned char** masks);
+
+// Vector implementations of the SIMD variants over n pixels (x86 with SSE2
+// only); whole groups of 4 pixels in vectors, the rest through the pixel model.
+void CurveOverlayRun_sse2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
+void TintScreenRun_sse2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
+void FadeScreenRun_sse2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
+void ScreenCurveRun_sse2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
+void CurveDarkenRun_sse2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
+void BurnScreenRun_sse2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
+
+}  // namespace lumoconv2
+
+#endif
