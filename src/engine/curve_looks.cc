@@ -3,8 +3,28 @@
 
 #include "common/cpu.h"
 #include "engine/curve_looks_pixel.h"
+#include "engine/curve_looks_simd.h"
 
 namespace lumoconv2 {
+
+const CurveLookMaps& GetCurveLookMaps() {
+  static const CurveLookMaps* maps = [] {
+    auto* m = new CurveLookMaps;  // built once, thread-safely; lives for the process
+    for (int x = 0; x < 256; ++x) {
+      for (int k = 0; k < 3; ++k) {
+        m->tint[k][x] = CurveFor(kTintScreenCurves, k)[TintStep(x, kTintScreenTint[k])];
+        const int c = kCurveDarkenCurve[x];
+        m->floored[k][x] = static_cast<uint8_t>(c > kCurveDarkenFloor[k] ? c : kCurveDarkenFloor[k]);
+        for (int mask = 0; mask < 256; ++mask)
+          m->burnCurve[k][mask][x] = CurveFor(kBurnScreenCurves, k)[Burn(x, mask, ReciprocalTable())];
+      }
+      m->tint[3][x] = static_cast<uint8_t>(TintStep(x, 255));
+      m->floored[3][x] = 255;
+    }
+    return m;
+  }();
+  return *maps;
+}
 
 namespace {
 
@@ -26,22 +46,17 @@ void RunModel(unsigned char* frame, std::size_t n, unsigned char** masks, Pixel 
 using VectorRun = void (*)(uint8_t*, std::size_t, uint8_t* const*);
 
 #if LUMOCONV2_ARCH_X86
-#define LUMOCONV2_SSE2_RUN(fn) fn
+#define LUMOCONV2_VECTOR_RUN(fn) fn
 #else
-#define LUMOCONV2_SSE2_RUN(fn) nullptr
+#define LUMOCONV2_VECTOR_RUN(fn) nullptr
 #endif
 
-// The SSE2 variant: the vector implementation where it runs, else its model.
+// The SSE2 variant: the widest vector implementation that runs, else its model.
 template <int kMasks, class Pixel>
-void RunSimdVariant(unsigned char* frame, std::size_t n, unsigned char** masks, Pixel model, VectorRun vec) {
-#if LUMOCONV2_ARCH_X86
-  if (UseSse2()) {
-    vec(frame, n, masks);
-    return;
-  }
-#else
-  (void)vec;
-#endif
+void RunSimdVariant(unsigned char* frame, std::size_t n, unsigned char** masks, Pixel model, VectorRun sse2,
+                    VectorRun avx2) {
+  if (avx2 && UseAvx2()) return avx2(frame, n, masks);
+  if (sse2 && UseSse2()) return sse2(frame, n, masks);
   RunModel<kMasks>(frame, n, masks, model);
 }
 
@@ -55,7 +70,8 @@ void RunSimdVariant(unsigned char* frame, std::size_t n, unsigned char** masks, 
     RunModel<kMasks>(f, PixelCount(w, h), m, Name##Pixel<true>);                                  \
   }                                                                                             \
   void Name##_sse2(unsigned char* f, int w, int h, unsigned char** m) {                           \
-    RunSimdVariant<kMasks>(f, PixelCount(w, h), m, Name##Pixel<true>, LUMOCONV2_SSE2_RUN(Name##Run_sse2));            \
+    RunSimdVariant<kMasks>(f, PixelCount(w, h), m, Name##Pixel<true>, LUMOCONV2_VECTOR_RUN(Name##Run_sse2), \
+                          LUMOCONV2_VECTOR_RUN(Name##Run_avx2));            \
   }
 
 LUMOCONV2_CURVE_LOOK(CurveOverlay, 2)

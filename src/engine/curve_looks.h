@@ -42,14 +42,21 @@ void BurnScreen_plain(unsigned char* frame, int width, int height, unsigned char
 void BurnScreen_sse(unsigned char* frame, int width, int height, unsigned char** masks);
 void BurnScreen_sse2(unsigned char* frame, int width, int height, unsigned char** masks);
 
-// Vector implementations of the SIMD variants over n pixels (x86 with SSE2
-// only); whole groups of 4 pixels in vectors, the rest through the pixel model.
+// Vector implementations of the SIMD variants over n pixels (x86 only; AVX2
+// ones need the processor's AVX2); whole groups of 4 (SSE2) or 8 (AVX2) pixels
+// in vectors, the rest through the pixel model.
 void CurveOverlayRun_sse2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
 void TintScreenRun_sse2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
 void FadeScreenRun_sse2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
 void ScreenCurveRun_sse2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
 void CurveDarkenRun_sse2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
 void BurnScreenRun_sse2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
+void CurveOverlayRun_avx2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
+void TintScreenRun_avx2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
+void FadeScreenRun_avx2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
+void ScreenCurveRun_avx2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
+void CurveDarkenRun_avx2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
+void BurnScreenRun_avx2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
 
 }  // namespace lumoconv2
 

@@ -1,0 +1,59 @@
+// AVX2 implementations of the curve-graded looks' SIMD variants: 8 pixels per
+// group, arithmetic in 16-bit lanes (bodies in curve_looks_simd.h).
+#include "common/cpu.h"
+
+#if LUMOCONV2_ARCH_X86
+
+#include <immintrin.h>
+
+#include "engine/curve_looks.h"
+#include "engine/curve_looks_simd.h"
+
+namespace lumoconv2 {
+
+namespace {
+
+struct Avx2 {
+  using Reg = __m256i;
+  static constexpr std::size_t kPixels = 8;
+  struct Pair {
+    Reg lo, hi;
+  };
+  static Pair Load(const uint8_t* p) {
+    const Reg v = _mm256_loadu_si256(reinterpret_cast<const Reg*>(p));
+    const Reg z = _mm256_setzero_si256();
+    return {_mm256_unpacklo_epi8(v, z), _mm256_unpackhi_epi8(v, z)};
+  }
+  static void Store(uint8_t* p, Reg lo, Reg hi) {
+    _mm256_storeu_si256(reinterpret_cast<Reg*>(p), _mm256_packus_epi16(lo, hi));
+  }
+  static Reg Set1(int x) { return _mm256_set1_epi16(static_cast<short>(x)); }
+  static Reg Add(Reg a, Reg b) { return _mm256_add_epi16(a, b); }
+  static Reg Sub(Reg a, Reg b) { return _mm256_sub_epi16(a, b); }
+  static Reg Xor(Reg a, Reg b) { return _mm256_xor_si256(a, b); }
+  static Reg And(Reg a, Reg b) { return _mm256_and_si256(a, b); }
+  static Reg Or(Reg a, Reg b) { return _mm256_or_si256(a, b); }
+  static Reg Mul(Reg a, Reg b) { return _mm256_mullo_epi16(a, b); }
+  static Reg Shr7(Reg a) { return _mm256_srli_epi16(a, 7); }
+  static Reg Shr8(Reg a) { return _mm256_srli_epi16(a, 8); }
+  static Reg CmpGt(Reg a, Reg b) { return _mm256_cmpgt_epi16(a, b); }
+  static Reg Min(Reg a, Reg b) { return _mm256_min_epi16(a, b); }
+  static Reg Grey(Reg px) {
+    Reg t = _mm256_madd_epi16(px, _mm256_setr_epi16(29, 150, 76, 0, 29, 150, 76, 0, 29, 150, 76, 0, 29, 150, 76, 0));
+    t = _mm256_srli_epi32(_mm256_add_epi32(t, _mm256_shuffle_epi32(t, _MM_SHUFFLE(2, 3, 0, 1))), 8);
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(t, _MM_SHUFFLE(0, 0, 0, 0)), _MM_SHUFFLE(0, 0, 0, 0));
+  }
+};
+
+}  // namespace
+
+void CurveOverlayRun_avx2(uint8_t* f, std::size_t n, uint8_t* const* m) { curve_simd::CurveOverlayRun<Avx2>(f, n, m); }
+void TintScreenRun_avx2(uint8_t* f, std::size_t n, uint8_t* const* m) { curve_simd::TintScreenRun<Avx2>(f, n, m); }
+void FadeScreenRun_avx2(uint8_t* f, std::size_t n, uint8_t* const* m) { curve_simd::FadeScreenRun<Avx2>(f, n, m); }
+void ScreenCurveRun_avx2(uint8_t* f, std::size_t n, uint8_t* const* m) { curve_simd::ScreenCurveRun<Avx2>(f, n, m); }
+void CurveDarkenRun_avx2(uint8_t* f, std::size_t n, uint8_t* const* m) { curve_simd::CurveDarkenRun<Avx2>(f, n, m); }
+void BurnScreenRun_avx2(uint8_t* f, std::size_t n, uint8_t* const* m) { curve_simd::BurnScreenRun<Avx2>(f, n, m); }
+
+}  // namespace lumoconv2
+
+#endif  // LUMOCONV2_ARCH_X86

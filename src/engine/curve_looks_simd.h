@@ -1,0 +1,232 @@
+// Vector bodies of the curve-graded looks, written once over a register
+// abstraction V and instantiated for SSE2 (4 pixels per group) and AVX2
+// (8 pixels per group) in their own translation units.
+//
+// V provides: Reg; kPixels (pixels per group); Load(p) -> {lo, hi} 16-bit
+// lanes of one group; Store(p, lo, hi); Set1(x); Add, Sub, Xor, And, Or, Mul
+// (low 16 bits), Shr7, Shr8, CmpGt, Min (signed 16-bit), Grey (per-pixel
+// (29 B + 150 G + 76 R) >> 8 in all four lanes of the pixel).
+//
+// Every operand is a byte value, so products stay below 65536 and logical
+// shifts of the low 16 bits are exact. Complements use x ^ 255 = 255 - x.
+// Table look-ups are done byte by byte in place on blocks of whole groups;
+// pixels after the last whole group go through the scalar pixel model.
+#ifndef LUMOCONV2_ENGINE_CURVE_LOOKS_SIMD_H
+#define LUMOCONV2_ENGINE_CURVE_LOOKS_SIMD_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/curve_looks_pixel.h"
+
+namespace lumoconv2 {
+
+// Per-channel maps composed once per process from the look's steps that
+// depend on one byte only, and the burn-then-curve table of type 9.
+struct CurveLookMaps {
+  uint8_t tint[4][256];          // type 4: tint then curve (alpha: tint only)
+  uint8_t floored[4][256];       // type 8: floored curve (alpha: 255)
+  uint8_t burnCurve[3][256][256];  // type 9: curve_k[Burn(x, m)], indexed [k][m][x]
+};
+const CurveLookMaps& GetCurveLookMaps();
+
+namespace curve_simd {
+
+constexpr std::size_t kBlockPixels = 64;  // frame and mask blocks stay in L1
+
+// dst = map[channel][src byte] for `count` pixels (alpha copied when `a` is
+// null). dst and src may be the same.
+inline void MapBytes(uint8_t* dst, const uint8_t* src, std::size_t count, const uint8_t* b, const uint8_t* g,
+                     const uint8_t* r, const uint8_t* a) {
+  for (std::size_t i = 0; i < count * 4; i += 4) {
+    uint32_t w;
+    std::memcpy(&w, src + i, 4);
+    const uint32_t top = a ? uint32_t{a[w >> 24]} << 24 : (w & 0xff000000u);
+    const uint32_t out =
+        uint32_t{b[w & 255]} | uint32_t{g[(w >> 8) & 255]} << 8 | uint32_t{r[(w >> 16) & 255]} << 16 | top;
+    std::memcpy(dst + i, &out, 4);
+  }
+}
+
+// Walks blocks of whole groups, then hands each remaining pixel to `tail`.
+template <std::size_t kGroup, class Block, class Tail>
+void Walk(std::size_t n, Block block, Tail tail) {
+  const std::size_t whole = n - n % kGroup;
+  for (std::size_t start = 0; start < whole; start += kBlockPixels) {
+    block(start, whole - start < kBlockPixels ? whole - start : kBlockPixels);
+  }
+  for (std::size_t i = whole; i < n; ++i) tail(i * 4);
+}
+
+template <class V>
+struct Ops {
+  using R = typename V::Reg;
+  static R Not(R x) { return V::Xor(x, V::Set1(255)); }
+  // Overlay with divisor 128: for v > 128 complement both operands and the
+  // product, which turns the multiply into the screen branch.
+  static R Overlay128(R v, R m) {
+    const R flip = V::And(V::CmpGt(v, V::Set1(128)), V::Set1(255));
+    return V::Xor(V::Shr7(V::Mul(V::Xor(v, flip), V::Xor(m, flip))), flip);
+  }
+  static R Soften(R v, R o) { return V::Shr7(V::Add(V::Mul(v, V::Set1(78)), V::Mul(o, V::Set1(50)))); }
+  static R Screen(R v, R m) { return Not(V::Shr8(V::Mul(Not(v), Not(m)))); }
+  static R Screen2(R v, R a, R b) { return Not(V::Shr8(V::Mul(V::Shr8(V::Mul(Not(v), Not(a))), Not(b)))); }
+};
+
+template <class V>
+void CurveOverlayRun(uint8_t* frame, std::size_t n, uint8_t* const* masks) {
+  using O = Ops<V>;
+  const uint8_t* m0 = masks[0];
+  const uint8_t* m1 = masks[1];
+  const ChannelCurves& c = kCurveOverlayCurves;
+  Walk<V::kPixels>(
+      n,
+      [&](std::size_t start, std::size_t count) {
+        uint8_t* p = frame + start * 4;
+        alignas(32) uint8_t tmp[kBlockPixels * 4];
+        MapBytes(tmp, p, count, c.blue, c.green, c.red, nullptr);
+        for (std::size_t i = 0; i < count * 4; i += V::kPixels * 4) {
+          auto v = V::Load(tmp + i), a = V::Load(m0 + start * 4 + i), b = V::Load(m1 + start * 4 + i);
+          v.lo = O::Soften(v.lo, O::Overlay128(v.lo, a.lo));
+          v.hi = O::Soften(v.hi, O::Overlay128(v.hi, a.hi));
+          v.lo = O::Soften(v.lo, O::Overlay128(v.lo, b.lo));
+          v.hi = O::Soften(v.hi, O::Overlay128(v.hi, b.hi));
+          V::Store(p + i, v.lo, v.hi);
+        }
+      },
+      [&](std::size_t o) { CurveOverlayPixel<true>(frame + o, m0 + o, m1 + o); });
+}
+
+template <class V>
+void TintScreenRun(uint8_t* frame, std::size_t n, uint8_t* const* masks) {
+  using O = Ops<V>;
+  const uint8_t* m0 = masks[0];
+  const uint8_t* m1 = masks[1];
+  const CurveLookMaps& maps = GetCurveLookMaps();
+  Walk<V::kPixels>(
+      n,
+      [&](std::size_t start, std::size_t count) {
+        uint8_t* p = frame + start * 4;
+        alignas(32) uint8_t tmp[kBlockPixels * 4];
+        MapBytes(tmp, p, count, maps.tint[0], maps.tint[1], maps.tint[2], maps.tint[3]);
+        for (std::size_t i = 0; i < count * 4; i += V::kPixels * 4) {
+          auto v = V::Load(tmp + i), a = V::Load(m0 + start * 4 + i), b = V::Load(m1 + start * 4 + i);
+          V::Store(p + i, O::Screen2(v.lo, a.lo, b.lo), O::Screen2(v.hi, a.hi, b.hi));
+        }
+      },
+      [&](std::size_t o) { TintScreenPixel<true>(frame + o, m0 + o, m1 + o); });
+}
+
+template <class V>
+void FadeScreenRun(uint8_t* frame, std::size_t n, uint8_t* const* masks) {
+  using O = Ops<V>;
+  const uint8_t* m0 = masks[0];
+  const uint8_t* m1 = masks[1];
+  const uint8_t* m2 = masks[2];
+  Walk<V::kPixels>(
+      n,
+      [&](std::size_t start, std::size_t count) {
+        uint8_t* p = frame + start * 4;
+        alignas(32) uint8_t tmp[kBlockPixels * 4];
+        // Partial multiply and the pull toward grey.
+        for (std::size_t i = 0; i < count * 4; i += V::kPixels * 4) {
+          auto v = V::Load(p + i), a = V::Load(m0 + start * 4 + i);
+          typename V::Reg half[2] = {v.lo, v.hi};
+          const typename V::Reg ah[2] = {a.lo, a.hi};
+          for (int h = 0; h < 2; ++h) {
+            auto x = V::Shr7(V::Add(V::Mul(V::Shr8(V::Mul(ah[h], half[h])), V::Set1(83)), V::Mul(half[h], V::Set1(45))));
+            half[h] = V::Shr7(V::Add(V::Mul(x, V::Set1(69)), V::Mul(V::Grey(x), V::Set1(59))));
+          }
+          V::Store(tmp + i, half[0], half[1]);
+        }
+        // Curve on the colour bytes; alpha becomes 255, which both screens keep.
+        static const struct Opaque {
+          uint8_t a[256];
+          Opaque() { std::memset(a, 255, sizeof a); }
+        } opaque;
+        MapBytes(p, tmp, count, kFadeScreenCurve, kFadeScreenCurve, kFadeScreenCurve, opaque.a);
+        for (std::size_t i = 0; i < count * 4; i += V::kPixels * 4) {
+          auto v = V::Load(p + i), b = V::Load(m1 + start * 4 + i), c = V::Load(m2 + start * 4 + i);
+          V::Store(p + i, O::Screen2(v.lo, b.lo, c.lo), O::Screen2(v.hi, b.hi, c.hi));
+        }
+      },
+      [&](std::size_t o) { FadeScreenPixel<true>(frame + o, m0 + o, m1 + o, m2 + o); });
+}
+
+template <class V>
+void ScreenCurveRun(uint8_t* frame, std::size_t n, uint8_t* const* masks) {
+  using O = Ops<V>;
+  const uint8_t* m0 = masks[0];
+  const ChannelCurves& c = kScreenCurveCurves;
+  Walk<V::kPixels>(
+      n,
+      [&](std::size_t start, std::size_t count) {
+        uint8_t* p = frame + start * 4;
+        alignas(32) uint8_t tmp[kBlockPixels * 4];
+        for (std::size_t i = 0; i < count * 4; i += V::kPixels * 4) {
+          auto v = V::Load(p + i), m = V::Load(m0 + start * 4 + i);
+          V::Store(tmp + i, O::Screen(v.lo, m.lo), O::Screen(v.hi, m.hi));
+        }
+        MapBytes(p, tmp, count, c.blue, c.green, c.red, nullptr);
+      },
+      [&](std::size_t o) { ScreenCurvePixel<true>(frame + o, m0 + o); });
+}
+
+template <class V>
+void CurveDarkenRun(uint8_t* frame, std::size_t n, uint8_t* const* masks) {
+  const uint8_t* m0 = masks[0];
+  const uint8_t* m1 = masks[1];
+  const CurveLookMaps& maps = GetCurveLookMaps();
+  Walk<V::kPixels>(
+      n,
+      [&](std::size_t start, std::size_t count) {
+        uint8_t* p = frame + start * 4;
+        alignas(32) uint8_t tmp[kBlockPixels * 4];
+        MapBytes(tmp, p, count, maps.floored[0], maps.floored[1], maps.floored[2], maps.floored[3]);
+        for (std::size_t i = 0; i < count * 4; i += V::kPixels * 4) {
+          auto v = V::Load(tmp + i), a = V::Load(m0 + start * 4 + i), b = V::Load(m1 + start * 4 + i);
+          auto darken = [](typename V::Reg x, typename V::Reg am, typename V::Reg bm) {
+            const auto s = V::Shr7(V::Add(V::Mul(V::Shr8(V::Mul(am, x)), V::Set1(50)), V::Mul(x, V::Set1(78))));
+            return V::Min(s, bm);
+          };
+          V::Store(p + i, darken(v.lo, a.lo, b.lo), darken(v.hi, a.hi, b.hi));
+        }
+      },
+      [&](std::size_t o) { CurveDarkenPixel<true>(frame + o, m0 + o, m1 + o); });
+}
+
+template <class V>
+void BurnScreenRun(uint8_t* frame, std::size_t n, uint8_t* const* masks) {
+  using O = Ops<V>;
+  const uint8_t* m0 = masks[0];
+  const uint8_t* m1 = masks[1];
+  const CurveLookMaps& maps = GetCurveLookMaps();
+  Walk<V::kPixels>(
+      n,
+      [&](std::size_t start, std::size_t count) {
+        uint8_t* p = frame + start * 4;
+        const uint8_t* a = m0 + start * 4;
+        alignas(32) uint8_t tmp[kBlockPixels * 4];
+        for (std::size_t i = 0; i < count * 4; i += 4) {
+          uint32_t w, m;
+          std::memcpy(&w, p + i, 4);
+          std::memcpy(&m, a + i, 4);
+          const uint32_t out = uint32_t{maps.burnCurve[0][m & 255][w & 255]} |
+                               uint32_t{maps.burnCurve[1][(m >> 8) & 255][(w >> 8) & 255]} << 8 |
+                               uint32_t{maps.burnCurve[2][(m >> 16) & 255][(w >> 16) & 255]} << 16 |
+                               (w & 0xff000000u);
+          std::memcpy(tmp + i, &out, 4);
+        }
+        for (std::size_t i = 0; i < count * 4; i += V::kPixels * 4) {
+          auto v = V::Load(tmp + i), b = V::Load(m1 + start * 4 + i);
+          V::Store(p + i, O::Screen(V::Grey(v.lo), b.lo), O::Screen(V::Grey(v.hi), b.hi));
+        }
+      },
+      [&](std::size_t o) { BurnScreenPixel<true>(frame + o, m0 + o, m1 + o); });
+}
+
+}  // namespace curve_simd
+}  // namespace lumoconv2
+
+#endif
