@@ -33,18 +33,18 @@ void RunLook(benchmark::State& state, FilterKernel kernel) {
 #define LOOK_BENCH(Op, Kernel, Who) \
   BENCHMARK_CAPTURE(RunLook, Op, Kernel)->Name(#Op "/" Who)->Unit(benchmark::kMillisecond)
 
-LOOK_BENCH(FT_CurveOverlay_1080p, CurveOverlay_sse2, "lumoconv2_sse2");
-LOOK_BENCH(FT_CurveOverlay_1080p, CurveOverlay_plain, "lumoconv2_plain");
-LOOK_BENCH(FT_TintScreen_1080p, TintScreen_sse2, "lumoconv2_sse2");
-LOOK_BENCH(FT_TintScreen_1080p, TintScreen_plain, "lumoconv2_plain");
-LOOK_BENCH(FT_FadeScreen_1080p, FadeScreen_sse2, "lumoconv2_sse2");
-LOOK_BENCH(FT_FadeScreen_1080p, FadeScreen_plain, "lumoconv2_plain");
-LOOK_BENCH(FT_ScreenCurve_1080p, ScreenCurve_sse2, "lumoconv2_sse2");
-LOOK_BENCH(FT_ScreenCurve_1080p, ScreenCurve_plain, "lumoconv2_plain");
-LOOK_BENCH(FT_CurveDarken_1080p, CurveDarken_sse2, "lumoconv2_sse2");
-LOOK_BENCH(FT_CurveDarken_1080p, CurveDarken_plain, "lumoconv2_plain");
-LOOK_BENCH(FT_BurnScreen_1080p, BurnScreen_sse2, "lumoconv2_sse2");
-LOOK_BENCH(FT_BurnScreen_1080p, BurnScreen_plain, "lumoconv2_plain");
+LOOK_BENCH(FT_CurveOverlay_1080p, CurveOverlaySse2, "lumoconv2_sse2");
+LOOK_BENCH(FT_CurveOverlay_1080p, CurveOverlayPlain, "lumoconv2_plain");
+LOOK_BENCH(FT_TintScreen_1080p, TintScreenSse2, "lumoconv2_sse2");
+LOOK_BENCH(FT_TintScreen_1080p, TintScreenPlain, "lumoconv2_plain");
+LOOK_BENCH(FT_FadeScreen_1080p, FadeScreenSse2, "lumoconv2_sse2");
+LOOK_BENCH(FT_FadeScreen_1080p, FadeScreenPlain, "lumoconv2_plain");
+LOOK_BENCH(FT_ScreenCurve_1080p, ScreenCurveSse2, "lumoconv2_sse2");
+LOOK_BENCH(FT_ScreenCurve_1080p, ScreenCurvePlain, "lumoconv2_plain");
+LOOK_BENCH(FT_CurveDarken_1080p, CurveDarkenSse2, "lumoconv2_sse2");
+LOOK_BENCH(FT_CurveDarken_1080p, CurveDarkenPlain, "lumoconv2_plain");
+LOOK_BENCH(FT_BurnScreen_1080p, BurnScreenSse2, "lumoconv2_sse2");
+LOOK_BENCH(FT_BurnScreen_1080p, BurnScreenPlain, "lumoconv2_plain");
 
 #if LUMOCONV2_HAVE_LIBYUV
 // The peer's per-channel colour table on the same frame: the cost floor of a

@@ -63,13 +63,13 @@ void RunSimdVariant(unsigned char* frame, std::size_t n, unsigned char** masks, 
 }  // namespace
 
 #define LUMOCONV2_CURVE_LOOK(Name, kMasks)                                                      \
-  void Name##_plain(unsigned char* f, int w, int h, unsigned char** m) {                          \
+  void Name##Plain(unsigned char* f, int w, int h, unsigned char** m) {                          \
     RunModel<kMasks>(f, PixelCount(w, h), m, Name##Pixel<false>);                                 \
   }                                                                                             \
-  static void Name##_simdModel(unsigned char* f, int w, int h, unsigned char** m) {              \
+  static void Name##SimdModel(unsigned char* f, int w, int h, unsigned char** m) {              \
     RunModel<kMasks>(f, PixelCount(w, h), m, Name##Pixel<true>);                                  \
   }                                                                                             \
-  void Name##_sse2(unsigned char* f, int w, int h, unsigned char** m) {                           \
+  void Name##Sse2(unsigned char* f, int w, int h, unsigned char** m) {                           \
     RunSimdVariant<kMasks>(f, PixelCount(w, h), m, Name##Pixel<true>, LUMOCONV2_VECTOR_RUN(Name##Run_sse2), \
                           LUMOCONV2_VECTOR_RUN(Name##Run_avx2));            \
   }
@@ -83,12 +83,12 @@ LUMOCONV2_CURVE_LOOK(BurnScreen, 2)
 #undef LUMOCONV2_CURVE_LOOK
 
 // The 2-pixel levels compute what the SSE2 level computes, in the scalar model.
-void CurveOverlay_mmx(unsigned char* f, int w, int h, unsigned char** m) { CurveOverlay_simdModel(f, w, h, m); }
-void TintScreen_mmx(unsigned char* f, int w, int h, unsigned char** m) { TintScreen_simdModel(f, w, h, m); }
-void FadeScreen_mmx(unsigned char* f, int w, int h, unsigned char** m) { FadeScreen_simdModel(f, w, h, m); }
-void ScreenCurve_mmx(unsigned char* f, int w, int h, unsigned char** m) { ScreenCurve_simdModel(f, w, h, m); }
-void CurveDarken_mmx(unsigned char* f, int w, int h, unsigned char** m) { CurveDarken_simdModel(f, w, h, m); }
-void CurveDarken_sse(unsigned char* f, int w, int h, unsigned char** m) { CurveDarken_simdModel(f, w, h, m); }
-void BurnScreen_sse(unsigned char* f, int w, int h, unsigned char** m) { BurnScreen_simdModel(f, w, h, m); }
+void CurveOverlayMmx(unsigned char* f, int w, int h, unsigned char** m) { CurveOverlaySimdModel(f, w, h, m); }
+void TintScreenMmx(unsigned char* f, int w, int h, unsigned char** m) { TintScreenSimdModel(f, w, h, m); }
+void FadeScreenMmx(unsigned char* f, int w, int h, unsigned char** m) { FadeScreenSimdModel(f, w, h, m); }
+void ScreenCurveMmx(unsigned char* f, int w, int h, unsigned char** m) { ScreenCurveSimdModel(f, w, h, m); }
+void CurveDarkenMmx(unsigned char* f, int w, int h, unsigned char** m) { CurveDarkenSimdModel(f, w, h, m); }
+void CurveDarkenSse(unsigned char* f, int w, int h, unsigned char** m) { CurveDarkenSimdModel(f, w, h, m); }
+void BurnScreenSse(unsigned char* f, int w, int h, unsigned char** m) { BurnScreenSimdModel(f, w, h, m); }
 
 }  // namespace lumoconv2

@@ -17,30 +17,30 @@
 
 namespace lumoconv2 {
 
-void CurveOverlay_plain(unsigned char* frame, int width, int height, unsigned char** masks);
-void CurveOverlay_mmx(unsigned char* frame, int width, int height, unsigned char** masks);
-void CurveOverlay_sse2(unsigned char* frame, int width, int height, unsigned char** masks);
+void CurveOverlayPlain(unsigned char* frame, int width, int height, unsigned char** masks);
+void CurveOverlayMmx(unsigned char* frame, int width, int height, unsigned char** masks);
+void CurveOverlaySse2(unsigned char* frame, int width, int height, unsigned char** masks);
 
-void TintScreen_plain(unsigned char* frame, int width, int height, unsigned char** masks);
-void TintScreen_mmx(unsigned char* frame, int width, int height, unsigned char** masks);
-void TintScreen_sse2(unsigned char* frame, int width, int height, unsigned char** masks);
+void TintScreenPlain(unsigned char* frame, int width, int height, unsigned char** masks);
+void TintScreenMmx(unsigned char* frame, int width, int height, unsigned char** masks);
+void TintScreenSse2(unsigned char* frame, int width, int height, unsigned char** masks);
 
-void FadeScreen_plain(unsigned char* frame, int width, int height, unsigned char** masks);
-void FadeScreen_mmx(unsigned char* frame, int width, int height, unsigned char** masks);
-void FadeScreen_sse2(unsigned char* frame, int width, int height, unsigned char** masks);
+void FadeScreenPlain(unsigned char* frame, int width, int height, unsigned char** masks);
+void FadeScreenMmx(unsigned char* frame, int width, int height, unsigned char** masks);
+void FadeScreenSse2(unsigned char* frame, int width, int height, unsigned char** masks);
 
-void ScreenCurve_plain(unsigned char* frame, int width, int height, unsigned char** masks);
-void ScreenCurve_mmx(unsigned char* frame, int width, int height, unsigned char** masks);
-void ScreenCurve_sse2(unsigned char* frame, int width, int height, unsigned char** masks);
+void ScreenCurvePlain(unsigned char* frame, int width, int height, unsigned char** masks);
+void ScreenCurveMmx(unsigned char* frame, int width, int height, unsigned char** masks);
+void ScreenCurveSse2(unsigned char* frame, int width, int height, unsigned char** masks);
 
-void CurveDarken_plain(unsigned char* frame, int width, int height, unsigned char** masks);
-void CurveDarken_mmx(unsigned char* frame, int width, int height, unsigned char** masks);
-void CurveDarken_sse(unsigned char* frame, int width, int height, unsigned char** masks);
-void CurveDarken_sse2(unsigned char* frame, int width, int height, unsigned char** masks);
+void CurveDarkenPlain(unsigned char* frame, int width, int height, unsigned char** masks);
+void CurveDarkenMmx(unsigned char* frame, int width, int height, unsigned char** masks);
+void CurveDarkenSse(unsigned char* frame, int width, int height, unsigned char** masks);
+void CurveDarkenSse2(unsigned char* frame, int width, int height, unsigned char** masks);
 
-void BurnScreen_plain(unsigned char* frame, int width, int height, unsigned char** masks);
-void BurnScreen_sse(unsigned char* frame, int width, int height, unsigned char** masks);
-void BurnScreen_sse2(unsigned char* frame, int width, int height, unsigned char** masks);
+void BurnScreenPlain(unsigned char* frame, int width, int height, unsigned char** masks);
+void BurnScreenSse(unsigned char* frame, int width, int height, unsigned char** masks);
+void BurnScreenSse2(unsigned char* frame, int width, int height, unsigned char** masks);
 
 // Vector implementations of the SIMD variants over n pixels (x86 only; AVX2
 // ones need the processor's AVX2); whole groups of 4 (SSE2) or 8 (AVX2) pixels

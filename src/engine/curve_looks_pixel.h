@@ -47,9 +47,9 @@ template <bool kSimdAlpha>
 inline void TintScreenPixel(uint8_t* p, const uint8_t* a, const uint8_t* b) {
   for (int k = 0; k < 3; ++k) {
     const int v = CurveFor(kTintScreenCurves, k)[TintStep(p[k], kTintScreenTint[k])];
-    p[k] = static_cast<uint8_t>(Screen256(Screen256(v, a[k]), b[k]));
+    p[k] = static_cast<uint8_t>(Screen8(Screen8(v, a[k]), b[k]));
   }
-  if (kSimdAlpha) p[3] = static_cast<uint8_t>(Screen256(Screen256(TintStep(p[3], 255), a[3]), b[3]));
+  if (kSimdAlpha) p[3] = static_cast<uint8_t>(Screen8(Screen8(TintStep(p[3], 255), a[3]), b[3]));
 }
 
 // Type 5 partial multiply with the texture.
@@ -61,11 +61,11 @@ template <bool kSimdAlpha>
 inline void FadeScreenPixel(uint8_t* p, const uint8_t* a, const uint8_t* b, const uint8_t* c) {
   int x[3];
   for (int k = 0; k < 3; ++k) x[k] = FadeMultiply(p[k], a[k]);
-  const int grey = Grey(x[0], x[1], x[2]);
+  const int grey = GreyLevel(x[2], x[1], x[0]);
   for (int k = 0; k < 3; ++k) {
     int v = (x[k] * 69 + grey * 59) >> 7;
     v = v < 0 ? 0 : v > 255 ? 255 : v;
-    p[k] = static_cast<uint8_t>(Screen256(Screen256(kFadeScreenCurve[v], b[k]), c[k]));
+    p[k] = static_cast<uint8_t>(Screen8(Screen8(kFadeScreenCurve[v], b[k]), c[k]));
   }
   if (kSimdAlpha) p[3] = 255;  // both screens of 255 give 255
 }
@@ -73,8 +73,8 @@ inline void FadeScreenPixel(uint8_t* p, const uint8_t* a, const uint8_t* b, cons
 // Type 7: screen with the mask, then the curve.
 template <bool kSimdAlpha>
 inline void ScreenCurvePixel(uint8_t* p, const uint8_t* m) {
-  for (int k = 0; k < 3; ++k) p[k] = CurveFor(kScreenCurveCurves, k)[Screen256(p[k], m[k])];
-  if (kSimdAlpha) p[3] = static_cast<uint8_t>(Screen256(p[3], m[3]));
+  for (int k = 0; k < 3; ++k) p[k] = CurveFor(kScreenCurveCurves, k)[Screen8(p[k], m[k])];
+  if (kSimdAlpha) p[3] = static_cast<uint8_t>(Screen8(p[3], m[3]));
 }
 
 // Type 8 floors (B, G, R) and the softened multiply.
@@ -102,9 +102,9 @@ inline void BurnScreenPixel(uint8_t* p, const uint8_t* a, const uint8_t* b) {
   const uint16_t* r = ReciprocalTable();
   int x[3];
   for (int k = 0; k < 3; ++k) x[k] = CurveFor(kBurnScreenCurves, k)[Burn(p[k], a[k], r)];
-  const int grey = Grey(x[0], x[1], x[2]);
-  for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(Screen256(grey, b[k]));
-  if (kSimdAlpha) p[3] = static_cast<uint8_t>(Screen256(grey, b[3]));
+  const int grey = GreyLevel(x[2], x[1], x[0]);
+  for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(Screen8(grey, b[k]));
+  if (kSimdAlpha) p[3] = static_cast<uint8_t>(Screen8(grey, b[3]));
 }
 
 }  // namespace lumoconv2

@@ -1,9 +1,12 @@
-// Per-byte blend operations of the curve-graded looks. All values 0..255,
-// integer arithmetic, shifts truncate.
+// Per-byte blend operations of the curve-graded looks (besides Screen8 and
+// GreyLevel of pixel_ops.h). All values 0..255, integer arithmetic, shifts
+// truncate.
 #ifndef LUMOCONV2_ENGINE_CURVE_OPS_H
 #define LUMOCONV2_ENGINE_CURVE_OPS_H
 
 #include <cstdint>
+
+#include "engine/pixel_ops.h"
 
 namespace lumoconv2 {
 
@@ -18,18 +21,12 @@ inline int Soften(int v, int o) {
   return s > 255 ? 255 : s;
 }
 
-// Screen with a divisor of 256 (a black layer still adds one step below 255).
-inline int Screen256(int v, int m) { return 255 - (((255 - v) * (255 - m)) >> 8); }
-
 // Colour burn through a reciprocal table r[m] = 65535 / m (r[0] unused).
 inline int Burn(int x, int m, const uint16_t* reciprocal) {
   if (m == 0) return 0;
   const uint32_t t = (static_cast<uint32_t>(reciprocal[m]) * static_cast<uint32_t>(255 - x)) >> 8;
   return 255 - static_cast<int>(t > 255 ? 255 : t);
 }
-
-// Grey level of a B, G, R pixel.
-inline int Grey(int b, int g, int r) { return (76 * r + 150 * g + 29 * b) >> 8; }
 
 }  // namespace lumoconv2
 

@@ -1,5 +1,6 @@
 #include "engine/filter_catalogue.h"
 
+#include "engine/curve_looks.h"
 #include "engine/curve_multiply.h"
 
 namespace lumoconv2 {
@@ -23,28 +24,28 @@ const FilterCatalogueRow kCatalogue[kFilterTypeCount] = {
     {1, {CurveMultiplyPlain, CurveMultiplyMmx, nullptr, CurveMultiplySse2}, nullptr, nullptr, WarpSlot::kNone},
 
     // 2 FT_CurveOverlay
-    kNotYetAvailable,
+    {3, {CurveOverlayPlain, CurveOverlayMmx, nullptr, CurveOverlaySse2}, nullptr, nullptr, WarpSlot::kNone},
 
     // 3 FT_ColorSketch
     kNotYetAvailable,
 
     // 4 FT_TintScreen
-    kNotYetAvailable,
+    {2, {TintScreenPlain, TintScreenMmx, nullptr, TintScreenSse2}, nullptr, nullptr, WarpSlot::kNone},
 
     // 5 FT_FadeScreen
-    kNotYetAvailable,
+    {3, {FadeScreenPlain, FadeScreenMmx, nullptr, FadeScreenSse2}, nullptr, nullptr, WarpSlot::kNone},
 
     // 6 FT_GraySketch
     kNotYetAvailable,
 
     // 7 FT_ScreenCurve
-    kNotYetAvailable,
+    {1, {ScreenCurvePlain, ScreenCurveMmx, nullptr, ScreenCurveSse2}, nullptr, nullptr, WarpSlot::kNone},
 
     // 8 FT_CurveDarken
-    kNotYetAvailable,
+    {2, {CurveDarkenPlain, CurveDarkenMmx, CurveDarkenSse, CurveDarkenSse2}, nullptr, nullptr, WarpSlot::kNone},
 
     // 9 FT_BurnScreen
-    kNotYetAvailable,
+    {2, {BurnScreenPlain, nullptr, BurnScreenSse, BurnScreenSse2}, nullptr, nullptr, WarpSlot::kNone},
 
     // 10 FT_HueColorize
     kNotYetAvailable,

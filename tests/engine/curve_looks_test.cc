@@ -11,6 +11,7 @@
 
 #include "engine/curve_looks.h"
 #include "engine/curve_tables.h"
+#include "engine/engine_support.h"
 #include "support/impl_checker.h"
 
 namespace lumoconv2 {
@@ -62,19 +63,19 @@ struct SweepCase {
 
 TEST(CurveLooks, SweepEveryChannelValueMatchesIndependentModel) {
   const std::vector<SweepCase> cases = {
-    {"CurveOverlay", CurveOverlay_plain, {{0, 0, 0, 0}, {0, 0, 0, 0}}, 0x09e8390du},
-    {"CurveOverlay", CurveOverlay_plain, {{128, 128, 128, 128}, {128, 128, 128, 128}}, 0xc7d0898du},
-    {"CurveOverlay", CurveOverlay_plain, {{200, 30, 255, 9}, {60, 240, 0, 77}}, 0xc3a82f74u},
-    {"TintScreen", TintScreen_plain, {{0, 0, 0, 0}, {0, 0, 0, 0}}, 0xbaf2ecb8u},
-    {"TintScreen", TintScreen_plain, {{200, 30, 255, 9}, {60, 240, 0, 77}}, 0x00d9967au},
-    {"FadeScreen", FadeScreen_plain, {{255, 255, 255, 255}, {0, 0, 0, 0}, {0, 0, 0, 0}}, 0x43d243d2u},
-    {"FadeScreen", FadeScreen_plain, {{200, 30, 255, 9}, {60, 240, 0, 77}, {13, 0, 99, 5}}, 0x0648365bu},
-    {"ScreenCurve", ScreenCurve_plain, {{0, 0, 0, 0}}, 0xe91dd7b8u},
-    {"ScreenCurve", ScreenCurve_plain, {{200, 30, 255, 9}}, 0x7df92d62u},
-    {"CurveDarken", CurveDarken_plain, {{255, 255, 255, 255}, {255, 255, 255, 255}}, 0x3443dbfbu},
-    {"CurveDarken", CurveDarken_plain, {{200, 30, 255, 9}, {60, 240, 140, 77}}, 0x5a8d0ab1u},
-    {"BurnScreen", BurnScreen_plain, {{255, 255, 255, 255}, {0, 0, 0, 0}}, 0x1ec13ac3u},
-    {"BurnScreen", BurnScreen_plain, {{200, 30, 255, 9}, {60, 240, 0, 77}}, 0x4622d8deu},
+    {"CurveOverlay", CurveOverlayPlain, {{0, 0, 0, 0}, {0, 0, 0, 0}}, 0x09e8390du},
+    {"CurveOverlay", CurveOverlayPlain, {{128, 128, 128, 128}, {128, 128, 128, 128}}, 0xc7d0898du},
+    {"CurveOverlay", CurveOverlayPlain, {{200, 30, 255, 9}, {60, 240, 0, 77}}, 0xc3a82f74u},
+    {"TintScreen", TintScreenPlain, {{0, 0, 0, 0}, {0, 0, 0, 0}}, 0xbaf2ecb8u},
+    {"TintScreen", TintScreenPlain, {{200, 30, 255, 9}, {60, 240, 0, 77}}, 0x00d9967au},
+    {"FadeScreen", FadeScreenPlain, {{255, 255, 255, 255}, {0, 0, 0, 0}, {0, 0, 0, 0}}, 0x43d243d2u},
+    {"FadeScreen", FadeScreenPlain, {{200, 30, 255, 9}, {60, 240, 0, 77}, {13, 0, 99, 5}}, 0x0648365bu},
+    {"ScreenCurve", ScreenCurvePlain, {{0, 0, 0, 0}}, 0xe91dd7b8u},
+    {"ScreenCurve", ScreenCurvePlain, {{200, 30, 255, 9}}, 0x7df92d62u},
+    {"CurveDarken", CurveDarkenPlain, {{255, 255, 255, 255}, {255, 255, 255, 255}}, 0x3443dbfbu},
+    {"CurveDarken", CurveDarkenPlain, {{200, 30, 255, 9}, {60, 240, 140, 77}}, 0x5a8d0ab1u},
+    {"BurnScreen", BurnScreenPlain, {{255, 255, 255, 255}, {0, 0, 0, 0}}, 0x1ec13ac3u},
+    {"BurnScreen", BurnScreenPlain, {{200, 30, 255, 9}, {60, 240, 0, 77}}, 0x4622d8deu},
   };
   std::vector<Pixel> sweep;
   for (int x = 0; x < 256; ++x)
@@ -100,30 +101,30 @@ TEST(CurveLooks, DocumentedValues) {
   const std::vector<ValueCase> cases = {
       // Type 2: alpha 100 with mask alphas 0 goes 100 -> 60 -> 36 in the SIMD
       // variants and stays in the plain one; alpha 255 stays 255 whatever the masks.
-      {"overlay alpha, plain", CurveOverlay_plain, {0, 0, 0, 100}, {black, black}, {0, 0, 0, 100}},
-      {"overlay alpha, sse2", CurveOverlay_sse2, {0, 0, 0, 100}, {black, black}, {0, 0, 0, 36}},
-      {"overlay alpha, mmx", CurveOverlay_mmx, {0, 0, 0, 255}, {{0, 0, 0, 3}, {0, 0, 0, 250}}, {0, 0, 0, 255}},
+      {"overlay alpha, plain", CurveOverlayPlain, {0, 0, 0, 100}, {black, black}, {0, 0, 0, 100}},
+      {"overlay alpha, sse2", CurveOverlaySse2, {0, 0, 0, 100}, {black, black}, {0, 0, 0, 36}},
+      {"overlay alpha, mmx", CurveOverlayMmx, {0, 0, 0, 255}, {{0, 0, 0, 3}, {0, 0, 0, 250}}, {0, 0, 0, 255}},
       // Type 4: white mask in either slot makes the colour bytes 255.
-      {"tint white mask 0", TintScreen_plain, {10, 128, 240, 7}, {white, black}, {255, 255, 255, 7}},
-      {"tint white mask 1", TintScreen_sse2, {10, 128, 240, 7}, {black, white}, {255, 255, 255, 255}},
+      {"tint white mask 0", TintScreenPlain, {10, 128, 240, 7}, {white, black}, {255, 255, 255, 7}},
+      {"tint white mask 1", TintScreenSse2, {10, 128, 240, 7}, {black, white}, {255, 255, 255, 255}},
       // Type 5: SIMD variants output alpha 255, plain keeps it.
-      {"fade alpha, plain", FadeScreen_plain, {0, 0, 0, 17}, {black, black, black}, {f0, f0, f0, 17}},
-      {"fade alpha, sse2", FadeScreen_sse2, {0, 0, 0, 17}, {black, black, black}, {f0, f0, f0, 255}},
+      {"fade alpha, plain", FadeScreenPlain, {0, 0, 0, 17}, {black, black, black}, {f0, f0, f0, 17}},
+      {"fade alpha, sse2", FadeScreenSse2, {0, 0, 0, 17}, {black, black, black}, {f0, f0, f0, 255}},
       // Type 7: white mask gives curve[255] = 154, 229, 252; SIMD alpha 0 under
       // mask alpha 0 becomes 1.
-      {"screen-curve white", ScreenCurve_plain, {3, 100, 200, 9}, {white}, {154, 229, 252, 9}},
-      {"screen-curve alpha", ScreenCurve_sse2, {3, 100, 200, 0}, {white}, {154, 229, 252, 255}},
-      {"screen-curve alpha 0", ScreenCurve_mmx, {0, 0, 0, 0}, {{255, 255, 255, 0}}, {154, 229, 252, 1}},
+      {"screen-curve white", ScreenCurvePlain, {3, 100, 200, 9}, {white}, {154, 229, 252, 9}},
+      {"screen-curve alpha", ScreenCurveSse2, {3, 100, 200, 0}, {white}, {154, 229, 252, 255}},
+      {"screen-curve alpha 0", ScreenCurveMmx, {0, 0, 0, 0}, {{255, 255, 255, 0}}, {154, 229, 252, 1}},
       // Type 8: a black frame under opaque white masks gives 170, 67, 0; SIMD
       // alpha 254; mask 1 black makes every colour byte 0.
-      {"darken black frame", CurveDarken_plain, {0, 0, 0, 33}, {white, white}, {170, 67, 0, 33}},
-      {"darken alpha sse2", CurveDarken_sse2, {0, 0, 0, 33}, {white, white}, {170, 67, 0, 254}},
-      {"darken alpha sse", CurveDarken_sse, {0, 0, 0, 33}, {white, white}, {170, 67, 0, 254}},
-      {"darken alpha mmx", CurveDarken_mmx, {0, 0, 0, 33}, {white, white}, {170, 67, 0, 254}},
-      {"darken mask 1 black", CurveDarken_plain, {90, 180, 250, 5}, {white, {0, 0, 0, 5}}, {0, 0, 0, 5}},
+      {"darken black frame", CurveDarkenPlain, {0, 0, 0, 33}, {white, white}, {170, 67, 0, 33}},
+      {"darken alpha sse2", CurveDarkenSse2, {0, 0, 0, 33}, {white, white}, {170, 67, 0, 254}},
+      {"darken alpha sse", CurveDarkenSse, {0, 0, 0, 33}, {white, white}, {170, 67, 0, 254}},
+      {"darken alpha mmx", CurveDarkenMmx, {0, 0, 0, 33}, {white, white}, {170, 67, 0, 254}},
+      {"darken mask 1 black", CurveDarkenPlain, {90, 180, 250, 5}, {white, {0, 0, 0, 5}}, {0, 0, 0, 5}},
       // Type 9: mask 1 white makes every byte 255; alpha per variant.
-      {"burn mask 1 white", BurnScreen_plain, {12, 130, 250, 40}, {{128, 128, 128, 128}, white}, {255, 255, 255, 40}},
-      {"burn alpha sse", BurnScreen_sse, {12, 130, 250, 40}, {{128, 128, 128, 128}, white}, {255, 255, 255, 255}},
+      {"burn mask 1 white", BurnScreenPlain, {12, 130, 250, 40}, {{128, 128, 128, 128}, white}, {255, 255, 255, 40}},
+      {"burn alpha sse", BurnScreenSse, {12, 130, 250, 40}, {{128, 128, 128, 128}, white}, {255, 255, 255, 255}},
   };
   for (const auto& c : cases) {
     const Pixel got = RunOne(c.kernel, c.in, c.masks);
@@ -138,15 +139,15 @@ TEST(CurveLooks, StepValuesThroughNeutralLayers) {
   const Pixel black{0, 0, 0, 0};
   // Type 4, blue 128: the multiply branch gives Overlay(128, 32) = 32 and
   // (128 * 108 + 32 * 20) >> 7 = 113 before the curve; then two black screens.
-  EXPECT_EQ(RunOne(TintScreen_plain, {128, 0, 0, 0}, {black, black})[0], TwoBlackScreens(kTintScreenCurves.blue[113]));
+  EXPECT_EQ(RunOne(TintScreenPlain, {128, 0, 0, 0}, {black, black})[0], TwoBlackScreens(kTintScreenCurves.blue[113]));
   // Type 5: a grey pixel stays grey through the pull toward grey (all three
   // channels see the same curve and layers), whatever its level.
   for (int g = 0; g < 256; g += 5) {
-    const Pixel out = RunOne(FadeScreen_plain, {uint8_t(g), uint8_t(g), uint8_t(g), 0}, {{90, 90, 90, 0}, black, black});
+    const Pixel out = RunOne(FadeScreenPlain, {uint8_t(g), uint8_t(g), uint8_t(g), 0}, {{90, 90, 90, 0}, black, black});
     EXPECT_TRUE(out[0] == out[1] && out[1] == out[2]) << "grey " << g;
   }
   // Type 7, black mask: x + 1 for x < 255, 255 for 255.
-  EXPECT_EQ(RunOne(ScreenCurve_plain, {0, 100, 255, 0}, {black}),
+  EXPECT_EQ(RunOne(ScreenCurvePlain, {0, 100, 255, 0}, {black}),
             (Pixel{kScreenCurveCurves.blue[1], kScreenCurveCurves.green[101], kScreenCurveCurves.red[255], 0}));
   // Type 2 with black masks: v <= 128 gives Overlay 0 and Soften(v, 0).
   // 100 -> 60 -> 36 in the SIMD alpha (no curve) shows the same step for colours.
@@ -155,17 +156,17 @@ TEST(CurveLooks, StepValuesThroughNeutralLayers) {
   // with black (one step up).
   auto burnGrey = [](int b, int g, int r) { return ScreenRef((76 * r + 150 * g + 29 * b) >> 8, 0); };
   const auto& c9 = kBurnScreenCurves;
-  EXPECT_EQ(RunOne(BurnScreen_plain, {200, 100, 200, 0}, {{128, 128, 128, 0}, black})[0],
+  EXPECT_EQ(RunOne(BurnScreenPlain, {200, 100, 200, 0}, {{128, 128, 128, 0}, black})[0],
             burnGrey(c9.blue[146], c9.green[0], c9.red[146]));
-  EXPECT_EQ(RunOne(BurnScreen_plain, {255, 254, 255, 0}, {{1, 1, 1, 0}, black})[1],
+  EXPECT_EQ(RunOne(BurnScreenPlain, {255, 254, 255, 0}, {{1, 1, 1, 0}, black})[1],
             burnGrey(c9.blue[255], c9.green[0], c9.red[255]));
 }
 
 // Plain kernels never change alpha; each look's SIMD alpha rule holds for any
 // input, including remainders after the last whole 4-pixel group.
 TEST(CurveLooks, PlainKernelsKeepAlpha) {
-  const FilterKernel plain[] = {CurveOverlay_plain, TintScreen_plain, FadeScreen_plain,
-                                ScreenCurve_plain,  CurveDarken_plain, BurnScreen_plain};
+  const FilterKernel plain[] = {CurveOverlayPlain, TintScreenPlain, FadeScreenPlain,
+                                ScreenCurvePlain,  CurveDarkenPlain, BurnScreenPlain};
   test::Rng rng(test::TestSeed());
   for (FilterKernel k : plain) {
     const int n = 23;
@@ -178,15 +179,44 @@ TEST(CurveLooks, PlainKernelsKeepAlpha) {
   }
 }
 
+// The levels each look has: types 2, 4, 5, 7 MMX; type 8 MMX then SSE; type 9
+// SSE only (CPU_MMX alone leaves it plain). SSE2 wins wherever it is set.
+TEST(CurveLooks, EngineChoosesEachLooksLevels) {
+  struct Case {
+    DFS::FilterType type;
+    int masks;
+    CpuFeatureFlags flags;
+    FilterKernel expected;
+  } cases[] = {
+      {DFS::FT_CurveOverlay, 3, CPU_MMX, CurveOverlayMmx},
+      {DFS::FT_TintScreen, 2, CPU_MMX | CPU_MMXEXT | CPU_SSE, TintScreenMmx},
+      {DFS::FT_FadeScreen, 3, CPU_MMX, FadeScreenMmx},
+      {DFS::FT_ScreenCurve, 1, CPU_SSE2 | CPU_MMX, ScreenCurveSse2},
+      {DFS::FT_CurveDarken, 2, CPU_MMX, CurveDarkenMmx},
+      {DFS::FT_CurveDarken, 2, CPU_MMX | CPU_MMXEXT | CPU_SSE, CurveDarkenSse},
+      {DFS::FT_CurveDarken, 2, CPU_MMX | CPU_MMXEXT | CPU_SSE | CPU_SSE2, CurveDarkenSse2},
+      {DFS::FT_BurnScreen, 2, CPU_MMX, BurnScreenPlain},
+      {DFS::FT_BurnScreen, 2, CPU_MMX | CPU_MMXEXT | CPU_SSE, BurnScreenSse},
+      {DFS::FT_BurnScreen, 2, CPU_SSE2, BurnScreenSse2},
+  };
+  test::Rng rng(test::TestSeed());
+  for (const auto& c : cases) {
+    test::MaskSet masks(c.masks, 64, 64, rng);
+    CDFSFilter engine(c.flags);
+    ASSERT_TRUE(engine.Initial(c.type, masks.get(), 64, 64)) << c.type;
+    EXPECT_EQ(CDFSFilterInspector::Kernel(engine), c.expected) << "type " << c.type << " flags " << c.flags;
+  }
+}
+
 // Vector implementations against the scalar model of their variant.
 TEST(CurveLooks, VectorImplementationsMatchScalarModel) {
   struct Family {
     const char* name;
     FilterKernel kernel;
   };
-  const Family families[] = {{"CurveOverlay_sse2", CurveOverlay_sse2}, {"TintScreen_sse2", TintScreen_sse2},
-                             {"FadeScreen_sse2", FadeScreen_sse2},     {"ScreenCurve_sse2", ScreenCurve_sse2},
-                             {"CurveDarken_sse2", CurveDarken_sse2},   {"BurnScreen_sse2", BurnScreen_sse2}};
+  const Family families[] = {{"CurveOverlaySse2", CurveOverlaySse2}, {"TintScreenSse2", TintScreenSse2},
+                             {"FadeScreenSse2", FadeScreenSse2},     {"ScreenCurveSse2", ScreenCurveSse2},
+                             {"CurveDarkenSse2", CurveDarkenSse2},   {"BurnScreenSse2", BurnScreenSse2}};
   test::CheckOptions options;
   options.maxWidth = 300;
   options.maxHeight = 5;
