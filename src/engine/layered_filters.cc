@@ -8,6 +8,8 @@
 
 #include <cstddef>
 
+#include "common/cpu.h"
+#include "engine/layered_filters_impl.h"
 #include "primitives/blend.h"
 
 namespace lumoconv2 {
@@ -20,25 +22,50 @@ const ColorTable& BuiltTable(int brightness, int contrast, int tint, int saturat
   return *storage;
 }
 
+using GroupsImpl = void (*)(uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2, std::size_t pixels);
+
 // Runs step(frame, mask1, mask2, pixels) chunk by chunk; each chunk is handed
-// to the primitives as a frame of one row.
+// to the primitives as a frame of one row. The SIMD levels take the fused
+// implementation for the whole 4-pixel groups when the processor has one; the
+// last pixels then go through the steps, which leave their group remainder.
 template <class Step>
-void InChunks(unsigned char* frame, int width, int height, unsigned char** masks, int maskCount, Step step) {
+void RunType(PrimitiveLevel level, GroupsImpl groups, unsigned char* frame, int width, int height,
+             unsigned char** masks, int maskCount, Step step) {
   const std::size_t pixels = PixelCount(width, height);
   if (pixels == 0 || frame == nullptr || masks == nullptr || masks[0] == nullptr ||
       (maskCount > 1 && masks[1] == nullptr))
     return;
-  for (std::size_t start = 0; start < pixels; start += kChunkPixels) {
+  std::size_t start = 0;
+#if LUMOCONV2_ARCH_X86
+  if (level != PrimitiveLevel::kPlain && UseSse2()) {
+    start = pixels & ~std::size_t{3};
+    groups(frame, masks[0], maskCount > 1 ? masks[1] : nullptr, start);
+  }
+#else
+  (void)level;
+  (void)groups;
+#endif
+  for (; start < pixels; start += kChunkPixels) {
     const std::size_t n = pixels - start < kChunkPixels ? pixels - start : kChunkPixels;
     const std::size_t offset = start * 4;
     step(frame + offset, masks[0] + offset, maskCount > 1 ? masks[1] + offset : nullptr, static_cast<int>(n));
   }
 }
 
+#if LUMOCONV2_ARCH_X86
+void CurveScreenGroups(uint8_t* f, const uint8_t* m1, const uint8_t*, std::size_t n) { CurveScreenGroups_sse2(f, m1, n); }
+void TintSoftLightGroups(uint8_t* f, const uint8_t* m1, const uint8_t*, std::size_t n) { TintSoftLightGroups_sse2(f, m1, n); }
+void TintSoftDarkenGroups(uint8_t* f, const uint8_t* m1, const uint8_t* m2, std::size_t n) { TintSoftDarkenGroups_sse2(f, m1, m2, n); }
+void SoftOverlayScreenGroups(uint8_t* f, const uint8_t* m1, const uint8_t*, std::size_t n) { SoftOverlayScreenGroups_sse2(f, m1, n); }
+#else
+constexpr GroupsImpl CurveScreenGroups = nullptr, TintSoftLightGroups = nullptr, TintSoftDarkenGroups = nullptr,
+                     SoftOverlayScreenGroups = nullptr;
+#endif
+
 template <PrimitiveLevel L>
 void CurveScreen(unsigned char* frame, int width, int height, unsigned char** masks) {
   const ColorTable& table = CurveScreenTable();
-  InChunks(frame, width, height, masks, 1, [&](uint8_t* f, const uint8_t* m1, const uint8_t*, int n) {
+  RunType(L, CurveScreenGroups, frame, width, height, masks, 1, [&](uint8_t* f, const uint8_t* m1, const uint8_t*, int n) {
     ApplyColorTable(f, n, 1, table, 10);
     ScreenBlend(L, f, m1, n, 1, 1.0);
   });
@@ -48,7 +75,7 @@ template <PrimitiveLevel L>
 void TintSoftLight(unsigned char* frame, int width, int height, unsigned char** masks) {
   const ColorTable& base = TintSoftLightBaseTable();
   const ColorTable& segment = TintSoftLightSegmentTable();
-  InChunks(frame, width, height, masks, 1, [&](uint8_t* f, const uint8_t* m1, const uint8_t*, int n) {
+  RunType(L, TintSoftLightGroups, frame, width, height, masks, 1, [&](uint8_t* f, const uint8_t* m1, const uint8_t*, int n) {
     LightenColor(L, f, n, 1, kTintSoftLightLighten, 0.4);
     ExclusionColor(L, ExclusionFamily::kB, f, n, 1, kTintSoftLightExclusion, 0.2);
     ApplyColorTable(f, n, 1, base, 0);
@@ -59,7 +86,7 @@ void TintSoftLight(unsigned char* frame, int width, int height, unsigned char** 
 
 template <PrimitiveLevel L>
 void TintSoftDarken(unsigned char* frame, int width, int height, unsigned char** masks) {
-  InChunks(frame, width, height, masks, 2, [&](uint8_t* f, const uint8_t* m1, const uint8_t* m2, int n) {
+  RunType(L, TintSoftDarkenGroups, frame, width, height, masks, 2, [&](uint8_t* f, const uint8_t* m1, const uint8_t* m2, int n) {
     ExclusionColor(L, ExclusionFamily::kA, f, n, 1, kTintSoftDarkenExclusion, 0.2);
     BrightnessContrast(L, f, 25, -5, 0, n, 1);
     if (L == PrimitiveLevel::kPlain)
@@ -72,7 +99,7 @@ void TintSoftDarken(unsigned char* frame, int width, int height, unsigned char**
 
 template <PrimitiveLevel L>
 void SoftOverlayScreen(unsigned char* frame, int width, int height, unsigned char** masks) {
-  InChunks(frame, width, height, masks, 1, [&](uint8_t* f, const uint8_t* m1, const uint8_t*, int n) {
+  RunType(L, SoftOverlayScreenGroups, frame, width, height, masks, 1, [&](uint8_t* f, const uint8_t* m1, const uint8_t*, int n) {
     BrightnessContrast(L, f, 15, -10, 0, n, 1);
     if (L == PrimitiveLevel::kPlain)
       SoftLightBlend(f, m1, n, 1, 1.0);
@@ -108,9 +135,16 @@ void SetUpTintSoftLight() {
   (void)TintSoftLightBaseTable();
   (void)TintSoftLightSegmentTable();
   (void)SqrtTable();
+  PrepareLayeredGroups(13);
 }
-void SetUpTintSoftDarken() { (void)SqrtTable(); }
-void SetUpSoftOverlayScreen() { (void)SqrtTable(); }
+void SetUpTintSoftDarken() {
+  (void)SqrtTable();
+  PrepareLayeredGroups(14);
+}
+void SetUpSoftOverlayScreen() {
+  (void)SqrtTable();
+  PrepareLayeredGroups(15);
+}
 
 #define LUMOCONV2_LAYERED_KERNEL(Name, Type, Level)                               \
   void Name(unsigned char* frame, int width, int height, unsigned char** masks) { \

@@ -2,9 +2,10 @@
 // models of the byte ranges they run over.
 #include "primitives/blend.h"
 
+#include <atomic>
 #include <cstring>
-#include <memory>
 #include <mutex>
+#include <new>
 
 #include "common/cpu.h"
 #include "primitives/blend_impl.h"
@@ -54,31 +55,38 @@ namespace {
 struct PairTableEntry {
   PairOp op;
   uint64_t paramBits;
-  std::unique_ptr<uint8_t[]> table;
+  const uint8_t* table;  // 65536 bytes, kept for the life of the process
 };
 
 constexpr int kPairCacheSize = 32;
 // Below this many pixels a table costs more to build than it saves.
-constexpr std::size_t kPairTableMinPixels = 4096;
+constexpr std::size_t kPairTableMinPixels = 1024;
 
 }  // namespace
 
+// Entries below `published` are complete and never change, so lookups that hit
+// need no lock; only building a new table takes it.
 const uint8_t* CachedPairTable(PairOp op, double param) {
-  static std::mutex lock;
   static PairTableEntry entries[kPairCacheSize];
-  static int used = 0;
+  static std::atomic<int> published{0};
+  static std::mutex buildLock;
   uint64_t bits;
   std::memcpy(&bits, &param, sizeof bits);
-  std::lock_guard<std::mutex> guard(lock);
-  for (int i = 0; i < used; ++i)
-    if (entries[i].op == op && entries[i].paramBits == bits) return entries[i].table.get();
-  if (used == kPairCacheSize) return nullptr;
-  std::unique_ptr<uint8_t[]> table(new (std::nothrow) uint8_t[65536]);
+  int n = published.load(std::memory_order_acquire);
+  for (int i = 0; i < n; ++i)
+    if (entries[i].op == op && entries[i].paramBits == bits) return entries[i].table;
+  std::lock_guard<std::mutex> guard(buildLock);
+  n = published.load(std::memory_order_relaxed);
+  for (int i = 0; i < n; ++i)
+    if (entries[i].op == op && entries[i].paramBits == bits) return entries[i].table;
+  if (n == kPairCacheSize) return nullptr;
+  uint8_t* table = new (std::nothrow) uint8_t[65536];
   if (!table) return nullptr;
   for (int x = 0; x < 256; ++x)
     for (int m = 0; m < 256; ++m) table[x * 256 + m] = PairValue(op, param, x, m);
-  entries[used] = {op, bits, std::move(table)};
-  return entries[used++].table.get();
+  entries[n] = {op, bits, table};
+  published.store(n + 1, std::memory_order_release);
+  return table;
 }
 
 void PairOpRun(PairOp op, double param, uint8_t* frame, const uint8_t* mask, std::size_t pixels) {

@@ -70,21 +70,13 @@ void BuildColorTable(ColorTable* table, int brightness, int contrast, int tint, 
 void ApplyColorTable(uint8_t* frame, int width, int height, const ColorTable& table, int mode) {
   const std::size_t pixels = PixelCount(width, height);
   const uint8_t* t = table.bytes;
-  if (mode == 0) {
-    for (std::size_t p = 0; p < pixels; ++p) {
-      uint8_t* px = frame + p * 4;
-      px[0] = t[px[0]];
-      px[1] = t[256 + px[1]];
-      px[2] = t[512 + px[2]];
-    }
-    return;
-  }
   for (std::size_t p = 0; p < pixels; ++p) {
     uint8_t* px = frame + p * 4;
-    const uint8_t* block = t + ColorTable::kBlockBytes * (((px[0] + 2 * px[1] + px[2]) >> 4) + 1);
-    px[0] = block[px[0]];
-    px[1] = block[256 + px[1]];
-    px[2] = block[512 + px[2]];
+    const uint32_t b = px[0], g = px[1], r = px[2];
+    const uint8_t* block = mode == 0 ? t : t + ColorTable::kBlockBytes * (((b + 2 * g + r) >> 4) + 1);
+    px[0] = block[b];
+    px[1] = block[256 + g];
+    px[2] = block[512 + r];
   }
 }
 

@@ -14,6 +14,7 @@
 #include "primitives/blend.h"
 #include "support/compare.h"
 #include "support/guarded_buffer.h"
+#include "support/impl_checker.h"
 #include "support/random.h"
 
 namespace lumoconv2 {
@@ -129,6 +130,29 @@ TEST(LayeredFilters, KernelsEqualTheirStepsOverWholeFrames) {
       EXPECT_TRUE(test::SameBytes(expected, f.pixels, std::size_t(f.width) * 4, 4))
           << k.name << " at " << size[0] << "x" << size[1];
     }
+  }
+}
+
+// The fused vector kernels against the scalar step sequences.
+TEST(LayeredFilters, ImplementationsAgree) {
+  test::CheckOptions options;
+  options.trials = 12;
+  for (const Kernel& k : kKernels) {
+    if (k.level == L::kPlain) continue;
+    test::ExpectImplementationsAgree(
+        std::string("layered ") + k.name, options,
+        [&](test::Rng& rng, int w, int h, uint32_t) {
+          const std::size_t bytes = std::size_t(w) * h * 4;
+          test::GuardedBuffer frame(bytes, rng.Uniform(0, 15));
+          test::FillPattern(rng, frame.data(), bytes);
+          std::vector<uint8_t> slots[4] = {test::RandomBytes(rng, bytes), test::RandomBytes(rng, bytes),
+                                           std::vector<uint8_t>(bytes), std::vector<uint8_t>(bytes)};
+          unsigned char* masks[4] = {slots[0].data(), slots[1].data(), slots[2].data(), slots[3].data()};
+          k.run(frame.data(), w, h, masks);
+          EXPECT_TRUE(frame.CanariesIntact());
+          return std::vector<uint8_t>(frame.data(), frame.data() + bytes);
+        },
+        4);
   }
 }
 

@@ -1,0 +1,184 @@
+// Fused SSE2 kernels of types 12 to 15 for whole 4-pixel groups.
+//
+// A type's steps that depend only on the channel byte x and its mask byte m
+// collapse into 256 x 256 tables t[x * 256 + m], built once from the same
+// per-byte formulas as the steps; the kernels then run, per chunk, one lookup
+// pass and at most one more pass (a colour table or a fixed-point blend).
+#include "common/cpu.h"
+#include "engine/layered_filters.h"
+#include "engine/layered_filters_impl.h"
+#include "primitives/blend_impl.h"
+#include "primitives/blend_ops.h"
+
+#if LUMOCONV2_ARCH_X86
+#include <emmintrin.h>
+#endif
+
+#include <memory>
+
+namespace lumoconv2 {
+namespace {
+
+using PairTable = std::unique_ptr<uint8_t[]>;
+
+int Channel(uint32_t colour, int ch) { return static_cast<int>((colour >> (8 * ch)) & 0xff); }
+
+template <class F>
+PairTable BuildPairs(F value) {
+  PairTable t(new uint8_t[65536]);
+  for (int x = 0; x < 256; ++x)
+    for (int m = 0; m < 256; ++m) t[x * 256 + m] = value(x, m);
+  return t;
+}
+
+uint8_t SoftFixed(int x, int m, double opacity) {
+  return blend::SoftLightFixed(x, m, SqrtTable()[x], blend::WeightTrunc(opacity));
+}
+
+// Tables for bytes 0, 1, 2 and 3; a null entry keeps that byte.
+struct PairTables {
+  PairTable owned[4];
+  const uint8_t* byChannel[4] = {nullptr, nullptr, nullptr, nullptr};
+};
+
+// Type 13, steps 1 to 4 of a grouped pixel: lighten and exclusion (family B),
+// base curves, soft light at 0.4.
+const PairTables& TintSoftLightPairs() {
+  static const PairTables tables = [] {
+    PairTables t;
+    const int kLighten = blend::WeightRounded(0.4), kExclusion = blend::WeightRounded(0.2);
+    for (int ch = 0; ch < 3; ++ch) {
+      const int cl = Channel(kTintSoftLightLighten, ch), ce = Channel(kTintSoftLightExclusion, ch);
+      t.owned[ch] = BuildPairs([&](int x, int m) {
+        const int lit = kLighten > 254 ? blend::LightenFull(x, cl) : blend::LightenMix(x, cl, kLighten);
+        const int ex = kExclusion > 254 ? blend::ExclusionBFull(lit, ce) : blend::ExclusionBMix(lit, ce, kExclusion);
+        return SoftFixed(TintSoftLightBaseTable().bytes[256 * ch + ex], m, 0.4);
+      });
+      t.byChannel[ch] = t.owned[ch].get();
+    }
+    return t;
+  }();
+  return tables;
+}
+
+// Type 14, steps 1 to 3: exclusion (family A), brightness and contrast, soft light at 0.5.
+const PairTables& TintSoftDarkenPairs() {
+  static const PairTables tables = [] {
+    PairTables t;
+    uint8_t curve[256];
+    BrightnessContrastCurve(25, -5, curve);
+    const int k = blend::WeightTrunc(0.2);
+    for (int ch = 0; ch < 3; ++ch) {
+      const int c = Channel(kTintSoftDarkenExclusion, ch);
+      if (ch > 0 && c == Channel(kTintSoftDarkenExclusion, ch - 1)) {
+        t.byChannel[ch] = t.byChannel[ch - 1];
+        continue;
+      }
+      t.owned[ch] = BuildPairs([&](int x, int m) {
+        return SoftFixed(curve[k > 255 ? blend::ExclusionAFull(x, c) : blend::ExclusionAMix(x, c, k)], m, 0.5);
+      });
+      t.byChannel[ch] = t.owned[ch].get();
+    }
+    return t;
+  }();
+  return tables;
+}
+
+// Type 15, all steps: brightness and contrast, soft light at 1.0, overlay and
+// screen at 0.3 on bytes 0..2; byte 3 only overlay and screen.
+const PairTables& SoftOverlayScreenPairs() {
+  static const PairTables tables = [] {
+    PairTables t;
+    uint8_t curve[256];
+    BrightnessContrastCurve(15, -10, curve);
+    const int k = blend::WeightTrunc(0.3);
+    auto overScreen = [k](int v, int m) {
+      const int o = k > 255 ? blend::OverlayFull(v, m) : blend::OverlayMix(v, m, k);
+      return k > 255 ? blend::ScreenFull(o, m) : blend::ScreenMix(o, m, k);
+    };
+    t.owned[0] = BuildPairs([&](int x, int m) { return overScreen(SoftFixed(curve[x], m, 1.0), m); });
+    t.owned[3] = BuildPairs([&](int a, int m) { return overScreen(a, m); });
+    t.byChannel[0] = t.byChannel[1] = t.byChannel[2] = t.owned[0].get();
+    t.byChannel[3] = t.owned[3].get();
+    return t;
+  }();
+  return tables;
+}
+
+constexpr std::size_t kChunk = 2048;  // pixels per pass pair; a multiple of 4
+
+#if LUMOCONV2_ARCH_X86
+
+// frame byte x of channel c becomes tables[c][x * 256 + m]; 4 pixels per step,
+// the indexes formed by interleaving mask and frame bytes.
+void PairLookupPass(uint8_t* frame, const uint8_t* mask, std::size_t pixels, const uint8_t* const tables[4]) {
+  alignas(16) uint16_t index[16];
+  for (std::size_t i = 0; i < pixels; i += 4) {
+    uint8_t* px = frame + i * 4;
+    const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+    const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + i * 4));
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_unpacklo_epi8(m, f));
+    _mm_store_si128(reinterpret_cast<__m128i*>(index + 8), _mm_unpackhi_epi8(m, f));
+    for (int j = 0; j < 16; j += 4) {
+      px[j] = tables[0][index[j]];
+      px[j + 1] = tables[1][index[j + 1]];
+      px[j + 2] = tables[2][index[j + 2]];
+      if (tables[3]) px[j + 3] = tables[3][index[j + 3]];
+    }
+  }
+}
+
+void SegmentPass(uint8_t* frame, std::size_t pixels, const ColorTable& table) {
+  ApplyColorTable(frame, static_cast<int>(pixels), 1, table, 1);
+}
+
+#endif
+
+}  // namespace
+
+void PrepareLayeredGroups(int type) {
+  switch (type) {
+    case 13: (void)TintSoftLightPairs(); break;
+    case 14: (void)TintSoftDarkenPairs(); break;
+    case 15: (void)SoftOverlayScreenPairs(); break;
+    default: break;
+  }
+}
+
+#if LUMOCONV2_ARCH_X86
+
+void CurveScreenGroups_sse2(uint8_t* frame, const uint8_t* mask, std::size_t pixels) {
+  const ColorTable& table = CurveScreenTable();
+  for (std::size_t start = 0; start < pixels; start += kChunk) {
+    const std::size_t n = pixels - start < kChunk ? pixels - start : kChunk;
+    SegmentPass(frame + start * 4, n, table);
+    blend::MaskOpRun_sse2(blend::MaskOp::kScreen, true, 256, frame + start * 4, mask + start * 4, n * 4);
+  }
+}
+
+void TintSoftLightGroups_sse2(uint8_t* frame, const uint8_t* mask, std::size_t pixels) {
+  const PairTables& pairs = TintSoftLightPairs();
+  const ColorTable& table = TintSoftLightSegmentTable();
+  for (std::size_t start = 0; start < pixels; start += kChunk) {
+    const std::size_t n = pixels - start < kChunk ? pixels - start : kChunk;
+    PairLookupPass(frame + start * 4, mask + start * 4, n, pairs.byChannel);
+    SegmentPass(frame + start * 4, n, table);
+  }
+}
+
+void TintSoftDarkenGroups_sse2(uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2, std::size_t pixels) {
+  const PairTables& pairs = TintSoftDarkenPairs();
+  for (std::size_t start = 0; start < pixels; start += kChunk) {
+    const std::size_t n = pixels - start < kChunk ? pixels - start : kChunk;
+    PairLookupPass(frame + start * 4, mask1 + start * 4, n, pairs.byChannel);
+    blend::MaskOpRun_sse2(blend::MaskOp::kDarken, true, 0, frame + start * 4, mask2 + start * 4, n * 4);
+  }
+}
+
+void SoftOverlayScreenGroups_sse2(uint8_t* frame, const uint8_t* mask, std::size_t pixels) {
+  PairLookupPass(frame, mask, pixels, SoftOverlayScreenPairs().byChannel);
+}
+
+#endif
+
+}  // namespace lumoconv2
