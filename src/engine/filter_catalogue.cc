@@ -2,6 +2,7 @@
 
 #include "engine/curve_looks.h"
 #include "engine/curve_multiply.h"
+#include "engine/layered_filters.h"
 
 namespace lumoconv2 {
 
@@ -54,16 +55,19 @@ const FilterCatalogueRow kCatalogue[kFilterTypeCount] = {
     kNotYetAvailable,
 
     // 12 FT_CurveScreen
-    kNotYetAvailable,
+    {1, {CurveScreenPlain, CurveScreenMmx, nullptr, CurveScreenSse2}, SetUpCurveScreen, nullptr, WarpSlot::kNone},
 
     // 13 FT_TintSoftLight
-    kNotYetAvailable,
+    {1, {TintSoftLightPlain, TintSoftLightMmx, nullptr, TintSoftLightSse2}, SetUpTintSoftLight, nullptr,
+     WarpSlot::kNone},
 
     // 14 FT_TintSoftDarken
-    kNotYetAvailable,
+    {2, {TintSoftDarkenPlain, TintSoftDarkenMmx, nullptr, TintSoftDarkenSse2}, SetUpTintSoftDarken, nullptr,
+     WarpSlot::kNone},
 
     // 15 FT_SoftOverlayScreen
-    kNotYetAvailable,
+    {1, {SoftOverlayScreenPlain, SoftOverlayScreenMmx, nullptr, SoftOverlayScreenSse2}, SetUpSoftOverlayScreen,
+     nullptr, WarpSlot::kNone},
 
     // 16 FT_FishEye
     {0, {nullptr, nullptr, nullptr, nullptr}, nullptr, nullptr, WarpSlot::kFishEye},

@@ -9,12 +9,12 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/pixel_ops.h"
+
 namespace lumoconv2::blend {
 
 // v >> s rounding toward minus infinity, also for negative v.
 inline int FloorShift(int v, int s) { return v >= 0 ? (v >> s) : ~((~v) >> s); }
-
-inline uint8_t ClampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 // trunc(v) clamped to 0..255; NaN gives 0.
 inline uint8_t TruncClampByte(double v) {
@@ -58,8 +58,7 @@ inline uint8_t PlainStore(float v, int x, double opacity) {
 
 // Screen with a shift by 8 (black over black gives 1), mixed in double.
 inline uint8_t ScreenPlain(int x, int m, double opacity, double inverse) {
-  const int s = 255 - (((255 - m) * (255 - x)) >> 8);
-  return TruncClampByte(s * opacity + x * inverse);
+  return TruncClampByte(Screen8(m, x) * opacity + x * inverse);
 }
 
 inline float OverlayValue(int x, int m) {
@@ -109,7 +108,7 @@ inline int OverlaySum(int x, int m) {  // 0..257
   const int p = (x * m) >> 7;
   return x < 128 ? p : 2 * (x + m) - p - 255;
 }
-inline uint8_t OverlayFull(int x, int m) { return ClampByte(OverlaySum(x, m)); }
+inline uint8_t OverlayFull(int x, int m) { return Clamp255(OverlaySum(x, m)); }
 inline uint8_t OverlayMix(int x, int m, int k) {
   return static_cast<uint8_t>(x + FloorShift((OverlaySum(x, m) - x) * k, 8));  // low 8 bits
 }
