@@ -1,5 +1,6 @@
-// lumoconv overlay: composite one overlay (or an animated set) over a PNG with
-// CVideoBgMgr.
+// lumoconv overlay: composite one overlay (or an animated set) over a PNG or a
+// Y4M video with CVideoBgMgr.
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -12,8 +13,10 @@
 #include "command.h"
 #include "demo.h"
 #include "image.h"
+#include "lumoconv2/convert.h"
 #include "lumoconv2/video_bg_mgr.h"
 #include "scene.h"
+#include "y4m.h"
 
 namespace lumoconv {
 
@@ -79,15 +82,118 @@ bool ParsePeriod(const char* text, int* period) {
   return true;
 }
 
+bool EndsWith(const std::string& s, const char* suffix) {
+  const std::size_t n = std::strlen(suffix);
+  if (s.size() < n) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != suffix[i]) return false;
+  return true;
+}
+
+// One Y4M frame through RGB32 and back with the library's converters. They
+// process rows rounded up to 16 pixels, so the planes and the packed image are
+// held at that stride; the compositor gets the packed rows closed up to
+// width * 4 bytes and opened again afterwards.
+class VideoFrameRgb {
+ public:
+  VideoFrameRgb(int width, int height)
+      : width_(width), height_(height), padded_((width + 15) & ~15),
+        y_(static_cast<std::size_t>(padded_) * height), u_(static_cast<std::size_t>(padded_ / 2) * (height / 2)),
+        v_(u_.size()), rgb_(static_cast<std::size_t>(padded_) * 4 * height) {}
+
+  // Contiguous Y, Cb, Cr frame -> packed RGB32 rows of width * 4 bytes.
+  uint8_t* ToRgb(const uint8_t* frame) {
+    const int cw = width_ / 2, ch = height_ / 2;
+    const uint8_t* cb = frame + static_cast<std::size_t>(width_) * height_;
+    const uint8_t* cr = cb + static_cast<std::size_t>(cw) * ch;
+    CopyPlane(frame, width_, y_.data(), padded_, width_, height_);
+    CopyPlane(cb, cw, u_.data(), padded_ / 2, cw, ch);
+    CopyPlane(cr, cw, v_.data(), padded_ / 2, cw, ch);
+    YV12ToRGB32(rgb_.data(), padded_ * 4, y_.data(), u_.data(), v_.data(), padded_, padded_ / 2, width_, height_, 0);
+    for (int r = 1; r < height_; ++r)  // close up: each row moves down in memory
+      std::memmove(&rgb_[static_cast<std::size_t>(r) * width_ * 4], &rgb_[static_cast<std::size_t>(r) * padded_ * 4],
+                   static_cast<std::size_t>(width_) * 4);
+    return rgb_.data();
+  }
+
+  // The packed rows (width * 4 bytes each) that ToRgb fills and FromRgb takes.
+  uint8_t* rgb() { return rgb_.data(); }
+
+  // The packed RGB32 rows back into a contiguous Y, Cb, Cr frame.
+  void FromRgb(uint8_t* frame) {
+    for (int r = height_ - 1; r >= 1; --r)  // open up: each row moves up in memory
+      std::memmove(&rgb_[static_cast<std::size_t>(r) * padded_ * 4], &rgb_[static_cast<std::size_t>(r) * width_ * 4],
+                   static_cast<std::size_t>(width_) * 4);
+    RGB32ToYV12(rgb_.data(), padded_ * 4, y_.data(), u_.data(), v_.data(), padded_, padded_ / 2, width_, height_, 0);
+    const int cw = width_ / 2, ch = height_ / 2;
+    uint8_t* cb = frame + static_cast<std::size_t>(width_) * height_;
+    uint8_t* cr = cb + static_cast<std::size_t>(cw) * ch;
+    CopyPlane(y_.data(), padded_, frame, width_, width_, height_);
+    CopyPlane(u_.data(), padded_ / 2, cb, cw, cw, ch);
+    CopyPlane(v_.data(), padded_ / 2, cr, cw, cw, ch);
+  }
+
+ private:
+  static void CopyPlane(const uint8_t* src, int srcStride, uint8_t* dst, int dstStride, int width, int height) {
+    for (int r = 0; r < height; ++r)
+      std::memcpy(dst + static_cast<std::size_t>(r) * dstStride, src + static_cast<std::size_t>(r) * srcStride,
+                  static_cast<std::size_t>(width));
+  }
+  int width_, height_, padded_;
+  std::vector<uint8_t> y_, u_, v_, rgb_;
+};
+
+// Composites every frame of a Y4M stream; frame k is drawn at stream time
+// k * 1000 * den / num milliseconds, so the animation follows the frame rate.
+int OverlayVideo(CVideoBgMgr& mgr, const std::string& inPath, const std::string& outPath) {
+  std::string error;
+  Y4mReader reader;
+  if (!reader.Open(inPath, &error)) return Fail(error);
+  const Y4mInfo& info = reader.info();
+  if (info.width < 4 || info.height < 4)
+    return Fail(inPath + ": frames of " + std::to_string(info.width) + "x" + std::to_string(info.height) +
+                " are smaller than 4x4");
+  if (info.fpsNum <= 0 || info.fpsDen <= 0) return Fail(inPath + ": frame rate must be positive");
+  if (info.fullRange)
+    return Fail(inPath + ": full-range video is not supported (the converters are BT.601 video range)");
+  Y4mWriter writer;
+  if (!writer.Open(outPath, info, &error)) return Fail(error);
+  std::vector<uint8_t> frame(info.FrameBytes());
+  VideoFrameRgb rgb(info.width, info.height);
+  // floor(k * step / num) kept exactly as quotient and remainder: no overflow
+  // on long streams, and the quotient only matters modulo 2^32.
+  const uint64_t step = 1000ull * static_cast<uint64_t>(info.fpsDen), num = static_cast<uint64_t>(info.fpsNum);
+  uint64_t quotient = 0, remainder = 0;
+  for (;;) {
+    const Y4mRead got = reader.ReadFrame(frame.data(), &error);
+    if (got == Y4mRead::kEnd) break;
+    if (got == Y4mRead::kError) return Fail(error);
+    g_streamMs = static_cast<uint32_t>(quotient);
+    remainder += step;
+    quotient += remainder / num;
+    remainder %= num;
+    uint8_t* packed = rgb.ToRgb(frame.data());
+    if (!mgr.DoFilter(packed, info.width, info.height))
+      return Fail(inPath + ": overlays cannot be fitted to " + std::to_string(info.width) + "x" +
+                  std::to_string(info.height));
+    rgb.FromRgb(frame.data());
+    if (!writer.WriteFrame(frame.data(), &error)) return Fail(error);
+  }
+  if (!writer.Close(&error)) return Fail(error);
+  return 0;
+}
+
 int RunOverlay(int argc, char** argv) {
   if (WantsHelp(argc, argv)) {
     std::printf(
-        "usage: lumoconv overlay --overlay A.png [--overlay B.png ...] [--period MS] IN.png OUT.png\n\n"
-        "Lays an overlay image over IN using its alpha channel. All overlays have one size\n"
+        "usage: lumoconv overlay --overlay A.png [--overlay B.png ...] [--period MS] IN OUT\n\n"
+        "Lays an overlay image over IN using its alpha channel: IN and OUT are both PNG\n"
+        "images or both Y4M (4:2:0) videos (\"-\" = standard input/output), video frames\n"
+        "going through RGB32 and back with the BT.601 converters. All overlays have one size\n"
         "(at least 16 x 16) and are stretched to the frame's size; their straight PNG alpha\n"
         "is premultiplied on load. With several overlays and a period above 0 they play as an\n"
-        "animation, each shown for MS milliseconds of stream time; a still image shows the\n"
-        "first.\n");
+        "animation, each shown for MS milliseconds of stream time (frame k of a video at\n"
+        "k / frame rate); a still image shows the first.\n");
     return 0;
   }
   std::vector<std::string> overlayPaths, positional;
@@ -126,6 +232,11 @@ int RunOverlay(int argc, char** argv) {
 
   const std::string& inPath = positional[0];
   const std::string& outPath = positional[1];
+  const bool videoIn = inPath == "-" || EndsWith(inPath, ".y4m");
+  const bool videoOut = outPath == "-" || EndsWith(outPath, ".y4m");
+  if (videoIn != videoOut)
+    return Fail("overlay: cannot write '" + outPath + "' from '" + inPath + "' (PNG to PNG or Y4M to Y4M)");
+  if (videoIn) return OverlayVideo(mgr, inPath, outPath);
   Image frame;
   if (!ReadPng(inPath, &frame, &error)) return Fail(error);
   if (frame.width < 4 || frame.height < 4) return Fail(inPath + ": image smaller than 4x4");
@@ -191,6 +302,41 @@ void OverlayStage(DemoContext& demo) {
                   static_cast<std::size_t>(half.width) * 4);
   }
   demo.AddResult("81_overlay_animation", "CVideoBgMgr animated logo, t = 0, 80, 160, 240 ms", sheet);
+  // The same animation on a 25 fps Y4M video: frames through YV12 and back,
+  // the compositor clocked by the frame times.
+  const std::string inVideo = demo.outDir() + "/82_overlay_in.y4m", outVideo = demo.outDir() + "/82_overlay_out.y4m";
+  std::string error;
+  Y4mInfo info;
+  info.width = scene.width;
+  info.height = scene.height;
+  {
+    Y4mWriter writer;
+    std::vector<uint8_t> yuv(info.FrameBytes());
+    VideoFrameRgb rgb(info.width, info.height);
+    if (!writer.Open(inVideo, info, &error)) return demo.MarkFailed(error);
+    for (int f = 0; f < 4; ++f) {
+      std::memcpy(rgb.rgb(), scene.bgra.data(), scene.bgra.size());
+      rgb.FromRgb(yuv.data());
+      if (!writer.WriteFrame(yuv.data(), &error)) return demo.MarkFailed(error);
+    }
+    if (!writer.Close(&error)) return demo.MarkFailed(error);
+  }
+  g_streamMs = 0;
+  if (!mgr.Initial(set.Records(), 40, ow, oh)) return demo.MarkFailed("overlay: Initial refused the overlays");
+  if (OverlayVideo(mgr, inVideo, outVideo) != 0) return demo.MarkFailed("overlay: video compositing failed");
+  Y4mReader reader;
+  std::vector<uint8_t> yuv;
+  if (!reader.Open(outVideo, &error)) return demo.MarkFailed(error);
+  yuv.resize(reader.info().FrameBytes());
+  for (int f = 0; f < 4; ++f)
+    if (reader.ReadFrame(yuv.data(), &error) != Y4mRead::kFrame) return demo.MarkFailed("overlay: " + error);
+  Image last(info.width, info.height);
+  VideoFrameRgb rgb(info.width, info.height);
+  std::memcpy(last.bgra.data(), rgb.ToRgb(yuv.data()), last.bgra.size());
+  for (std::size_t i = 3; i < last.bgra.size(); i += 4) last.bgra[i] = 255;
+  std::remove(inVideo.c_str());
+  std::remove(outVideo.c_str());
+  demo.AddResult("82_overlay_video", "CVideoBgMgr on Y4M, frame 3 at 25 fps (t = 120 ms)", last);
   demo.Note("overlay: 6 logo positions, 40 ms each, fitted from " + std::to_string(ow) + "x" +
             std::to_string(oh) + " to " + std::to_string(scene.width) + "x" + std::to_string(scene.height));
 }
