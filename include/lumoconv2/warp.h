@@ -4,6 +4,7 @@
 #define LUMOCONV2_WARP_H
 
 #include <cstdint>
+#include <vector>
 
 #include "lumoconv2/export.h"
 
@@ -30,10 +31,19 @@ class LUMOCONV2_API CBaseObject {
   uint32_t* m_pMapping = nullptr;
   int m_width = 0;
   int m_height = 0;
-  uint32_t* m_pFrameCopy = nullptr;
+  uint32_t* m_pFrameCopy = nullptr;  // staging rows of the per-frame gather
 
  private:
   void Release();
+  bool BuildSchedule();
+  void RunSchedule(uint32_t* frame);
+
+  // Rows in the order the gather writes them, cut into groups (m_groupEnds):
+  // a group reads only rows of its own or of later groups, so the frame
+  // itself serves as the source and only a group's own rows are staged.
+  std::vector<uint32_t> m_rowOrder;
+  std::vector<uint32_t> m_groupEnds;
+  std::vector<uint8_t> m_groupInPlace;  // one row that may be gathered into itself
 };
 
 // Bulge: magnification 4 at the centre falling to 1 at radius max(w, h) / 2.

@@ -2,6 +2,7 @@
 #include "lumoconv2/warp.h"
 
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "common/aligned_alloc.h"
@@ -16,7 +17,7 @@ void WarpGather_c(uint32_t* frame, const uint32_t* copy, const uint32_t* map, st
 
 void WarpGather(uint32_t* frame, const uint32_t* copy, const uint32_t* map, std::size_t count) {
 #if LUMOCONV2_ARCH_X86
-  if (UseAvx2()) return WarpGather_avx2(frame, copy, map, count);
+  if (UseSse2()) return WarpGather_sse2(frame, copy, map, count);
 #endif
   WarpGather_c(frame, copy, map, count);
 }
@@ -29,7 +30,14 @@ CBaseObject::CBaseObject(CBaseObject&& other) noexcept
     : m_pMapping(std::exchange(other.m_pMapping, nullptr)),
       m_width(std::exchange(other.m_width, 0)),
       m_height(std::exchange(other.m_height, 0)),
-      m_pFrameCopy(std::exchange(other.m_pFrameCopy, nullptr)) {}
+      m_pFrameCopy(std::exchange(other.m_pFrameCopy, nullptr)),
+      m_rowOrder(std::move(other.m_rowOrder)),
+      m_groupEnds(std::move(other.m_groupEnds)),
+      m_groupInPlace(std::move(other.m_groupInPlace)) {
+  other.m_rowOrder.clear();
+  other.m_groupEnds.clear();
+  other.m_groupInPlace.clear();
+}
 
 CBaseObject& CBaseObject::operator=(CBaseObject&& other) noexcept {
   if (this != &other) {
@@ -38,6 +46,12 @@ CBaseObject& CBaseObject::operator=(CBaseObject&& other) noexcept {
     m_width = std::exchange(other.m_width, 0);
     m_height = std::exchange(other.m_height, 0);
     m_pFrameCopy = std::exchange(other.m_pFrameCopy, nullptr);
+    m_rowOrder.swap(other.m_rowOrder);
+    m_groupEnds.swap(other.m_groupEnds);
+    m_groupInPlace.swap(other.m_groupInPlace);
+    other.m_rowOrder.clear();
+    other.m_groupEnds.clear();
+    other.m_groupInPlace.clear();
   }
   return *this;
 }
@@ -48,6 +62,143 @@ void CBaseObject::Release() {
   m_pMapping = nullptr;
   m_pFrameCopy = nullptr;
   m_width = m_height = 0;
+  m_rowOrder.clear();
+  m_groupEnds.clear();
+  m_groupInPlace.clear();
+}
+
+// Orders the rows for an in-place gather. Output row y reads source rows
+// lo[y]..hi[y]; every other row r in that range must still hold its input when
+// y is written, so y goes before r. Strongly connected rows form one group,
+// staged together; groups follow in topological order (Tarjan emits them in
+// reverse). Tables whose row ranges are too wide to analyse cheaply get one
+// group of all rows, which stages the whole frame.
+bool CBaseObject::BuildSchedule() {
+  const std::size_t W = static_cast<std::size_t>(m_width), H = static_cast<std::size_t>(m_height);
+  const std::size_t count = W * H;
+  try {
+    std::vector<uint32_t> lo(H), hi(H);
+    std::vector<uint8_t> direct(H);
+    std::size_t edges = 0;
+    for (std::size_t y = 0; y < H; ++y) {
+      uint32_t* row = m_pMapping + y * W;
+      uint32_t rmin = static_cast<uint32_t>(y), rmax = static_cast<uint32_t>(y);
+      for (std::size_t x = 0; x < W; ++x) {
+        // An entry outside the frame (only a subclass could write one) shows its own pixel.
+        if (row[x] >= count) row[x] = static_cast<uint32_t>(y * W + x);
+        const uint32_t r = row[x] / static_cast<uint32_t>(W);
+        rmin = r < rmin ? r : rmin;
+        rmax = r > rmax ? r : rmax;
+      }
+      lo[y] = rmin;
+      hi[y] = rmax;
+      // Reads of the row itself only at or right of the pixel written: the
+      // row can be gathered in place when nothing else forces staging.
+      bool inPlace = true;
+      for (std::size_t x = 0; x < W && inPlace; ++x)
+        inPlace = row[x] / W != y || row[x] % W >= x;
+      direct[y] = inPlace;
+      edges += rmax - rmin;
+    }
+    m_rowOrder.clear();
+    m_groupEnds.clear();
+    m_groupInPlace.clear();
+    std::size_t largest = 0;
+    if (edges > (H * 64 > (std::size_t{1} << 22) ? H * 64 : (std::size_t{1} << 22))) {
+      for (std::size_t y = 0; y < H; ++y) m_rowOrder.push_back(static_cast<uint32_t>(y));
+      m_groupEnds.push_back(static_cast<uint32_t>(H));
+      m_groupInPlace.push_back(0);
+      largest = H;
+    } else {
+      constexpr uint32_t kUnvisited = 0xffffffffu;
+      std::vector<uint32_t> index(H, kUnvisited), low(H), stack;
+      std::vector<uint8_t> onStack(H, 0);
+      struct Frame {
+        uint32_t node, next;
+      };
+      std::vector<Frame> calls;
+      std::vector<uint32_t> emitted, groupSizes;  // groups in reverse topological order
+      uint32_t counter = 0;
+      for (uint32_t root = 0; root < H; ++root) {
+        if (index[root] != kUnvisited) continue;
+        index[root] = low[root] = counter++;
+        stack.push_back(root);
+        onStack[root] = 1;
+        calls.push_back({root, lo[root]});
+        while (!calls.empty()) {
+          Frame& f = calls.back();
+          const uint32_t v = f.node;
+          if (f.next <= hi[v]) {
+            const uint32_t r = f.next++;
+            if (r == v) continue;
+            if (index[r] == kUnvisited) {
+              index[r] = low[r] = counter++;
+              stack.push_back(r);
+              onStack[r] = 1;
+              calls.push_back({r, lo[r]});  // invalidates f
+            } else if (onStack[r] && index[r] < low[v]) {
+              low[v] = index[r];
+            }
+            continue;
+          }
+          calls.pop_back();
+          if (!calls.empty() && low[v] < low[calls.back().node]) low[calls.back().node] = low[v];
+          if (low[v] == index[v]) {
+            const std::size_t before = emitted.size();
+            uint32_t w;
+            do {
+              w = stack.back();
+              stack.pop_back();
+              onStack[w] = 0;
+              emitted.push_back(w);
+            } while (w != v);
+            groupSizes.push_back(static_cast<uint32_t>(emitted.size() - before));
+          }
+        }
+      }
+      // Reverse the group order; rows inside a group keep any order.
+      std::vector<uint32_t> starts(groupSizes.size());
+      std::size_t at = 0;
+      for (std::size_t g = 0; g < groupSizes.size(); ++g) {
+        starts[g] = static_cast<uint32_t>(at);
+        at += groupSizes[g];
+      }
+      for (std::size_t g = groupSizes.size(); g-- > 0;) {
+        for (uint32_t k = 0; k < groupSizes[g]; ++k) m_rowOrder.push_back(emitted[starts[g] + k]);
+        m_groupEnds.push_back(static_cast<uint32_t>(m_rowOrder.size()));
+        const bool inPlace = groupSizes[g] == 1 && direct[emitted[starts[g]]];
+        m_groupInPlace.push_back(inPlace ? 1 : 0);
+        if (!inPlace) largest = groupSizes[g] > largest ? groupSizes[g] : largest;
+      }
+    }
+    std::size_t stagingBytes = 0;
+    if (!lumoconv2::CheckedMul((largest ? largest : 1) * W, 4, &stagingBytes)) return false;
+    lumoconv2::AlignedFree(m_pFrameCopy);
+    m_pFrameCopy = static_cast<uint32_t*>(lumoconv2::AlignedAlloc(64, stagingBytes));
+    return m_pFrameCopy != nullptr;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+void CBaseObject::RunSchedule(uint32_t* frame) {
+  const std::size_t W = static_cast<std::size_t>(m_width);
+  std::size_t begin = 0;
+  for (std::size_t g = 0; g < m_groupEnds.size(); ++g) {
+    const std::size_t end = m_groupEnds[g];
+    if (m_groupInPlace[g]) {
+      const std::size_t row = m_rowOrder[begin];
+      lumoconv2::WarpGather(frame + row * W, frame, m_pMapping + row * W, W);
+      begin = end;
+      continue;
+    }
+    // Stage the group's rows, all read from the frame, then write them back.
+    for (std::size_t j = begin; j < end; ++j)
+      lumoconv2::WarpGather(m_pFrameCopy + (j - begin) * W, frame, m_pMapping + m_rowOrder[j] * W, W);
+    for (std::size_t j = begin; j < end; ++j)
+      std::memcpy(frame + m_rowOrder[j] * W, m_pFrameCopy + (j - begin) * W, W * 4);
+    begin = end;
+  }
 }
 
 void CBaseObject::DoFilter(void* frame, int width, int height, unsigned char** /*masks*/) {
@@ -60,15 +211,14 @@ void CBaseObject::DoFilter(void* frame, int width, int height, unsigned char** /
   if (width != m_width || height != m_height || !m_pMapping || !m_pFrameCopy) {
     Release();
     m_pMapping = static_cast<uint32_t*>(lumoconv2::AlignedAlloc(64, bytes));
-    m_pFrameCopy = static_cast<uint32_t*>(lumoconv2::AlignedAlloc(64, bytes));
-    if (!m_pMapping || !m_pFrameCopy) {
-      Release();  // the next call tries again
-      return;
-    }
+    if (!m_pMapping) return;  // the next call tries again
     m_width = width;
     m_height = height;
     SetMapping(width, height);
+    if (!BuildSchedule()) {
+      Release();
+      return;
+    }
   }
-  std::memcpy(m_pFrameCopy, frame, bytes);
-  lumoconv2::WarpGather(static_cast<uint32_t*>(frame), m_pFrameCopy, m_pMapping, count);
+  RunSchedule(static_cast<uint32_t*>(frame));
 }

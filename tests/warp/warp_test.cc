@@ -86,6 +86,72 @@ TEST(Warp, TableBuiltOncePerSizeAndAppliedToEachFrame) {
   EXPECT_EQ(d, a);
 }
 
+// Exposes the table so that the test can apply it the plain way: copy the
+// frame, then out[i] = copy[map[i]].
+template <class Warp>
+class Exposed : public Warp {
+ public:
+  const uint32_t* table() const { return this->m_pMapping; }
+};
+
+// A warp with an arbitrary table: rows that read each other in cycles, rows
+// reading themselves to the left, entries out of range.
+class RandomWarp : public CBaseObject {
+ public:
+  explicit RandomWarp(uint64_t seed) : rng_(seed) {}
+  const uint32_t* table() const { return m_pMapping; }
+  bool SetMapping(int width, int height) override {
+    const uint32_t n = static_cast<uint32_t>(width) * static_cast<uint32_t>(height);
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint64_t r = rng_.Next();
+      switch (r % 4) {
+        case 0: m_pMapping[i] = i; break;
+        case 1: m_pMapping[i] = static_cast<uint32_t>((r >> 8) % n); break;
+        case 2: m_pMapping[i] = i - i % static_cast<uint32_t>(width); break;  // start of its own row
+        default: m_pMapping[i] = (i + static_cast<uint32_t>(width) * 3) % n; break;
+      }
+    }
+    if (n > 1) m_pMapping[n / 2] = n + 5;  // outside the frame: shows itself
+    return true;
+  }
+
+ private:
+  Rng rng_;
+};
+
+template <class Warp>
+void ExpectCopyThenGather(Warp& warp, Rng& rng, int width, int height, const char* name) {
+  const std::size_t n = static_cast<std::size_t>(width) * height;
+  std::vector<uint32_t> input(n);
+  for (auto& v : input) v = static_cast<uint32_t>(rng.Next());
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<uint32_t> frame = input;
+    warp.DoFilter(frame.data(), width, height, nullptr);
+    const uint32_t* map = warp.table();
+    ASSERT_NE(map, nullptr);
+    std::vector<uint32_t> expected(n);
+    for (std::size_t i = 0; i < n; ++i) expected[i] = input[map[i] < n ? map[i] : i];
+    ASSERT_EQ(frame, expected) << name << " " << width << "x" << height << " pass " << pass;
+  }
+}
+
+TEST(Warp, InPlaceGatherEqualsCopyThenGather) {
+  Rng rng(TestSeed());
+  const Point sizes[] = {{64, 64}, {640, 360}, {333, 101}, {2, 2}, {3, 77}, {129, 2}, {97, 250}};
+  for (const Point s : sizes) {
+    Exposed<CFishEyeObject> fishEye;
+    Exposed<CPinchObject> pinch;
+    Exposed<CDragObject> drag;
+    RandomWarp random(rng.Next());
+    ExpectCopyThenGather(fishEye, rng, s.x, s.y, "fish-eye");
+    ExpectCopyThenGather(pinch, rng, s.x, s.y, "pinch");
+    ExpectCopyThenGather(drag, rng, s.x, s.y, "drag");
+    ExpectCopyThenGather(random, rng, s.x, s.y, "random");
+  }
+  RandomWarp tall(rng.Next());  // too many row links to order: the whole frame is staged
+  ExpectCopyThenGather(tall, rng, 3, 3000, "random tall");
+}
+
 TEST(Warp, TinyFramesStayUnchanged) {
   CFishEyeObject fishEye;
   CPinchObject pinch;

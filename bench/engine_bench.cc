@@ -1,0 +1,100 @@
+// Effect engine at 1920x1080: the three warps, FT_CurveMultiply (masks fitted
+// before timing) next to libyuv's ARGBColorTable, and one mask refit.
+#include <vector>
+
+#include "bench_util.h"
+#include "common/cpu.h"
+#include "common/fit_rgb32.h"
+#include "engine/curve_multiply.h"
+#include "lumoconv2/dfs_filter.h"
+#include "lumoconv2/warp.h"
+
+#if LUMOCONV2_HAVE_LIBYUV
+#include <libyuv.h>
+#endif
+
+namespace lumoconv2::bench {
+namespace {
+
+constexpr std::size_t kPixels = std::size_t{kFrameWidth} * kFrameHeight;
+constexpr std::size_t kBytes = kPixels * 4;
+
+template <class Warp>
+void WarpBench(benchmark::State& state) {
+  std::vector<uint8_t> frame = SyntheticBytes(kBytes);
+  Warp warp;
+  warp.DoFilter(frame.data(), kFrameWidth, kFrameHeight, nullptr);  // builds the table
+  for (auto _ : state) {
+    warp.DoFilter(frame.data(), kFrameWidth, kFrameHeight, nullptr);
+    benchmark::ClobberMemory();
+  }
+  ReportFrame(state, kPixels, kBytes);
+}
+BENCHMARK(WarpBench<CFishEyeObject>)->Name("Warp_FishEye_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
+BENCHMARK(WarpBench<CPinchObject>)->Name("Warp_Pinch_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
+BENCHMARK(WarpBench<CDragObject>)->Name("Warp_Drag_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
+
+// The engine with the processor's own flags (the SSE2 variant on x86-64), or
+// forced to the plain variant; the mask is loaded at a smaller size and
+// fitted by one frame before timing.
+void CurveMultiplyBench(benchmark::State& state, CpuFeatureFlags flags) {
+  std::vector<uint8_t> maskPixels = SyntheticBytes(640 * 480 * 4, 7);
+  tagBITMAP mask{0, 640, 480, 640 * 4, 1, 32, maskPixels.data()};
+  const std::vector<tagBITMAP*> masks{&mask};
+  CDFSFilter engine(flags);
+  if (!engine.Initial(DFS::FT_CurveMultiply, &masks, 640, 480)) {
+    state.SkipWithError("Initial failed");
+    return;
+  }
+  std::vector<uint8_t> frame = SyntheticBytes(kBytes);
+  engine.DoFilter(frame.data(), kFrameWidth, kFrameHeight);
+  for (auto _ : state) {
+    engine.DoFilter(frame.data(), kFrameWidth, kFrameHeight);
+    benchmark::ClobberMemory();
+  }
+  ReportFrame(state, kPixels, kBytes);
+}
+BENCHMARK_CAPTURE(CurveMultiplyBench, sse2, DetectCpuFeatures())
+    ->Name("CurveMultiply_1080p/lumoconv2")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CurveMultiplyBench, plain, 0)
+    ->Name("CurveMultiply_plain_1080p/lumoconv2")
+    ->Unit(benchmark::kMillisecond);
+
+#if LUMOCONV2_HAVE_LIBYUV
+// The peer's per-channel table look-up on the same frame (four look-ups per
+// pixel, alpha included; ours keeps alpha and looks up three).
+void ColorTableBench(benchmark::State& state) {
+  std::vector<uint8_t> table(256 * 4);
+  for (int v = 0; v < 256; ++v) {
+    table[v * 4 + 0] = kCurveMultiplyBlue[v];
+    table[v * 4 + 1] = kCurveMultiplyGreen[v];
+    table[v * 4 + 2] = kCurveMultiplyRed[v];
+    table[v * 4 + 3] = static_cast<uint8_t>(v);
+  }
+  std::vector<uint8_t> frame = SyntheticBytes(kBytes);
+  for (auto _ : state) {
+    libyuv::ARGBColorTable(frame.data(), kFrameWidth * 4, table.data(), 0, 0, kFrameWidth, kFrameHeight);
+    benchmark::ClobberMemory();
+  }
+  ReportFrame(state, kPixels, kBytes);
+}
+BENCHMARK(ColorTableBench)->Name("CurveMultiply_1080p/libyuv")->Unit(benchmark::kMillisecond);
+#endif
+
+// One refit of one mask, 640x480 -> 1920x1080: scaler preparation and scaling
+// into a slot laid out at the frame size (what a frame-size change costs per mask).
+void MaskRefitBench(benchmark::State& state) {
+  std::vector<uint8_t> mask = SyntheticBytes(640 * 480 * 4, 3), slot(kBytes);
+  CNewScale scaler;
+  for (auto _ : state) {
+    PrepareFitRgb32(scaler, 640, 480, kFrameWidth, kFrameHeight);
+    FitRgb32(scaler, mask.data(), 640, slot.data(), kFrameWidth, kFrameHeight);
+    benchmark::ClobberMemory();
+  }
+  ReportFrame(state, kPixels, kBytes);
+}
+BENCHMARK(MaskRefitBench)->Name("MaskRefit_640x480_to_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace lumoconv2::bench
