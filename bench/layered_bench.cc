@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bench_util.h"
-#include "engine/layered_filters.h"
+#include "lumoconv2/dfs_filter.h"
 
 #if LUMOCONV2_HAVE_LIBYUV
 #include <libyuv.h>
@@ -17,24 +17,38 @@ namespace {
 constexpr std::size_t kPixels = std::size_t{kFrameWidth} * kFrameHeight;
 
 struct LayeredCase {
-  const char* type;
-  const char* level;
-  FilterKernel kernel;
+  DFS::FilterType type;
+  const char* name;
+  int masks;
 };
 
-void RunLayered(benchmark::State& state, FilterKernel kernel) {
+struct Level {
+  const char* name;
+  CpuFeatureFlags flags;
+};
+
+// One engine per processor level, masks at the frame size (no refit in the loop).
+void RunLayered(benchmark::State& state, LayeredCase c, CpuFeatureFlags flags) {
   const std::size_t bytes = kPixels * 4;
   const std::vector<uint8_t> source = SyntheticBytes(bytes, 3);
   std::vector<uint8_t> frame = source;
-  std::vector<uint8_t> slots[4] = {SyntheticBytes(bytes, 5), SyntheticBytes(bytes, 7), std::vector<uint8_t>(bytes),
-                                   std::vector<uint8_t>(bytes)};
-  unsigned char* masks[4] = {slots[0].data(), slots[1].data(), slots[2].data(), slots[3].data()};
-  kernel(frame.data(), kFrameWidth, kFrameHeight, masks);  // tables built outside the timing
+  std::vector<std::vector<uint8_t>> pixels;
+  std::vector<tagBITMAP> records;
+  std::vector<tagBITMAP*> pointers;
+  for (int i = 0; i < c.masks; ++i) pixels.push_back(SyntheticBytes(bytes, 5 + 2 * i));
+  for (int i = 0; i < c.masks; ++i)
+    records.push_back(tagBITMAP{0, kFrameWidth, kFrameHeight, kFrameWidth * 4, 1, 32, pixels[i].data()});
+  for (auto& r : records) pointers.push_back(&r);
+  CDFSFilter engine(flags);
+  if (!engine.Initial(c.type, &pointers, kFrameWidth, kFrameHeight)) {
+    state.SkipWithError("Initial refused the type");
+    return;
+  }
   for (auto _ : state) {
     state.PauseTiming();
     std::memcpy(frame.data(), source.data(), bytes);
     state.ResumeTiming();
-    kernel(frame.data(), kFrameWidth, kFrameHeight, masks);
+    engine.DoFilter(frame.data(), kFrameWidth, kFrameHeight);
     benchmark::ClobberMemory();
   }
   ReportFrame(state, kPixels, bytes);
@@ -56,29 +70,24 @@ void RunColorTablePeer(benchmark::State& state) {
 #endif
 
 const LayeredCase kCases[] = {
-    {"FT_CurveScreen", "plain", CurveScreenPlain},
-    {"FT_CurveScreen", "mmx", CurveScreenMmx},
-    {"FT_CurveScreen", "sse2", CurveScreenSse2},
-    {"FT_TintSoftLight", "plain", TintSoftLightPlain},
-    {"FT_TintSoftLight", "mmx", TintSoftLightMmx},
-    {"FT_TintSoftLight", "sse2", TintSoftLightSse2},
-    {"FT_TintSoftDarken", "plain", TintSoftDarkenPlain},
-    {"FT_TintSoftDarken", "mmx", TintSoftDarkenMmx},
-    {"FT_TintSoftDarken", "sse2", TintSoftDarkenSse2},
-    {"FT_SoftOverlayScreen", "plain", SoftOverlayScreenPlain},
-    {"FT_SoftOverlayScreen", "mmx", SoftOverlayScreenMmx},
-    {"FT_SoftOverlayScreen", "sse2", SoftOverlayScreenSse2},
+    {DFS::FT_CurveScreen, "FT_CurveScreen", 1},
+    {DFS::FT_TintSoftLight, "FT_TintSoftLight", 1},
+    {DFS::FT_TintSoftDarken, "FT_TintSoftDarken", 2},
+    {DFS::FT_SoftOverlayScreen, "FT_SoftOverlayScreen", 1},
 };
+const Level kLevels[] = {{"plain", 0}, {"mmx", CPU_MMX}, {"sse2", CPU_MMX | CPU_MMXEXT | CPU_SSE | CPU_SSE2}};
 
 const bool kRegistered = [] {
-  for (const LayeredCase& c : kCases) {
-    const std::string op = std::string(c.type) + "_" + c.level + "_1080p";
-    benchmark::RegisterBenchmark((op + "/lumoconv2").c_str(), RunLayered, c.kernel)->Unit(benchmark::kMillisecond);
+  for (const LayeredCase& c : kCases)
+    for (const Level& level : kLevels) {
+      const std::string op = std::string(c.name) + "_" + level.name + "_1080p";
+      benchmark::RegisterBenchmark((op + "/lumoconv2").c_str(), RunLayered, c, level.flags)
+          ->Unit(benchmark::kMillisecond);
 #if LUMOCONV2_HAVE_LIBYUV
-    if (std::string(c.level) == "sse2")
-      benchmark::RegisterBenchmark((op + "/libyuv").c_str(), RunColorTablePeer)->Unit(benchmark::kMillisecond);
+      if (level.flags & CPU_SSE2)
+        benchmark::RegisterBenchmark((op + "/libyuv").c_str(), RunColorTablePeer)->Unit(benchmark::kMillisecond);
 #endif
-  }
+    }
   return true;
 }();
 

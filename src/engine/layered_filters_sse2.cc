@@ -110,9 +110,15 @@ constexpr std::size_t kChunk = 2048;  // pixels per pass pair; a multiple of 4
 #if LUMOCONV2_ARCH_X86
 
 // frame byte x of channel c becomes tables[c][x * 256 + m]; 4 pixels per step,
-// the indexes formed by interleaving mask and frame bytes.
+// the indexes formed by interleaving mask and frame bytes. Byte 3 is looked up
+// only with kAlpha.
+template <bool kAlpha>
 void PairLookupPass(uint8_t* frame, const uint8_t* mask, std::size_t pixels, const uint8_t* const tables[4]) {
   alignas(16) uint16_t index[16];
+  const uint8_t* const t0 = tables[0];
+  const uint8_t* const t1 = tables[1];
+  const uint8_t* const t2 = tables[2];
+  const uint8_t* const t3 = tables[3];
   for (std::size_t i = 0; i < pixels; i += 4) {
     uint8_t* px = frame + i * 4;
     const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
@@ -120,16 +126,50 @@ void PairLookupPass(uint8_t* frame, const uint8_t* mask, std::size_t pixels, con
     _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_unpacklo_epi8(m, f));
     _mm_store_si128(reinterpret_cast<__m128i*>(index + 8), _mm_unpackhi_epi8(m, f));
     for (int j = 0; j < 16; j += 4) {
-      px[j] = tables[0][index[j]];
-      px[j + 1] = tables[1][index[j + 1]];
-      px[j + 2] = tables[2][index[j + 2]];
-      if (tables[3]) px[j + 3] = tables[3][index[j + 3]];
+      px[j] = t0[index[j]];
+      px[j + 1] = t1[index[j + 1]];
+      px[j + 2] = t2[index[j + 2]];
+      if (kAlpha) px[j + 3] = t3[index[j + 3]];
     }
   }
 }
 
+void PairLookupPass(uint8_t* frame, const uint8_t* mask, std::size_t pixels, const uint8_t* const tables[4]) {
+  tables[3] ? PairLookupPass<true>(frame, mask, pixels, tables) : PairLookupPass<false>(frame, mask, pixels, tables);
+}
+
+// Luma-segment colour table on four pixels per step: the block offsets
+// 768 * (((B + 2G + R) >> 4) + 1) formed in vector lanes, lookups scalar.
 void SegmentPass(uint8_t* frame, std::size_t pixels, const ColorTable& table) {
-  ApplyColorTable(frame, static_cast<int>(pixels), 1, table, 1);
+  const uint8_t* t = table.bytes;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i weights = _mm_set_epi16(0, 1, 2, 1, 0, 1, 2, 1);
+  alignas(16) uint32_t offset[8];
+  for (std::size_t i = 0; i < pixels; i += 4) {
+    uint8_t* px = frame + i * 4;
+    const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+    // per pixel: lanes (B + 2G, R) -> B + 2G + R in the even 32-bit lanes
+    __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi8(f, zero), weights);
+    __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi8(f, zero), weights);
+    lo = _mm_add_epi32(lo, _mm_srli_epi64(lo, 32));
+    hi = _mm_add_epi32(hi, _mm_srli_epi64(hi, 32));
+    const __m128i scale = _mm_set1_epi32(static_cast<int>(ColorTable::kBlockBytes));
+    // (n + 1) * 768 = n * 768 + 768, with n * 768 = (n << 9) + (n << 8)
+    auto blocks = [&](__m128i sum) {
+      const __m128i n = _mm_srli_epi32(sum, 4);
+      return _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(n, 9), _mm_slli_epi32(n, 8)), scale);
+    };
+    _mm_store_si128(reinterpret_cast<__m128i*>(offset), blocks(lo));
+    _mm_store_si128(reinterpret_cast<__m128i*>(offset + 4), blocks(hi));
+    for (int j = 0; j < 4; ++j) {
+      uint8_t* p = px + 4 * j;
+      const uint8_t* block = t + offset[2 * j];
+      const uint8_t b = p[0], g = p[1], r = p[2];
+      p[0] = block[b];
+      p[1] = block[256 + g];
+      p[2] = block[512 + r];
+    }
+  }
 }
 
 #endif
