@@ -1,0 +1,62 @@
+// n x n box mean over a one-byte plane, in place, with running column sums and a
+// sliding window sum (a constant number of additions per pixel whatever n is).
+//
+// With h = n / 2, every pixel at least h from each edge becomes (S * M) >> 32,
+// S the sum of the n x n window around it in the original plane and
+// M = (2^32 - 1) / n^2, so a flat window of v >= 1 gives v - 1 and any other window
+// the integer part of its mean. Pixels nearer than h to an edge keep their bytes.
+// n must be odd, 1..127; a plane narrower or lower than n (no interior) or an
+// unsupported n leaves the plane as it is.
+#ifndef LUMOCONV2_ENGINE_BOX_BLUR_H
+#define LUMOCONV2_ENGINE_BOX_BLUR_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace lumoconv2 {
+
+inline uint32_t BoxBlurReciprocal(int n) { return 0xFFFFFFFFu / static_cast<uint32_t>(n * n); }
+// High half of the 64-bit product: the blurred byte of a window sum.
+inline uint8_t BoxMean(uint32_t sum, uint32_t reciprocal) {
+  return static_cast<uint8_t>((static_cast<uint64_t>(sum) * reciprocal) >> 32);
+}
+
+// True when the blur changes anything: n odd in 1..127, width and height >= n.
+bool BoxBlurHasInterior(int width, int height, int n);
+// Bytes of the work area BoxBlurPlaneWithWork needs (column sums, saved rows).
+std::size_t BoxBlurWorkBytes(int width, int n);
+
+// Allocates its own work area and frees it before returning.
+void BoxBlurPlane(uint8_t* plane, int width, int height, int n);
+// Uses `work` (BoxBlurWorkBytes bytes, any alignment); picks the implementation
+// from ActiveImplementations().
+void BoxBlurPlaneWithWork(uint8_t* plane, int width, int height, int n, uint8_t* work);
+
+// The implementations (scalar model, SSE2, AVX2), identical bytes.
+void BoxBlurPlane_c(uint8_t* plane, int width, int height, int n, uint8_t* work);
+void BoxBlurPlane_sse2(uint8_t* plane, int width, int height, int n, uint8_t* work);
+void BoxBlurPlane_avx2(uint8_t* plane, int width, int height, int n, uint8_t* work);
+
+// Row steps of one implementation; the driver is shared.
+struct BoxBlurRowOps {
+  // columns[x] += row[x]
+  void (*addRow)(uint16_t* columns, const uint8_t* row, int width);
+  // columns[x] += entering[x] - leaving[x]
+  void (*slideRows)(uint16_t* columns, const uint8_t* entering, const uint8_t* leaving, int width);
+  // out[x] = BoxMean(columns[x - h] + ... + columns[x + h]) for h <= x < width - h
+  void (*rowMeans)(uint8_t* out, const uint16_t* columns, int width, int n, uint32_t reciprocal);
+};
+void RunBoxBlur(const BoxBlurRowOps& ops, uint8_t* plane, int width, int height, int n, uint8_t* work);
+
+// Scalar row steps from column `x` on; the vector steps finish their rows with these.
+void AddRowFrom_c(uint16_t* columns, const uint8_t* row, int width, int x);
+void SlideRowsFrom_c(uint16_t* columns, const uint8_t* entering, const uint8_t* leaving, int width, int x);
+// Continues the window sums at column x, `sum` being the window sum at x - 1.
+void RowMeansFrom_c(uint8_t* out, const uint16_t* columns, int width, int n, uint32_t reciprocal, int x,
+                    uint32_t sum);
+// Window sum at column n / 2 (columns 0 .. n - 1).
+uint32_t FirstWindowSum(const uint16_t* columns, int n);
+
+}  // namespace lumoconv2
+
+#endif

@@ -1,0 +1,130 @@
+#include "engine/hue_colorize.h"
+
+#include <cstring>
+
+#include "common/cpu.h"
+
+namespace lumoconv2 {
+
+namespace {
+
+std::size_t PixelCount(int width, int height) {
+  if (width <= 0 || height <= 0) return 0;
+  return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+}
+
+uint32_t LoadWord(const uint8_t* p) {
+  uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+
+// Byte position (bit shift) of max, mid and min for each sector of the hue circle.
+struct SectorShifts {
+  uint8_t max, mid, min;
+};
+constexpr SectorShifts kSectors[6] = {
+    {16, 8, 0},   // 0: R max, G mid, B min
+    {8, 16, 0},   // 1: G max, R mid
+    {8, 0, 16},   // 2: G max, B mid
+    {0, 8, 16},   // 3: B max, G mid
+    {0, 16, 8},   // 4: B max, R mid
+    {16, 0, 8},   // 5: R max, B mid
+};
+
+}  // namespace
+
+uint32_t HueSatOf(int b, int g, int r) {
+  const int mx = r > g ? (r > b ? r : b) : (g > b ? g : b);
+  const int mn = r < g ? (r < b ? r : b) : (g < b ? g : b);
+  if (mx == 0) return 0;
+  const uint32_t delta = static_cast<uint32_t>(mx - mn);
+  const uint32_t sat = delta * 4096u / static_cast<uint32_t>(mx);
+  uint32_t hue = 0;
+  if (delta != 0) {
+    const uint32_t sixDelta = 6 * delta;
+    if (r == mx) {
+      hue = static_cast<uint32_t>(g - b + static_cast<int>(sixDelta)) * 4096u / sixDelta;
+      if (hue >= 4096) hue -= 4096;
+    } else if (g == mx) {
+      hue = static_cast<uint32_t>(static_cast<int>(2 * delta) + b - r) * 4096u / sixDelta;
+    } else {
+      hue = static_cast<uint32_t>(static_cast<int>(4 * delta) + r - g) * 4096u / sixDelta;
+    }
+  }
+  return hue + sat * 65536u;
+}
+
+void MaskToHueSat(int width, int height, unsigned char** masks) {
+  const std::size_t count = PixelCount(width, height);
+  uint8_t* m = masks[0];
+  for (std::size_t i = 0; i < count; ++i) {
+    uint8_t* p = m + i * 4;
+    const uint32_t hs = HueSatOf(p[0], p[1], p[2]);
+    std::memcpy(p, &hs, 4);
+  }
+}
+
+uint32_t HsvToPixel(uint32_t hueSat, uint32_t value16) {
+  int32_t s = static_cast<int32_t>(hueSat >> 16);
+  int32_t hue = static_cast<int32_t>(hueSat & 0xFFFF);
+  if (s > 4096) s = 4096;
+  if (hue > 4095) hue = 4095;
+  const int32_t v16 = static_cast<int32_t>(value16 > 4095 ? 4095 : value16);
+  const uint32_t v = static_cast<uint32_t>(v16 >> 4);
+  if (s == 0) return v | (v << 8) | (v << 16);
+  const int32_t i = (6 * hue) >> 12;
+  const int32_t t = 6 * hue - (i >> 1) * 8192 - 4096;
+  const int32_t f = 4096 - (t < 0 ? -t : t);
+  const uint32_t mn = static_cast<uint32_t>(((4096 - s) * v16) >> 16);
+  const uint32_t mid = static_cast<uint32_t>((((f * ((v16 * s) >> 12)) + (4096 - s) * v16) >> 12) + 8) >> 4;
+  const SectorShifts& sh = kSectors[i];
+  return (v << sh.max) | (mid << sh.mid) | (mn << sh.min);
+}
+
+void HueColorRun_c(uint8_t* frame, const uint8_t* hueSat, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) HueColorPixel(frame + i * 4, LoadWord(hueSat + i * 4));
+}
+
+void OverlayScreenRun_c(uint8_t* frame, const uint8_t* overlay, const uint8_t* screen, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    uint8_t* p = frame + i * 4;
+    for (int k = 0; k < 3; ++k)
+      p[k] = static_cast<uint8_t>(HueScreen(HueOverlay(p[k], overlay[i * 4 + k]), screen[i * 4 + k]));
+    p[3] = 255;
+  }
+}
+
+void OverlayScreenStage(unsigned char* frame, int width, int height, unsigned char** masks) {
+  const std::size_t count = PixelCount(width, height);
+#if LUMOCONV2_ARCH_X86
+  if (UseSse2()) return OverlayScreenRun_sse2(frame, masks[1], masks[2], count);
+#endif
+  OverlayScreenRun_c(frame, masks[1], masks[2], count);
+}
+
+void HueColorizePlain(unsigned char* frame, int width, int height, unsigned char** masks) {
+  const std::size_t count = PixelCount(width, height);
+  const uint8_t* hs = masks[0];
+  const uint8_t* overlay = masks[1];
+  const uint8_t* screen = masks[2];
+  for (std::size_t i = 0; i < count; ++i) {
+    uint8_t* p = frame + i * 4;
+    HueColorPixel(p, LoadWord(hs + i * 4));
+    for (int k = 0; k < 3; ++k)
+      p[k] = static_cast<uint8_t>(HueScreen(HueOverlay(p[k], overlay[i * 4 + k]), screen[i * 4 + k]));
+  }
+}
+
+// The colour step stays scalar; the blend stage is vectorised.
+void HueColorizeMmx(unsigned char* frame, int width, int height, unsigned char** masks) {
+  HueColorRun_c(frame, masks[0], PixelCount(width, height));
+  OverlayScreenStage(frame, width, height, masks);
+}
+
+void HueColorizeSse2(unsigned char* frame, int width, int height, unsigned char** masks) {
+  HueColorRun_c(frame, masks[0], PixelCount(width, height));
+  OverlayScreenStage(frame, width, height, masks);
+}
+
+}  // namespace lumoconv2

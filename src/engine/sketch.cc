@@ -1,0 +1,84 @@
+#include "engine/sketch.h"
+
+#include "common/cpu.h"
+#include "engine/box_blur.h"
+
+namespace lumoconv2 {
+
+namespace {
+
+using FinishRun = void (*)(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, std::size_t, bool);
+
+void SketchNegative(const uint8_t* frame, uint8_t* plane, std::size_t count) {
+#if LUMOCONV2_ARCH_X86
+  if (UseSse2()) return SketchNegative_sse2(frame, plane, count);
+#endif
+  SketchNegative_c(frame, plane, count);
+}
+
+// Negative plane in slot 2, blur with slot 3 as its work area, then the finish.
+void RunSketch(unsigned char* frame, int width, int height, unsigned char** masks, int box, FinishRun finish_c,
+               FinishRun finish_sse2, bool opaque) {
+  if (width <= 0 || height <= 0) return;
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  uint8_t* plane = masks[2];
+  SketchNegative(frame, plane, count);
+  if (BoxBlurWorkBytes(width, box) <= count * 4) {
+    BoxBlurPlaneWithWork(plane, width, height, box, masks[3]);
+  } else {
+    BoxBlurPlane(plane, width, height, box);  // cannot happen with an interior; kept for safety
+  }
+  FinishRun finish = finish_c;
+#if LUMOCONV2_ARCH_X86
+  if (UseSse2()) finish = finish_sse2;
+#else
+  (void)finish_sse2;
+#endif
+  finish(frame, plane, masks[0], masks[1], count, opaque);
+}
+
+}  // namespace
+
+void SketchNegative_c(const uint8_t* frame, uint8_t* plane, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) plane[i] = static_cast<uint8_t>(255 - SketchGrey(frame + i * 4));
+}
+
+void ColorSketchFinish_c(uint8_t* frame, const uint8_t* plane, const uint8_t* mask0, const uint8_t* mask1,
+                         std::size_t count, bool opaque) {
+  for (std::size_t i = 0; i < count; ++i) {
+    uint8_t* p = frame + i * 4;
+    ColorSketchPixel(p, plane[i], mask0 + i * 4, mask1 + i * 4);
+    if (opaque) p[3] = 255;
+  }
+}
+
+void GraySketchFinish_c(uint8_t* frame, const uint8_t* plane, const uint8_t* mask0, const uint8_t* mask1,
+                        std::size_t count, bool opaque) {
+  for (std::size_t i = 0; i < count; ++i) {
+    uint8_t* p = frame + i * 4;
+    GraySketchPixel(p, plane[i], mask0[i * 4], mask1[i * 4]);
+    if (opaque) p[3] = 255;
+  }
+}
+
+void ColorSketchPlain(unsigned char* frame, int width, int height, unsigned char** masks) {
+  RunSketch(frame, width, height, masks, kColorSketchBox, ColorSketchFinish_c, ColorSketchFinish_sse2, false);
+}
+void ColorSketchSse(unsigned char* frame, int width, int height, unsigned char** masks) {
+  RunSketch(frame, width, height, masks, kColorSketchBox, ColorSketchFinish_c, ColorSketchFinish_sse2, true);
+}
+void ColorSketchSse2(unsigned char* frame, int width, int height, unsigned char** masks) {
+  RunSketch(frame, width, height, masks, kColorSketchBox, ColorSketchFinish_c, ColorSketchFinish_sse2, true);
+}
+
+void GraySketchPlain(unsigned char* frame, int width, int height, unsigned char** masks) {
+  RunSketch(frame, width, height, masks, kGraySketchBox, GraySketchFinish_c, GraySketchFinish_sse2, false);
+}
+void GraySketchSse(unsigned char* frame, int width, int height, unsigned char** masks) {
+  RunSketch(frame, width, height, masks, kGraySketchBox, GraySketchFinish_c, GraySketchFinish_sse2, true);
+}
+void GraySketchSse2(unsigned char* frame, int width, int height, unsigned char** masks) {
+  RunSketch(frame, width, height, masks, kGraySketchBox, GraySketchFinish_c, GraySketchFinish_sse2, true);
+}
+
+}  // namespace lumoconv2

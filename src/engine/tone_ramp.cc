@@ -1,0 +1,38 @@
+#include "engine/tone_ramp.h"
+
+#include "common/cpu.h"
+
+namespace lumoconv2 {
+
+namespace {
+
+void Run(unsigned char* frame, int width, int height, unsigned char** masks, bool opaque) {
+  if (width <= 0 || height <= 0) return;
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+#if LUMOCONV2_ARCH_X86
+  if (UseSse2()) return ToneRampRun_sse2(frame, masks[0], count, opaque);
+#endif
+  ToneRampRun_c(frame, masks[0], count, opaque);
+}
+
+}  // namespace
+
+void ToneRampRun_c(uint8_t* frame, const uint8_t* mask, std::size_t count, bool opaque) {
+  for (std::size_t i = 0; i < count; ++i) {
+    uint8_t* p = frame + i * 4;
+    ToneRampPixel(p, mask + i * 4);
+    if (opaque) p[3] = 255;
+  }
+}
+
+void ToneRampPlain(unsigned char* frame, int width, int height, unsigned char** masks) {
+  Run(frame, width, height, masks, false);
+}
+void ToneRampMmx(unsigned char* frame, int width, int height, unsigned char** masks) {
+  Run(frame, width, height, masks, true);
+}
+void ToneRampSse2(unsigned char* frame, int width, int height, unsigned char** masks) {
+  Run(frame, width, height, masks, true);
+}
+
+}  // namespace lumoconv2
