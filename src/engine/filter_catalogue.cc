@@ -2,7 +2,10 @@
 
 #include "engine/curve_looks.h"
 #include "engine/curve_multiply.h"
+#include "engine/hue_colorize.h"
 #include "engine/layered_filters.h"
+#include "engine/sketch.h"
+#include "engine/tone_ramp.h"
 
 namespace lumoconv2 {
 
@@ -28,7 +31,7 @@ const FilterCatalogueRow kCatalogue[kFilterTypeCount] = {
     {3, {CurveOverlayPlain, CurveOverlayMmx, nullptr, CurveOverlaySse2}, nullptr, nullptr, WarpSlot::kNone},
 
     // 3 FT_ColorSketch
-    kNotYetAvailable,
+    {2, {ColorSketchPlain, nullptr, ColorSketchSse, ColorSketchSse2}, nullptr, nullptr, WarpSlot::kNone},
 
     // 4 FT_TintScreen
     {2, {TintScreenPlain, TintScreenMmx, nullptr, TintScreenSse2}, nullptr, nullptr, WarpSlot::kNone},
@@ -37,7 +40,7 @@ const FilterCatalogueRow kCatalogue[kFilterTypeCount] = {
     {3, {FadeScreenPlain, FadeScreenMmx, nullptr, FadeScreenSse2}, nullptr, nullptr, WarpSlot::kNone},
 
     // 6 FT_GraySketch
-    kNotYetAvailable,
+    {2, {GraySketchPlain, nullptr, GraySketchSse, GraySketchSse2}, nullptr, nullptr, WarpSlot::kNone},
 
     // 7 FT_ScreenCurve
     {1, {ScreenCurvePlain, ScreenCurveMmx, nullptr, ScreenCurveSse2}, nullptr, nullptr, WarpSlot::kNone},
@@ -49,10 +52,10 @@ const FilterCatalogueRow kCatalogue[kFilterTypeCount] = {
     {2, {BurnScreenPlain, nullptr, BurnScreenSse, BurnScreenSse2}, nullptr, nullptr, WarpSlot::kNone},
 
     // 10 FT_HueColorize
-    kNotYetAvailable,
+    {3, {HueColorizePlain, HueColorizeMmx, nullptr, HueColorizeSse2}, nullptr, MaskToHueSat, WarpSlot::kNone},
 
     // 11 FT_ToneRamp
-    kNotYetAvailable,
+    {1, {ToneRampPlain, ToneRampMmx, nullptr, ToneRampSse2}, nullptr, nullptr, WarpSlot::kNone},
 
     // 12 FT_CurveScreen
     {1, {CurveScreenPlain, CurveScreenMmx, nullptr, CurveScreenSse2}, SetUpCurveScreen, nullptr, WarpSlot::kNone},

@@ -90,7 +90,7 @@ void OverlayScreenRun_c(uint8_t* frame, const uint8_t* overlay, const uint8_t* s
   for (std::size_t i = 0; i < count; ++i) {
     uint8_t* p = frame + i * 4;
     for (int k = 0; k < 3; ++k)
-      p[k] = static_cast<uint8_t>(HueScreen(HueOverlay(p[k], overlay[i * 4 + k]), screen[i * 4 + k]));
+      p[k] = static_cast<uint8_t>(Screen8(HueOverlay(p[k], overlay[i * 4 + k]), screen[i * 4 + k]));
     p[3] = 255;
   }
 }
@@ -112,7 +112,7 @@ void HueColorizePlain(unsigned char* frame, int width, int height, unsigned char
     uint8_t* p = frame + i * 4;
     HueColorPixel(p, LoadWord(hs + i * 4));
     for (int k = 0; k < 3; ++k)
-      p[k] = static_cast<uint8_t>(HueScreen(HueOverlay(p[k], overlay[i * 4 + k]), screen[i * 4 + k]));
+      p[k] = static_cast<uint8_t>(Screen8(HueOverlay(p[k], overlay[i * 4 + k]), screen[i * 4 + k]));
   }
 }
 

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/pixel_ops.h"
 #include "lumoconv2/types.h"
 
 namespace lumoconv2 {
@@ -27,11 +28,11 @@ void MaskToHueSat(int width, int height, unsigned char** masks);
 // count as 4095 and 4096.
 uint32_t HsvToPixel(uint32_t hueSat, uint32_t value16);
 
-// Overlay of layer b on a (threshold a <= 128, shifts by 7), then screen with c.
+// Overlay of layer b on a (threshold a <= 128, shifts by 7); the screen that
+// follows it is Screen8.
 inline int HueOverlay(int a, int b) {
   return a <= 128 ? (a * b) >> 7 : 255 - (((255 - a) * (255 - b)) >> 7);
 }
-inline int HueScreen(int o, int c) { return 255 - (((255 - o) * (255 - c)) >> 8); }
 
 // Colour step of one pixel: the frame pixel recoloured from its HueSat.
 inline void HueColorPixel(uint8_t* p, uint32_t hueSat) {

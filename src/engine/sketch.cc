@@ -40,7 +40,7 @@ void RunSketch(unsigned char* frame, int width, int height, unsigned char** mask
 }  // namespace
 
 void SketchNegative_c(const uint8_t* frame, uint8_t* plane, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) plane[i] = static_cast<uint8_t>(255 - SketchGrey(frame + i * 4));
+  for (std::size_t i = 0; i < count; ++i) plane[i] = static_cast<uint8_t>(255 - GreyLevelOf(frame + i * 4));
 }
 
 void ColorSketchFinish_c(uint8_t* frame, const uint8_t* plane, const uint8_t* mask0, const uint8_t* mask1,

@@ -13,6 +13,7 @@
 
 #include "lumoconv2/types.h"
 
+#include "engine/pixel_ops.h"
 #include "engine/reciprocal_table.h"
 
 namespace lumoconv2 {
@@ -25,9 +26,6 @@ extern const uint8_t kColorSketchSecondBlue[256];
 extern const uint8_t kColorSketchSecondGreen[256];
 extern const uint8_t kColorSketchSecondRed[256];
 extern const uint8_t kGraySketchCurve[256];
-
-// Grey level of an RGB32 pixel, (76 R + 150 G + 29 B) >> 8.
-inline int SketchGrey(const uint8_t* p) { return (76 * p[2] + 150 * p[1] + 29 * p[0]) >> 8; }
 
 // Colour dodge of c by the blurred negative b: 255 for b = 255, else
 // (T[255 - b] * c) >> 8 limited to 255 (about c * 255 / (255 - b)).
@@ -42,7 +40,7 @@ inline int Dodge(int c, int b) {
 inline void ColorSketchPixel(uint8_t* p, int blurred, const uint8_t* a, const uint8_t* m) {
   static const uint8_t* const second[3] = {kColorSketchSecondBlue, kColorSketchSecondGreen,
                                            kColorSketchSecondRed};
-  const int grey = SketchGrey(p);
+  const int grey = GreyLevelOf(p);
   const int in[3] = {Dodge(p[0], blurred), grey, grey};
   for (int k = 0; k < 3; ++k) {
     int v = kColorSketchFirstCurve[in[k]];
@@ -56,7 +54,7 @@ inline void ColorSketchPixel(uint8_t* p, int blurred, const uint8_t* a, const ui
 
 // a and m are the blue bytes of mask 0 and mask 1. Alpha is not touched.
 inline void GraySketchPixel(uint8_t* p, int blurred, int a, int m) {
-  int v = kGraySketchCurve[Dodge(SketchGrey(p), blurred)];
+  int v = kGraySketchCurve[Dodge(GreyLevelOf(p), blurred)];
   v = ((((a * v) >> 8) * 50) + v * 78) >> 7;
   const int s = 255 - (((255 - m) * (255 - v)) >> 8);
   v = (s * 80 + v * 48) >> 7;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/engine_support.h"
+#include "lumoconv2/new_scale.h"
 #include "support/impl_checker.h"
 #include "support/random.h"
 
@@ -82,8 +84,8 @@ TEST(HueColorize, OverlayAndScreenEnds) {
     ASSERT_EQ(HueOverlay(128, b), b);
     ASSERT_EQ(HueOverlay(129, b), 255 - ((126 * (255 - b)) >> 7));
   }
-  EXPECT_EQ(HueScreen(0, 0), 1);
-  EXPECT_EQ(HueScreen(255, 0), 255);
+  EXPECT_EQ(Screen8(0, 0), 1);
+  EXPECT_EQ(Screen8(255, 0), 255);
 }
 
 struct Variant {
@@ -134,6 +136,51 @@ TEST(HueColorize, ImplementationsAgree) {
           return frame;
         },
         4);
+  }
+}
+
+}  // namespace
+}  // namespace lumoconv2
+
+namespace lumoconv2 {
+namespace {
+
+// The engine runs the preprocessor on the copy at set-up and on every refit,
+// always on freshly fitted masks: slot 0 holds exactly one conversion of the
+// loaded mask scaled to the frame (sizes here are multiples of 4, so the fitted
+// slots are the scaler's output as it stands).
+std::vector<uint8_t> Fitted(const std::vector<uint8_t>& loaded, int width, int height, bool asLoaded) {
+  if (asLoaded) return loaded;
+  CNewScale scale;
+  std::vector<uint8_t> out(static_cast<std::size_t>(width) * height * 4);
+  EXPECT_TRUE(scale.Init(64, 64, width, height, 4));
+  EXPECT_TRUE(scale.Scale(loaded.data(), 64 * 4, out.data()));
+  return out;
+}
+
+TEST(HueColorize, EnginePreparesFreshMasksAtSetUpAndRefit) {
+  Rng rng(test::TestSeed());
+  test::MaskSet masks(3, 64, 64, rng);
+  for (const CpuFeatureFlags flags : {0u, static_cast<CpuFeatureFlags>(CPU_MMX | CPU_MMXEXT | CPU_SSE | CPU_SSE2)}) {
+    CDFSFilter f(flags);
+    ASSERT_TRUE(f.Initial(DFS::FT_HueColorize, masks.get(), 64, 64));
+    const FilterKernel kernel = CDFSFilterInspector::Kernel(f);
+    bool asLoaded = true;  // the first frame has the load size: no refit
+    for (const auto& size : {std::pair{64, 64}, std::pair{128, 96}, std::pair{64, 64}, std::pair{128, 96}}) {
+      const std::size_t count = static_cast<std::size_t>(size.first) * size.second;
+      std::vector<uint8_t> frame = test::RandomBytes(rng, count * 4), expected = frame;
+      std::vector<uint8_t> m0 = Fitted(masks.pixels[0], size.first, size.second, asLoaded);
+      std::vector<uint8_t> m1 = Fitted(masks.pixels[1], size.first, size.second, asLoaded);
+      std::vector<uint8_t> m2 = Fitted(masks.pixels[2], size.first, size.second, asLoaded);
+      unsigned char* direct[4] = {m0.data(), m1.data(), m2.data(), nullptr};
+      MaskToHueSat(size.first, size.second, direct);
+      kernel(expected.data(), size.first, size.second, direct);
+      ASSERT_TRUE(f.DoFilter(frame.data(), size.first, size.second));
+      unsigned char** cur = CDFSFilterInspector::CurMask(f);
+      EXPECT_EQ(0, std::memcmp(cur[0], m0.data(), m0.size())) << "flags " << flags << " " << size.first;
+      EXPECT_EQ(frame, expected) << "flags " << flags << " " << size.first;
+      asLoaded = false;
+    }
   }
 }
 
