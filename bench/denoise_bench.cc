@@ -1,0 +1,98 @@
+// Denoiser at 1920x1080: the temporal filter on still and on moving noisy
+// content, and the spatial filter, each per frame (frame bytes w*h*3/2).
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "bench_util.h"
+#include "lumoconv2/video_filter.h"
+
+namespace lumoconv2::bench {
+namespace {
+
+constexpr int W = kFrameWidth, H = kFrameHeight;
+constexpr std::size_t kFrameBytes = std::size_t{W} * H * 3 / 2;
+constexpr int kFrames = 8;
+
+// Photo-like texture larger than the frame; frame t is a window moved by
+// (dx, dy) * t plus fresh noise of +-noise.
+std::vector<std::vector<uint8_t>> Sequence(int dx, int dy, int noise) {
+  const int margin = 64, tw = W + 2 * margin, th = H + 2 * margin;
+  std::vector<uint8_t> tex(static_cast<std::size_t>(tw) * th);
+  for (int y = 0; y < th; ++y)
+    for (int x = 0; x < tw; ++x)
+      tex[static_cast<std::size_t>(y) * tw + x] = static_cast<uint8_t>(
+          128 + 70 * std::sin(x * 0.031) * std::cos(y * 0.027) + 30 * std::sin((x + y) * 0.11));
+  uint32_t seed = 12345;
+  auto noisy = [&](int v) {
+    seed = seed * 1664525u + 1013904223u;
+    v += static_cast<int>((seed >> 24) % (2 * noise + 1)) - noise;
+    return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+  };
+  std::vector<std::vector<uint8_t>> frames(kFrames, std::vector<uint8_t>(kFrameBytes));
+  for (int t = 0; t < kFrames; ++t) {
+    uint8_t* f = frames[t].data();
+    const int ox = margin + dx * t, oy = margin + dy * t;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) f[static_cast<std::size_t>(y) * W + x] = noisy(tex[std::size_t(oy + y) * tw + ox + x]);
+    for (int k = 0; k < 2; ++k) {
+      uint8_t* plane = f + std::size_t{W} * H + k * (std::size_t{W} * H / 4);
+      for (int y = 0; y < H / 2; ++y)
+        for (int x = 0; x < W / 2; ++x)
+          plane[static_cast<std::size_t>(y) * (W / 2) + x] =
+              noisy(tex[std::size_t(oy / 2 + y + 3 * k) * tw + ox / 2 + x] / 2 + 64);
+    }
+  }
+  return frames;
+}
+
+void Report(benchmark::State& state) {
+  ReportFrame(state, std::size_t{W} * H, kFrameBytes);
+  state.counters["fps"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Each iteration hands the filter the next frame of the sequence; refilling the
+// caller's buffer (which the filter overwrites) is not timed.
+void Temporal(benchmark::State& state, int dx, int dy) {
+  const auto frames = Sequence(dx, dy, 4);
+  CVideoFilter filter(1, 0);
+  std::vector<uint8_t> work(kFrameBytes);
+  int t = 0;
+  for (int warm = 0; warm < 3; ++warm, ++t) {
+    std::memcpy(work.data(), frames[t % kFrames].data(), kFrameBytes);
+    filter.DoTempalFilter(work.data(), W, H, CT_YV12);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(work.data(), frames[t++ % kFrames].data(), kFrameBytes);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(filter.DoTempalFilter(work.data(), W, H, CT_YV12));
+    benchmark::ClobberMemory();
+  }
+  Report(state);
+}
+
+void Denoise_temporal_still_1080p(benchmark::State& state) { Temporal(state, 0, 0); }
+void Denoise_temporal_moving_1080p(benchmark::State& state) { Temporal(state, 3, 2); }
+
+void Denoise_spatial_1080p(benchmark::State& state) {
+  const auto frames = Sequence(0, 0, 4);
+  CVideoFilter filter(1, 0);
+  std::vector<uint8_t> work(kFrameBytes);
+  int t = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(work.data(), frames[t++ % kFrames].data(), kFrameBytes);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(filter.DoSpaceFilter(work.data(), W, H));
+    benchmark::ClobberMemory();
+  }
+  Report(state);
+}
+
+BENCHMARK(Denoise_temporal_still_1080p)->Name("Denoise_temporal_still_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
+BENCHMARK(Denoise_temporal_moving_1080p)->Name("Denoise_temporal_moving_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
+BENCHMARK(Denoise_spatial_1080p)->Name("Denoise_spatial_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace lumoconv2::bench
