@@ -1,0 +1,254 @@
+// lumoconv denoise: temporal and spatial denoising of a Y4M stream, frame by
+// frame with constant memory.
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "demo.h"
+#include "image.h"
+#include "lumoconv2/video_filter.h"
+#include "scene.h"
+#include "y4m.h"
+
+namespace lumoconv {
+
+namespace {
+
+struct DenoiseOptions {
+  bool temporal = true;
+  bool spatial = true;
+  bool motion = true;
+};
+
+// One frame in, at most one frame out. The temporal filter returns each frame
+// one call later; Flush repeats the last input so that it comes out filtered
+// too, against itself as the newer neighbour.
+class DenoisePipeline {
+ public:
+  DenoisePipeline(const DenoiseOptions& options, int width, int height)
+      : options_(options), width_(width), height_(height), filter_(1, options.motion ? 0 : 1),
+        last_(static_cast<std::size_t>(width) * height * 3 / 2) {}
+
+  // Filters `frame` in place; false when nothing is ready for output yet.
+  bool Push(uint8_t* frame) {
+    if (options_.spatial) filter_.DoSpaceFilter(frame, width_, height_);
+    if (!options_.temporal) return true;
+    std::memcpy(last_.data(), frame, last_.size());
+    pending_ = true;
+    return filter_.DoTempalFilter(frame, width_, height_, CT_YV12) == 1;
+  }
+
+  // Writes the held-back frame into `frame`; false when there is none.
+  bool Flush(uint8_t* frame) {
+    if (!options_.temporal || !pending_) return false;
+    pending_ = false;
+    std::memcpy(frame, last_.data(), last_.size());
+    return filter_.DoTempalFilter(frame, width_, height_, CT_YV12) == 1;
+  }
+
+ private:
+  DenoiseOptions options_;
+  int width_, height_;
+  CVideoFilter filter_;
+  std::vector<uint8_t> last_;  // the last input as the temporal filter saw it
+  bool pending_ = false;
+};
+
+class Progress {
+ public:
+  Progress() : enabled_(isatty(fileno(stderr)) != 0), start_(Clock::now()), shown_(start_) {}
+  void Frame(int frames, bool last) {
+    if (!enabled_) return;
+    const auto now = Clock::now();
+    if (!last && now - shown_ < std::chrono::milliseconds(250)) return;
+    shown_ = now;
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    std::fprintf(stderr, "\rdenoise: %d frames, %.1f fps%s", frames, seconds > 0 ? frames / seconds : 0.0,
+                 last ? "\n" : "");
+    std::fflush(stderr);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  bool enabled_;
+  Clock::time_point start_, shown_;
+};
+
+int DenoiseStream(const DenoiseOptions& options, const std::string& inPath, const std::string& outPath,
+                  bool showProgress) {
+  std::string error;
+  Y4mReader reader;
+  if (!reader.Open(inPath, &error)) return Fail(error);
+  const Y4mInfo& info = reader.info();
+  Y4mWriter writer;
+  if (!writer.Open(outPath, info, &error)) return Fail(error);
+  std::vector<uint8_t> frame(info.FrameBytes());
+  DenoisePipeline pipeline(options, info.width, info.height);
+  Progress progress;
+  int written = 0;
+  for (;;) {
+    const Y4mRead got = reader.ReadFrame(frame.data(), &error);
+    if (got == Y4mRead::kEnd) break;
+    if (got == Y4mRead::kError) return Fail(error);
+    if (pipeline.Push(frame.data())) {
+      if (!writer.WriteFrame(frame.data(), &error)) return Fail(error);
+      ++written;
+      if (showProgress) progress.Frame(written, false);
+    }
+  }
+  if (pipeline.Flush(frame.data())) {
+    if (!writer.WriteFrame(frame.data(), &error)) return Fail(error);
+    ++written;
+  }
+  if (showProgress && written > 0) progress.Frame(written, true);
+  if (!writer.Close(&error)) return Fail(error);
+  return 0;
+}
+
+int RunDenoise(int argc, char** argv) {
+  if (WantsHelp(argc, argv)) {
+    std::printf(
+        "usage: lumoconv denoise [--temporal] [--spatial] [--no-motion] IN.y4m OUT.y4m\n\n"
+        "Removes noise from a 4:2:0 Y4M video (\"-\" = standard input/output), frame by\n"
+        "frame in constant memory. Without --temporal or --spatial both filters run:\n"
+        "first the spatial 3x3 filter on each frame, then the motion-compensated\n"
+        "temporal filter, which blends 8x8 blocks with the previous (filtered) and\n"
+        "the next frame. The temporal filter emits each frame one frame late; at the\n"
+        "end of the stream the last frame is filtered against a repeat of itself, so\n"
+        "every input frame is written exactly once, in order. --no-motion turns the\n"
+        "motion search off (blocks are blended in place). Partial blocks at the right\n"
+        "and bottom edges pass through the temporal filter unchanged. A progress line\n"
+        "is shown on stderr when it is a terminal.\n");
+    return 0;
+  }
+  DenoiseOptions options;
+  bool temporal = false, spatial = false;
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--temporal") temporal = true;
+    else if (arg == "--spatial") spatial = true;
+    else if (arg == "--no-motion") options.motion = false;
+    else if (arg.size() > 1 && arg[0] == '-') return Fail("denoise: unknown option '" + arg + "'");
+    else positional.push_back(arg);
+  }
+  if (positional.size() != 2) return Fail("denoise: expected IN.y4m OUT.y4m (see lumoconv denoise --help)");
+  if (temporal || spatial) {
+    options.temporal = temporal;
+    options.spatial = spatial;
+  }
+  return DenoiseStream(options, positional[0], positional[1], true);
+}
+
+// --- Demo: a synthetic noisy clip, denoised through the command's own path ---
+
+constexpr int kDemoW = 320, kDemoH = 192, kDemoFrames = 16;
+
+// Clean frame t: a gradient with a bright disc moving right and a dark bar
+// moving left and down; chroma carries two flat colours.
+std::vector<uint8_t> CleanFrame(int t) {
+  std::vector<uint8_t> f(static_cast<std::size_t>(kDemoW) * kDemoH * 3 / 2);
+  const std::size_t luma = static_cast<std::size_t>(kDemoW) * kDemoH;
+  for (int y = 0; y < kDemoH; ++y)
+    for (int x = 0; x < kDemoW; ++x) {
+      int v = 50 + (x + y) / 4;
+      const int dx = x - (60 + 5 * t), dy = y - 80;
+      if (dx * dx + dy * dy < 32 * 32) v = 210;
+      if (x > 230 - 3 * t && x < 280 - 3 * t && y > 20 + 2 * t && y < 60 + 2 * t) v = 25;
+      f[static_cast<std::size_t>(y) * kDemoW + x] = static_cast<uint8_t>(v);
+    }
+  for (std::size_t i = 0; i < luma / 4; ++i) {
+    f[luma + i] = static_cast<uint8_t>(110 + (i % (kDemoW / 2)) / 16);
+    f[luma + luma / 4 + i] = static_cast<uint8_t>(150 - (i / (kDemoW / 2)) / 8);
+  }
+  return f;
+}
+
+void AddNoise(std::vector<uint8_t>& f, int t) {
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    const uint32_t a = HashNoise(static_cast<uint32_t>(i), static_cast<uint32_t>(t), 1u);
+    // Sum of three values in -4..4: roughly Gaussian, sigma about 4.
+    const int n = static_cast<int>(a % 9) + static_cast<int>((a >> 8) % 9) + static_cast<int>((a >> 16) % 9) - 12;
+    const int v = f[i] + n;
+    f[i] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+  }
+}
+
+double LumaPsnr(const uint8_t* a, const uint8_t* b) {
+  const std::size_t n = static_cast<std::size_t>(kDemoW) * kDemoH;
+  double se = 0;
+  for (std::size_t i = 0; i < n; ++i) se += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+  return se > 0 ? 10 * std::log10(255.0 * 255.0 * n / se) : 99.0;
+}
+
+Image GreyImage(const uint8_t* luma) {
+  Image image(kDemoW, kDemoH);
+  for (int y = 0; y < kDemoH; ++y)
+    for (int x = 0; x < kDemoW; ++x) {
+      uint8_t* p = image.Pixel(x, y);
+      p[0] = p[1] = p[2] = luma[static_cast<std::size_t>(y) * kDemoW + x];
+      p[3] = 255;
+    }
+  return image;
+}
+
+void DenoiseStage(DemoContext& demo) {
+  const std::string inPath = demo.outDir() + "/90_denoise_noisy.y4m";
+  const std::string outPath = demo.outDir() + "/90_denoise_filtered.y4m";
+  Y4mInfo info;
+  info.width = kDemoW;
+  info.height = kDemoH;
+  std::string error;
+  std::vector<std::vector<uint8_t>> clean, noisy;
+  {
+    Y4mWriter writer;
+    if (!writer.Open(inPath, info, &error)) return demo.MarkFailed(error);
+    for (int t = 0; t < kDemoFrames; ++t) {
+      clean.push_back(CleanFrame(t));
+      noisy.push_back(clean.back());
+      AddNoise(noisy.back(), t);
+      if (!writer.WriteFrame(noisy.back().data(), &error)) return demo.MarkFailed(error);
+    }
+    if (!writer.Close(&error)) return demo.MarkFailed(error);
+  }
+  if (DenoiseStream(DenoiseOptions{}, inPath, outPath, false) != 0)
+    return demo.MarkFailed("denoise: filtering the demo clip failed");
+  Y4mReader reader;
+  if (!reader.Open(outPath, &error)) return demo.MarkFailed(error);
+  std::vector<uint8_t> frame(reader.info().FrameBytes());
+  double before = 0, after = 0;
+  int frames = 0;
+  const int shown = kDemoFrames / 2;
+  Image filteredShown;
+  while (reader.ReadFrame(frame.data(), &error) == Y4mRead::kFrame && frames < kDemoFrames) {
+    before += LumaPsnr(clean[frames].data(), noisy[frames].data());
+    after += LumaPsnr(clean[frames].data(), frame.data());
+    if (frames == shown) filteredShown = GreyImage(frame.data());
+    ++frames;
+  }
+  if (frames != kDemoFrames)
+    return demo.MarkFailed("denoise: " + std::to_string(frames) + " frames out of " + std::to_string(kDemoFrames));
+  before /= frames;
+  after /= frames;
+  char line[160];
+  std::snprintf(line, sizeof line, "denoise: %d frames %dx%d, luma PSNR vs clean %.2f dB noisy -> %.2f dB denoised",
+                frames, kDemoW, kDemoH, before, after);
+  demo.Note(line);
+  demo.AddResult("90_denoise_clean", "denoise: clean frame", GreyImage(clean[shown].data()));
+  demo.AddResult("90_denoise_noisy", "denoise: noisy input", GreyImage(noisy[shown].data()));
+  demo.AddResult("90_denoise_filtered", "denoise: temporal + spatial", filteredShown);
+  if (after <= before + 1.0) demo.MarkFailed("denoise: PSNR did not improve");
+}
+
+}  // namespace
+
+LUMOCONV_COMMAND(denoise, "denoise", "temporal and spatial denoising of a Y4M video", RunDenoise);
+LUMOCONV_DEMO_STAGE(denoise, 90, "denoiser", DenoiseStage);
+
+}  // namespace lumoconv
