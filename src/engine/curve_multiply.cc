@@ -11,21 +11,21 @@ std::size_t PixelCount(int width, int height) {
   return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
 }
 
-CurveWords BuildWords() {
-  CurveWords w{};
-  for (int v = 0; v < 256; ++v) {
-    w.blue[v] = kCurveMultiplyBlue[v];
-    w.green[v] = static_cast<uint32_t>(kCurveMultiplyGreen[v]) << 8;
-    w.red[v] = static_cast<uint32_t>(kCurveMultiplyRed[v]) << 16;
-  }
+const CurveWords* BuildWords() {
+  auto* w = new CurveWords;
+  for (int g = 0; g < 256; ++g)
+    for (int b = 0; b < 256; ++b)
+      w->blueGreen[g * 256 + b] =
+          static_cast<uint16_t>(kCurveMultiplyBlue[b] | (static_cast<unsigned>(kCurveMultiplyGreen[g]) << 8));
+  for (int r = 0; r < 256; ++r) w->red[r] = static_cast<uint32_t>(kCurveMultiplyRed[r]) << 16;
   return w;
 }
 
 }  // namespace
 
 const CurveWords& CurveMultiplyWords() {
-  static const CurveWords words = BuildWords();
-  return words;
+  static const CurveWords* words = BuildWords();  // thread-safe, built once, kept for the process
+  return *words;
 }
 
 void CurveMultiplyPlain(unsigned char* frame, int width, int height, unsigned char** masks) {
@@ -46,7 +46,6 @@ void CurveOnlyRun_c(uint8_t* pixels, std::size_t count) {
 
 void CurveOnlyRun(uint8_t* pixels, std::size_t count) {
 #if LUMOCONV2_ARCH_X86
-  if (UseAvx2()) return CurveOnlyRun_avx2(pixels, count);
   if (UseSse2()) return CurveOnlyRun_sse2(pixels, count);
 #endif
   CurveOnlyRun_c(pixels, count);

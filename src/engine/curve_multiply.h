@@ -28,18 +28,21 @@ inline void CurveOnlyPixel(uint8_t* p) {
   p[kRed] = kCurveMultiplyRed[p[kRed]];
 }
 
-// The curves as 32-bit words at their byte position in a little-endian pixel,
-// for the vector implementations: out = b[B] | g[G] | r[R] | (pixel & alpha).
+// The curves regrouped for the vector implementation, indexed by the low
+// 16 bits of a little-endian pixel (blue, green) and by its red byte:
+// out = blueGreen[p & 0xffff] | red[(p >> 16) & 255] | (p & 0xff000000).
+// Two look-ups per pixel instead of three; built once, 129 KiB.
 struct CurveWords {
-  uint32_t blue[256], green[256], red[256];
+  uint16_t blueGreen[65536];
+  uint32_t red[256];
 };
 const CurveWords& CurveMultiplyWords();
 
-// Implementations of the curve-only run of `count` pixels (scalar model, SSE2,
-// AVX2) and the dispatcher that picks one from ActiveImplementations().
+// Implementations of the curve-only run of `count` pixels (scalar model and
+// SSE2; an AVX2 vpgatherdd version measured slower) and the dispatcher that
+// picks one from ActiveImplementations().
 void CurveOnlyRun_c(uint8_t* pixels, std::size_t count);
 void CurveOnlyRun_sse2(uint8_t* pixels, std::size_t count);
-void CurveOnlyRun_avx2(uint8_t* pixels, std::size_t count);
 void CurveOnlyRun(uint8_t* pixels, std::size_t count);
 
 }  // namespace lumoconv2

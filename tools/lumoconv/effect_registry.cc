@@ -1,0 +1,70 @@
+#include "effect_registry.h"
+
+#include <algorithm>
+
+#include "engine/filter_catalogue.h"
+#include "lumoconv2/dfs_filter.h"
+
+namespace lumoconv {
+
+std::vector<Effect>& Effects() {
+  static std::vector<Effect> effects;
+  return effects;
+}
+
+bool IsTypeAvailable(DFS::FilterType type) {
+  const lumoconv2::FilterCatalogueRow* row = lumoconv2::FindFilterType(type);
+  return row && lumoconv2::IsAvailable(*row);
+}
+
+int MaskCountOf(DFS::FilterType type) {
+  const lumoconv2::FilterCatalogueRow* row = lumoconv2::FindFilterType(type);
+  return row && row->maskCount > 0 ? row->maskCount : 0;
+}
+
+std::vector<Effect> AvailableEffects() {
+  std::vector<Effect> list;
+  for (const Effect& e : Effects())
+    if (IsTypeAvailable(e.type)) list.push_back(e);
+  std::sort(list.begin(), list.end(), [](const Effect& a, const Effect& b) {
+    return a.type != b.type ? a.type < b.type : std::string(a.name) < b.name;
+  });
+  return list;
+}
+
+const Effect* FindEffect(const std::string& name) {
+  for (const Effect& e : Effects())
+    if (name == e.name) return &e;
+  return nullptr;
+}
+
+int MaskSide(int imageSide) { return std::max(64, imageSide); }
+
+bool ApplyEffect(const Effect& effect, const std::vector<Image>& masks, CpuFeatureFlags flags, Image* image,
+                 std::string* error) {
+  std::vector<tagBITMAP> records;
+  records.reserve(masks.size());
+  for (const Image& m : masks) {
+    if (m.width != masks[0].width || m.height != masks[0].height) {
+      *error = "all masks must have the same size";
+      return false;
+    }
+    records.push_back(tagBITMAP{0, m.width, m.height, m.width * 4, 1, 32,
+                                const_cast<uint8_t*>(m.bgra.data())});
+  }
+  std::vector<tagBITMAP*> pointers;
+  for (tagBITMAP& r : records) pointers.push_back(&r);
+  const int mw = masks.empty() ? 64 : masks[0].width, mh = masks.empty() ? 64 : masks[0].height;
+  CDFSFilter engine(flags);
+  if (!engine.Initial(effect.type, &pointers, mw, mh)) {
+    *error = masks.empty() ? "the engine refused the effect" : "the engine refused the masks";
+    return false;
+  }
+  if (!engine.DoFilter(image->bgra.data(), image->width, image->height)) {
+    *error = "the engine could not fit the masks to the image";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace lumoconv
