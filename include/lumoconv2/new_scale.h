@@ -2,6 +2,7 @@
 #ifndef LUMOCONV2_NEW_SCALE_H
 #define LUMOCONV2_NEW_SCALE_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "lumoconv2/export.h"
@@ -27,8 +28,9 @@ class LUMOCONV2_API CNewScale {
 
  private:
   short Sinxx(float x);
-  bool RunPasses(int bytesPerPixel, unsigned char* dst);
-
+  // Runs the passes for bytesPerPixel; with src set, loads the working copy from
+  // it (rows srcStride apart) on the way.
+  bool RunPasses(int bytesPerPixel, const unsigned char* src, std::size_t srcStride, unsigned char* dst);
 
   unsigned char* m_pBuffer = nullptr;
   unsigned char* m_pTemp = nullptr;

@@ -98,35 +98,26 @@ bool CNewScale::Scale(const unsigned char* src, unsigned int srcStride, unsigned
   const std::size_t rowBytes = std::size_t{m_srcWidth} * static_cast<std::size_t>(m_bytesPerPixel);
   const bool packed = srcStride <= rowBytes;
 
-  unsigned char* work = m_pBuffer + rowBytes;  // working row 1
-  if (!packed) {
-    for (unsigned r = 0; r < m_srcHeight; ++r)
-      std::memcpy(work + r * rowBytes, src + static_cast<std::size_t>(r) * srcStride, rowBytes);
-  } else {
-    std::memcpy(work, src, rowBytes * m_srcHeight);
-  }
-
   // Direct half-size path (1 byte per pixel, 80 x 60 -> 40 x 30): averages
   // 2 x 2 blocks of the caller's packed 80-byte rows. The working copy is still
   // loaded, so ScaleI can rescale this source afterwards.
   if (m_bytesPerPixel == 1 && packed && m_srcWidth == 80 && m_srcHeight == 60 && m_dstWidth == 40 &&
       m_dstHeight == 28) {
+    std::memcpy(m_pBuffer + rowBytes, src, rowBytes * m_srcHeight);
     // Never more rows than the destination height the caller prepared for.
     lumoconv2::HalveDirect80x60(src, dst, m_initDstHeight < 30 ? m_initDstHeight : 30);
     return true;
   }
-  switch (m_bytesPerPixel) {
-    case 1: return ScaleI(dst);
-    case 4: return ScaleIV(dst);
-    default: return ScaleIII(dst);
-  }
+  // The passes load the working copy as they go (rows at the stride, or packed
+  // rows of W' * B bytes when the stride is not larger).
+  return RunPasses(m_bytesPerPixel, src, packed ? rowBytes : srcStride, dst);
 }
 
-bool CNewScale::ScaleI(unsigned char* dst) { return RunPasses(1, dst); }
-bool CNewScale::ScaleIII(unsigned char* dst) { return RunPasses(3, dst); }
-bool CNewScale::ScaleIV(unsigned char* dst) { return RunPasses(4, dst); }
+bool CNewScale::ScaleI(unsigned char* dst) { return RunPasses(1, nullptr, 0, dst); }
+bool CNewScale::ScaleIII(unsigned char* dst) { return RunPasses(3, nullptr, 0, dst); }
+bool CNewScale::ScaleIV(unsigned char* dst) { return RunPasses(4, nullptr, 0, dst); }
 
-bool CNewScale::RunPasses(int bytesPerPixel, unsigned char* dst) {
+bool CNewScale::RunPasses(int bytesPerPixel, const unsigned char* src, std::size_t srcStride, unsigned char* dst) {
   // The buffer regions are sized for m_bytesPerPixel: another pixel size would
   // run past them.
   if (!dst || !m_pBuffer || bytesPerPixel != m_bytesPerPixel) return false;
@@ -141,6 +132,8 @@ bool CNewScale::RunPasses(int bytesPerPixel, unsigned char* dst) {
   g.srcHeight = m_srcHeight;
   g.dstWidth = m_dstWidth;
   g.dstHeight = m_dstHeight;
+  g.src = src;
+  g.srcStride = srcStride;
   lumoconv2::RunScalePasses(g, bytesPerPixel, dst);
   return true;
 }

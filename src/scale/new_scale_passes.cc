@@ -2,73 +2,143 @@
 
 #include <cstring>
 
-#include "common/cpu.h"
-
 namespace lumoconv2 {
 
 namespace {
 
-// Pixels per tile edge along the long side; the short side is 4 (the rounding
-// unit of every size), so tiles cover the images exactly.
+// Positions per tile of the scalar kernel: one contiguous blend per line (which
+// the compiler vectorises for every pixel size), then the transposed stores.
 constexpr unsigned kTileRun = 64;
 
-// One line of blends: out[t] = BlendTaps(p[t], q[t], a, b); contiguous, so the
-// compiler vectorises it for every pixel size.
-void BlendLine(const uint8_t* p, const uint8_t* q, uint16_t a, uint16_t b, uint8_t* out, std::size_t n) {
-  for (std::size_t t = 0; t < n; ++t) out[t] = BlendTaps(p[t], q[t], a, b);
+// Destination rows per band: the band's intermediate, (W' + 3) lines of
+// kBand pixels, stays in the core's cache between the two passes.
+constexpr unsigned kBand = 16;
+// Source columns per vertical kernel call: the band's source rows stay cached.
+constexpr unsigned kColumnChunk = 256;
+// Destination columns per horizontal kernel call: each destination row gets
+// whole cache lines per call.
+constexpr unsigned kColumnGroup = 16;
+
+inline unsigned Min(unsigned a, unsigned b) { return a < b ? a : b; }
+
+// Loads source rows into working rows 1..H' on demand and pads row 0 and rows
+// H' + 1, H' + 2 once their originals are in.
+class WorkLoader {
+ public:
+  WorkLoader(const ScalePassGeometry& g, std::size_t rowBytes) : g_(g), rowBytes_(rowBytes) {}
+  // Makes working rows 0..last hold their final bytes.
+  void Ensure(uint32_t last) {
+    const unsigned want = Min(last, g_.srcHeight);
+    for (; loaded_ < want; ++loaded_) std::memcpy(Row(loaded_ + 1), g_.src + loaded_ * g_.srcStride, rowBytes_);
+    if (!padded0_ && loaded_ >= 1) {
+      std::memcpy(Row(0), g_.src, rowBytes_);
+      padded0_ = true;
+    }
+    if (!paddedEnd_ && loaded_ == g_.srcHeight && last > g_.srcHeight) {
+      const uint8_t* lastRow = g_.src + (g_.srcHeight - 1) * g_.srcStride;
+      std::memcpy(Row(g_.srcHeight + 1), lastRow, rowBytes_);
+      std::memcpy(Row(g_.srcHeight + 2), lastRow, rowBytes_);
+      paddedEnd_ = true;
+    }
+  }
+
+ private:
+  uint8_t* Row(std::size_t k) const { return g_.work + k * rowBytes_; }
+  const ScalePassGeometry& g_;
+  std::size_t rowBytes_;
+  std::size_t loaded_ = 0;
+  bool padded0_ = false, paddedEnd_ = false;
+};
+
+// Fills p, q, a, b for table entries e0..e0+count-1: line pointers of taps n and
+// n + 1 (clamped to the padded lines), `offset` bytes into each line. With
+// `direct`, padded line k is read where the working copy got it from: source
+// line k - 1, clamped to 0..rounded - 1, `line` bytes apart.
+inline void LineTaps(const uint8_t* base, std::size_t line, std::size_t offset, unsigned rounded, bool direct,
+                     const uint16_t* weights, const uint32_t* indexes, unsigned e0, unsigned count,
+                     const uint8_t** p, const uint8_t** q, uint16_t* a, uint16_t* b) {
+  auto at = [&](uint64_t tap) {
+    uint32_t k = PaddedTap(tap, rounded);
+    if (direct) k = k == 0 ? 0 : k > rounded ? rounded - 1 : k - 1;
+    return base + k * line + offset;
+  };
+  for (unsigned k = 0; k < count; ++k) {
+    const unsigned e = e0 + k;
+    p[k] = at(indexes[e]);
+    q[k] = at(indexes[e] + 1ull);
+    a[k] = weights[e * 4];
+    b[k] = weights[e * 4 + 1];
+  }
 }
 
-// Both passes share one shape: 4 output lines (destination rows for the
-// vertical pass, destination columns for the horizontal one), each blending two
-// padded input lines, are computed over a run of positions and written back
-// transposed, 4 pixels of B bytes side by side per position.
+// The image is worked in bands of destination rows. For each band, the
+// vertical pass writes source column x of the band's rows to intermediate line
+// x + 1 (lines of band * B bytes at the start of g.temp), the intermediate is
+// padded, and the horizontal pass writes the band's destination rows. With a
+// source, the vertical pass reads the source rows themselves (the bytes the
+// working copy receives, loaded just before).
 template <int B>
-void Passes(const ScalePassGeometry& g, uint8_t* dst) {
+void Passes(const ScalePassGeometry& g, uint8_t* dst, ScaleLinesFn lines) {
   const std::size_t rowBytes = std::size_t{g.srcWidth} * B;
-  const std::size_t tempRow = std::size_t{g.dstHeight} * B;
-  uint8_t tile[4][kTileRun * B];
-
-  PadScaleLines(g.work, rowBytes, g.srcHeight);
-  for (unsigned i0 = 0; i0 < g.dstHeight; i0 += 4) {
-    for (unsigned x0 = 0; x0 < g.srcWidth; x0 += kTileRun) {
-      const unsigned run = g.srcWidth - x0 < kTileRun ? g.srcWidth - x0 : kTileRun;
-      for (unsigned k = 0; k < 4; ++k) {
-        const unsigned i = i0 + k;
-        const uint32_t n = g.vertIndex[i];
-        const uint8_t* r0 = g.work + PaddedTap(n, g.srcHeight) * rowBytes + std::size_t{x0} * B;
-        const uint8_t* r1 = g.work + PaddedTap(n + 1ull, g.srcHeight) * rowBytes + std::size_t{x0} * B;
-        BlendLine(r0, r1, g.vertWeight[i * 4], g.vertWeight[i * 4 + 1], tile[k], std::size_t{run} * B);
-      }
-      // Source column x goes to intermediate row x + 1, destination rows i0..i0+3.
-      for (unsigned x = 0; x < run; ++x) {
-        uint8_t* out = g.temp + (std::size_t{x0} + x + 1) * tempRow + std::size_t{i0} * B;
-        for (unsigned k = 0; k < 4; ++k) std::memcpy(out + k * B, &tile[k][x * B], B);
-      }
-    }
-  }
-
-  PadScaleLines(g.temp, tempRow, g.srcWidth);
   const std::size_t dstRow = std::size_t{g.dstWidth} * B;
-  for (unsigned j0 = 0; j0 < g.dstWidth; j0 += 4) {
-    for (unsigned i0 = 0; i0 < g.dstHeight; i0 += kTileRun) {
-      const unsigned run = g.dstHeight - i0 < kTileRun ? g.dstHeight - i0 : kTileRun;
-      for (unsigned k = 0; k < 4; ++k) {
-        const unsigned j = j0 + k;
-        const uint32_t n = g.horzIndex[j];
-        const uint8_t* c0 = g.temp + PaddedTap(n, g.srcWidth) * tempRow + std::size_t{i0} * B;
-        const uint8_t* c1 = g.temp + PaddedTap(n + 1ull, g.srcWidth) * tempRow + std::size_t{i0} * B;
-        BlendLine(c0, c1, g.horzWeight[j * 4], g.horzWeight[j * 4 + 1], tile[k], std::size_t{run} * B);
-      }
-      // Destination row i, columns j0..j0+3.
-      for (unsigned i = 0; i < run; ++i) {
-        uint8_t* out = dst + (std::size_t{i0} + i) * dstRow + std::size_t{j0} * B;
-        for (unsigned k = 0; k < 4; ++k) std::memcpy(out + k * B, &tile[k][i * B], B);
-      }
+  WorkLoader loader(g, rowBytes);
+  const bool direct = g.src != nullptr;
+  const uint8_t* vin = direct ? g.src : g.work;
+  const std::size_t vline = direct ? g.srcStride : rowBytes;
+  if (!direct) PadScaleLines(g.work, rowBytes, g.srcHeight);
+  const uint8_t* p[kMaxScaleLines];
+  const uint8_t* q[kMaxScaleLines];
+  uint16_t a[kMaxScaleLines], b[kMaxScaleLines];
+
+  const unsigned band = Min(kBand, g.dstHeight);
+  const std::size_t tempLine = std::size_t{band} * B;
+  for (unsigned i0 = 0; i0 < g.dstHeight; i0 += band) {
+    const unsigned rows = Min(band, g.dstHeight - i0);
+    if (direct) loader.Ensure(PaddedTap(g.vertIndex[i0 + rows - 1] + 1ull, g.srcHeight));
+    // Columns in chunks, so the band's source rows are reused while cached.
+    for (unsigned x0 = 0; x0 < g.srcWidth; x0 += kColumnChunk) {
+      LineTaps(vin, vline, std::size_t{x0} * B, g.srcHeight, direct, g.vertWeight, g.vertIndex, i0, rows, p, q, a,
+               b);
+      lines(p, q, a, b, rows, Min(kColumnChunk, g.srcWidth - x0), g.temp + (std::size_t{x0} + 1) * tempLine,
+            tempLine);
+    }
+    PadScaleLines(g.temp, tempLine, g.srcWidth);
+    for (unsigned j0 = 0; j0 < g.dstWidth; j0 += kColumnGroup) {
+      const unsigned count = Min(kColumnGroup, g.dstWidth - j0);
+      LineTaps(g.temp, tempLine, 0, g.srcWidth, false, g.horzWeight, g.horzIndex, j0, count, p, q, a, b);
+      lines(p, q, a, b, count, rows, dst + std::size_t{i0} * dstRow + std::size_t{j0} * B, dstRow);
     }
   }
+  // The whole source is loaded, whatever rows this geometry used.
+  if (direct) loader.Ensure(g.srcHeight + 2);
 }
 
 }  // namespace
+
+template <int B>
+void ScaleLines_c(const uint8_t* const* p, const uint8_t* const* q, const uint16_t* a, const uint16_t* b,
+                  unsigned lines, unsigned run, uint8_t* out, std::size_t outStride) {
+  uint8_t tile[kMaxScaleLines][kTileRun * B];
+  for (unsigned t0 = 0; t0 < run; t0 += kTileRun) {
+    const unsigned n = Min(kTileRun, run - t0);
+    for (unsigned k = 0; k < lines; ++k) {
+      const uint8_t* pk = p[k] + std::size_t{t0} * B;
+      const uint8_t* qk = q[k] + std::size_t{t0} * B;
+      for (unsigned e = 0; e < n * B; ++e) tile[k][e] = BlendTaps(pk[e], qk[e], a[k], b[k]);
+    }
+    for (unsigned t = 0; t < n; ++t) {
+      uint8_t* o = out + (std::size_t{t0} + t) * outStride;
+      for (unsigned k = 0; k < lines; ++k) std::memcpy(o + k * B, &tile[k][t * B], B);
+    }
+  }
+}
+
+template void ScaleLines_c<1>(const uint8_t* const*, const uint8_t* const*, const uint16_t*, const uint16_t*,
+                              unsigned, unsigned, uint8_t*, std::size_t);
+template void ScaleLines_c<3>(const uint8_t* const*, const uint8_t* const*, const uint16_t*, const uint16_t*,
+                              unsigned, unsigned, uint8_t*, std::size_t);
+template void ScaleLines_c<4>(const uint8_t* const*, const uint8_t* const*, const uint16_t*, const uint16_t*,
+                              unsigned, unsigned, uint8_t*, std::size_t);
 
 void PadScaleLines(uint8_t* base, std::size_t lineBytes, unsigned rounded) {
   std::memcpy(base, base + lineBytes, lineBytes);
@@ -78,13 +148,19 @@ void PadScaleLines(uint8_t* base, std::size_t lineBytes, unsigned rounded) {
 
 void RunScalePasses_c(const ScalePassGeometry& g, int bytesPerPixel, uint8_t* dst) {
   switch (bytesPerPixel) {
-    case 1: Passes<1>(g, dst); break;
-    case 3: Passes<3>(g, dst); break;
-    default: Passes<4>(g, dst); break;
+    case 1: Passes<1>(g, dst, ScaleLines_c<1>); break;
+    case 3: Passes<3>(g, dst, ScaleLines_c<3>); break;
+    default: Passes<4>(g, dst, ScaleLines_c<4>); break;
   }
 }
 
 void RunScalePasses(const ScalePassGeometry& g, int bytesPerPixel, uint8_t* dst) {
+#if LUMOCONV2_ARCH_X86
+  if (bytesPerPixel == 4 && UseSse2()) {
+    Passes<4>(g, dst, UseAvx2() ? ScaleLines4_avx2 : ScaleLines4_sse2);
+    return;
+  }
+#endif
   RunScalePasses_c(g, bytesPerPixel, dst);
 }
 

@@ -19,6 +19,10 @@ struct ScalePassGeometry {
   const uint32_t* horzIndex;
   unsigned srcWidth, srcHeight;  // rounded to multiples of 4, at least 4
   unsigned dstWidth, dstHeight;  // rounded to multiples of 4
+  // With a source, the passes load the working copy from it (rows srcStride
+  // bytes apart) as they go; without one they run on the copy already loaded.
+  const uint8_t* src = nullptr;
+  std::size_t srcStride = 0;
 };
 
 // Padded row (column) that tap k reads: a tap past the last padded one (possible
@@ -34,12 +38,35 @@ inline uint8_t BlendTaps(uint8_t p, uint8_t q, uint16_t a, uint16_t b) {
   return static_cast<uint8_t>(v > 255 ? 255 : v);
 }
 
+// The kernel both passes are made of: `lines` output lines k (destination rows
+// in the vertical pass, destination columns in the horizontal one; a multiple of
+// 4, at most kMaxScaleLines), each blending input lines p[k] and q[k] with
+// weights a[k], b[k], over `run` positions (a multiple of 4). The results of
+// position t are stored side by side, line k at out + t * outStride + k * B.
+constexpr unsigned kMaxScaleLines = 32;
+using ScaleLinesFn = void (*)(const uint8_t* const* p, const uint8_t* const* q, const uint16_t* a,
+                              const uint16_t* b, unsigned lines, unsigned run, uint8_t* out, std::size_t outStride);
+
+template <int B>
+void ScaleLines_c(const uint8_t* const* p, const uint8_t* const* q, const uint16_t* a, const uint16_t* b,
+                  unsigned lines, unsigned run, uint8_t* out, std::size_t outStride);
+
+#if LUMOCONV2_ARCH_X86
+void ScaleLines4_sse2(const uint8_t* const* p, const uint8_t* const* q, const uint16_t* a, const uint16_t* b,
+                      unsigned lines, unsigned run, uint8_t* out, std::size_t outStride);
+void ScaleLines4_avx2(const uint8_t* const* p, const uint8_t* const* q, const uint16_t* a, const uint16_t* b,
+                      unsigned lines, unsigned run, uint8_t* out, std::size_t outStride);
+#endif
+
 // Copies line 1 over line 0 and line `rounded` over lines rounded + 1, + 2.
 void PadScaleLines(uint8_t* base, std::size_t lineBytes, unsigned rounded);
 
-// Pads the working copy, runs the vertical pass into the intermediate, pads it
-// and runs the horizontal pass into dst (packed dstHeight rows of dstWidth * B).
-// Chooses the implementation from ActiveImplementations().
+// Pads the working copy (loading it first when g.src is set), runs the vertical
+// pass into the intermediate, pads it and runs the horizontal pass into dst
+// (packed dstHeight rows of dstWidth * B). The image is worked in bands of
+// destination rows so that the intermediate of a band stays in cache; every
+// byte written to dst is the one the whole-image passes give. Chooses the
+// implementation from ActiveImplementations().
 void RunScalePasses(const ScalePassGeometry& g, int bytesPerPixel, uint8_t* dst);
 
 // The passes as plain scalar code: the reference for every implementation.
