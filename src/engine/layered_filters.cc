@@ -22,12 +22,12 @@ const ColorTable& BuiltTable(int brightness, int contrast, int tint, int saturat
   return *storage;
 }
 
-using GroupsImpl = void (*)(uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2, std::size_t pixels);
+using GroupsImpl = void (*)(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2, std::size_t pixels);
 
 // Runs step(frame, mask1, mask2, pixels) chunk by chunk; each chunk is handed
-// to the primitives as a frame of one row. The SIMD levels take the fused
-// implementation for the whole 4-pixel groups when the processor has one; the
-// last pixels then go through the steps, which leave their group remainder.
+// to the primitives as a frame of one row. With SSE2 the fused implementation
+// takes the whole 4-pixel groups; the last pixels then go through the steps
+// (which leave the SIMD levels' group remainder as it is).
 template <class Step>
 void RunType(PrimitiveLevel level, GroupsImpl groups, unsigned char* frame, int width, int height,
              unsigned char** masks, int maskCount, Step step) {
@@ -37,9 +37,9 @@ void RunType(PrimitiveLevel level, GroupsImpl groups, unsigned char* frame, int 
     return;
   std::size_t start = 0;
 #if LUMOCONV2_ARCH_X86
-  if (level != PrimitiveLevel::kPlain && UseSse2()) {
+  if (UseSse2()) {
     start = pixels & ~std::size_t{3};
-    groups(frame, masks[0], maskCount > 1 ? masks[1] : nullptr, start);
+    groups(level == PrimitiveLevel::kPlain, frame, masks[0], maskCount > 1 ? masks[1] : nullptr, start);
   }
 #else
   (void)level;
@@ -53,10 +53,12 @@ void RunType(PrimitiveLevel level, GroupsImpl groups, unsigned char* frame, int 
 }
 
 #if LUMOCONV2_ARCH_X86
-void CurveScreenGroups(uint8_t* f, const uint8_t* m1, const uint8_t*, std::size_t n) { CurveScreenGroups_sse2(f, m1, n); }
-void TintSoftLightGroups(uint8_t* f, const uint8_t* m1, const uint8_t*, std::size_t n) { TintSoftLightGroups_sse2(f, m1, n); }
-void TintSoftDarkenGroups(uint8_t* f, const uint8_t* m1, const uint8_t* m2, std::size_t n) { TintSoftDarkenGroups_sse2(f, m1, m2, n); }
-void SoftOverlayScreenGroups(uint8_t* f, const uint8_t* m1, const uint8_t*, std::size_t n) { SoftOverlayScreenGroups_sse2(f, m1, n); }
+void CurveScreenGroups(bool p, uint8_t* f, const uint8_t* m1, const uint8_t*, std::size_t n) { CurveScreenGroups_sse2(p, f, m1, n); }
+void TintSoftLightGroups(bool p, uint8_t* f, const uint8_t* m1, const uint8_t*, std::size_t n) { TintSoftLightGroups_sse2(p, f, m1, n); }
+void TintSoftDarkenGroups(bool p, uint8_t* f, const uint8_t* m1, const uint8_t* m2, std::size_t n) {
+  TintSoftDarkenGroups_sse2(p, f, m1, m2, n);
+}
+void SoftOverlayScreenGroups(bool p, uint8_t* f, const uint8_t* m1, const uint8_t*, std::size_t n) { SoftOverlayScreenGroups_sse2(p, f, m1, n); }
 #else
 constexpr GroupsImpl CurveScreenGroups = nullptr, TintSoftLightGroups = nullptr, TintSoftDarkenGroups = nullptr,
                      SoftOverlayScreenGroups = nullptr;
@@ -130,7 +132,10 @@ const ColorTable& TintSoftLightSegmentTable() {
   return table;
 }
 
-void SetUpCurveScreen() { (void)CurveScreenTable(); }
+void SetUpCurveScreen() {
+  (void)CurveScreenTable();
+  PrepareLayeredGroups(12);
+}
 void SetUpTintSoftLight() {
   (void)TintSoftLightBaseTable();
   (void)TintSoftLightSegmentTable();

@@ -105,6 +105,81 @@ const PairTables& SoftOverlayScreenPairs() {
   return tables;
 }
 
+// The plain kernels' tables: the same merges with the floating-point steps.
+const PairTables& TintSoftLightPlainPairs() {
+  static const PairTables tables = [] {
+    PairTables t;
+    for (int ch = 0; ch < 3; ++ch) {
+      const int cl = Channel(kTintSoftLightLighten, ch), ce = Channel(kTintSoftLightExclusion, ch);
+      t.owned[ch] = BuildPairs([&](int x, int m) {
+        const int lit = blend::LightenPlain(x, cl, 0.4);
+        const int ex = blend::PlainStore(blend::ExclusionValue(lit, ce), lit, 0.2);
+        return SoftFixed(TintSoftLightBaseTable().bytes[256 * ch + ex], m, 0.4);
+      });
+      t.byChannel[ch] = t.owned[ch].get();
+    }
+    return t;
+  }();
+  return tables;
+}
+
+// Type 14 plain: steps 1 to 3 merged; the darken by mask 2 follows as a second lookup.
+const PairTables& TintSoftDarkenPlainPairs() {
+  static const PairTables tables = [] {
+    PairTables t;
+    uint8_t curve[256];
+    BrightnessContrastCurve(25, -5, curve);
+    for (int ch = 0; ch < 3; ++ch) {
+      const int c = Channel(kTintSoftDarkenExclusion, ch);
+      if (ch > 0 && c == Channel(kTintSoftDarkenExclusion, ch - 1)) {
+        t.byChannel[ch] = t.byChannel[ch - 1];
+        continue;
+      }
+      t.owned[ch] = BuildPairs([&](int x, int m) {
+        const int y = curve[blend::PlainStore(blend::ExclusionValue(x, c), x, 0.2)];
+        return blend::PlainStore(blend::SoftLightValue(y, m), y, 0.5);
+      });
+      t.byChannel[ch] = t.owned[ch].get();
+    }
+    return t;
+  }();
+  return tables;
+}
+
+// One table on bytes 0..2, byte 3 kept.
+template <class F>
+PairTables SameForColourChannels(F value) {
+  PairTables t;
+  t.owned[0] = BuildPairs(value);
+  t.byChannel[0] = t.byChannel[1] = t.byChannel[2] = t.owned[0].get();
+  return t;
+}
+
+const PairTables& DarkenPlainPairs() {
+  static const PairTables tables = SameForColourChannels([](int x, int m) { return blend::DarkenPlain(x, m); });
+  return tables;
+}
+
+const PairTables& ScreenPlainPairs() {
+  static const PairTables tables =
+      SameForColourChannels([](int x, int m) { return blend::ScreenPlain(x, m, 1.0, 1.0 - 1.0); });
+  return tables;
+}
+
+const PairTables& SoftOverlayScreenPlainPairs() {
+  static const PairTables tables = [] {
+    uint8_t curve[256];
+    BrightnessContrastCurve(15, -10, curve);
+    return SameForColourChannels([&curve](int x, int m) {
+      const int y = curve[x];
+      const int soft = blend::PlainStore(blend::SoftLightValue(y, m), y, 1.0);
+      const int over = blend::PlainStore(blend::OverlayValue(soft, m), soft, 0.3);
+      return blend::ScreenPlain(over, m, 0.3, 1.0 - 0.3);
+    });
+  }();
+  return tables;
+}
+
 constexpr std::size_t kChunk = 2048;  // pixels per pass pair; a multiple of 4
 
 #if LUMOCONV2_ARCH_X86
@@ -178,26 +253,31 @@ void SegmentPass(uint8_t* frame, std::size_t pixels, const ColorTable& table) {
 
 void PrepareLayeredGroups(int type) {
   switch (type) {
-    case 13: (void)TintSoftLightPairs(); break;
-    case 14: (void)TintSoftDarkenPairs(); break;
-    case 15: (void)SoftOverlayScreenPairs(); break;
+    case 12: (void)ScreenPlainPairs(); break;
+    case 13: (void)TintSoftLightPairs(); (void)TintSoftLightPlainPairs(); break;
+    case 14: (void)TintSoftDarkenPairs(); (void)TintSoftDarkenPlainPairs(); (void)DarkenPlainPairs(); break;
+    case 15: (void)SoftOverlayScreenPairs(); (void)SoftOverlayScreenPlainPairs(); break;
     default: break;
   }
 }
 
 #if LUMOCONV2_ARCH_X86
 
-void CurveScreenGroups_sse2(uint8_t* frame, const uint8_t* mask, std::size_t pixels) {
+void CurveScreenGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask, std::size_t pixels) {
   const ColorTable& table = CurveScreenTable();
+  const PairTables* screen = plain ? &ScreenPlainPairs() : nullptr;
   for (std::size_t start = 0; start < pixels; start += kChunk) {
     const std::size_t n = pixels - start < kChunk ? pixels - start : kChunk;
     SegmentPass(frame + start * 4, n, table);
-    blend::MaskOpRun_sse2(blend::MaskOp::kScreen, true, 256, frame + start * 4, mask + start * 4, n * 4);
+    if (screen)
+      PairLookupPass(frame + start * 4, mask + start * 4, n, screen->byChannel);
+    else
+      blend::MaskOpRun_sse2(blend::MaskOp::kScreen, true, 256, frame + start * 4, mask + start * 4, n * 4);
   }
 }
 
-void TintSoftLightGroups_sse2(uint8_t* frame, const uint8_t* mask, std::size_t pixels) {
-  const PairTables& pairs = TintSoftLightPairs();
+void TintSoftLightGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask, std::size_t pixels) {
+  const PairTables& pairs = plain ? TintSoftLightPlainPairs() : TintSoftLightPairs();
   const ColorTable& table = TintSoftLightSegmentTable();
   for (std::size_t start = 0; start < pixels; start += kChunk) {
     const std::size_t n = pixels - start < kChunk ? pixels - start : kChunk;
@@ -206,17 +286,22 @@ void TintSoftLightGroups_sse2(uint8_t* frame, const uint8_t* mask, std::size_t p
   }
 }
 
-void TintSoftDarkenGroups_sse2(uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2, std::size_t pixels) {
-  const PairTables& pairs = TintSoftDarkenPairs();
+void TintSoftDarkenGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
+                               std::size_t pixels) {
+  const PairTables& pairs = plain ? TintSoftDarkenPlainPairs() : TintSoftDarkenPairs();
+  const PairTables* darken = plain ? &DarkenPlainPairs() : nullptr;
   for (std::size_t start = 0; start < pixels; start += kChunk) {
     const std::size_t n = pixels - start < kChunk ? pixels - start : kChunk;
     PairLookupPass(frame + start * 4, mask1 + start * 4, n, pairs.byChannel);
-    blend::MaskOpRun_sse2(blend::MaskOp::kDarken, true, 0, frame + start * 4, mask2 + start * 4, n * 4);
+    if (darken)
+      PairLookupPass(frame + start * 4, mask2 + start * 4, n, darken->byChannel);
+    else
+      blend::MaskOpRun_sse2(blend::MaskOp::kDarken, true, 0, frame + start * 4, mask2 + start * 4, n * 4);
   }
 }
 
-void SoftOverlayScreenGroups_sse2(uint8_t* frame, const uint8_t* mask, std::size_t pixels) {
-  PairLookupPass(frame, mask, pixels, SoftOverlayScreenPairs().byChannel);
+void SoftOverlayScreenGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask, std::size_t pixels) {
+  PairLookupPass(frame, mask, pixels, (plain ? SoftOverlayScreenPlainPairs() : SoftOverlayScreenPairs()).byChannel);
 }
 
 #endif

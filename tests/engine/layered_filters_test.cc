@@ -133,12 +133,11 @@ TEST(LayeredFilters, KernelsEqualTheirStepsOverWholeFrames) {
   }
 }
 
-// The fused vector kernels against the scalar step sequences.
+// The fused vector kernels of every level against the scalar step sequences.
 TEST(LayeredFilters, ImplementationsAgree) {
   test::CheckOptions options;
   options.trials = 12;
   for (const Kernel& k : kKernels) {
-    if (k.level == L::kPlain) continue;
     test::ExpectImplementationsAgree(
         std::string("layered ") + k.name, options,
         [&](test::Rng& rng, int w, int h, uint32_t) {
