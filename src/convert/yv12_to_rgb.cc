@@ -53,13 +53,13 @@ namespace {
 #define LUMOCONV2_KERNELS(name, avx2) {name##_c, nullptr, nullptr}
 #endif
 
-const Yv12RowKernels kToRgb32 = LUMOCONV2_KERNELS(YuvToRgb32Row, nullptr);
-const Yv12RowKernels kToRgb24 = LUMOCONV2_KERNELS(YuvToRgb24Row, nullptr);
-const Yv12RowKernels kToAbgr = LUMOCONV2_KERNELS(YuvToAbgrRow, nullptr);
-const Yv12RowKernels kToArgb = LUMOCONV2_KERNELS(YuvToArgbRow, nullptr);
-const Yv12RowKernels kToRgba = LUMOCONV2_KERNELS(YuvToRgbaRow, nullptr);
-const Yv12RowKernels kToRgb555 = LUMOCONV2_KERNELS(YuvToRgb555Row, nullptr);
-const Yv12RowKernels kToRgb565 = LUMOCONV2_KERNELS(YuvToRgb565Row, nullptr);
+const Yv12RowKernels kToRgb32 = LUMOCONV2_KERNELS(YuvToRgb32Row, YuvToRgb32Row_avx2);
+const Yv12RowKernels kToRgb24 = LUMOCONV2_KERNELS(YuvToRgb24Row, YuvToRgb24Row_avx2);
+const Yv12RowKernels kToAbgr = LUMOCONV2_KERNELS(YuvToAbgrRow, YuvToAbgrRow_avx2);
+const Yv12RowKernels kToArgb = LUMOCONV2_KERNELS(YuvToArgbRow, YuvToArgbRow_avx2);
+const Yv12RowKernels kToRgba = LUMOCONV2_KERNELS(YuvToRgbaRow, YuvToRgbaRow_avx2);
+const Yv12RowKernels kToRgb555 = LUMOCONV2_KERNELS(YuvToRgb555Row, YuvToRgb555Row_avx2);
+const Yv12RowKernels kToRgb565 = LUMOCONV2_KERNELS(YuvToRgb565Row, YuvToRgb565Row_avx2);
 
 enum class Width { k16, k2 };
 

@@ -9,6 +9,7 @@
 #include "convert/yuv_frames.h"
 #include "lumoconv2/convert_yuv.h"
 #include "support/compare.h"
+#include "common/cpu.h"
 #include "support/impl_checker.h"
 
 namespace lumoconv2::test {
@@ -295,6 +296,30 @@ TEST(YV12ToRGB, RandomFramesMatchTheModel) {
           << " strides " << dst.stride() << " " << p.y.stride() << " " << p.u.stride();
       ASSERT_TRUE(dst.CanariesIntact()) << c.name;
     }
+  }
+}
+
+// Every (U, V) pair once, with luma varying over all values: the vector
+// implementations split the exact sums into 16-bit parts, so sweep them all.
+TEST(YV12ToRGB, EveryChromaPairMatchesTheModel) {
+  const int width = 512, height = 512;
+  Yv12Planes p(width, height, width, width / 2);
+  for (int r = 0; r < height; ++r)
+    for (int x = 0; x < width; ++x) p.y.row(r)[x] = uint8_t(x * 7 + r * 13 + (x >> 5));
+  for (int k = 0; k < height / 2; ++k)
+    for (int j = 0; j < width / 2; ++j) {
+      p.u.row(k)[j] = uint8_t(j);
+      p.v.row(k)[j] = uint8_t(k);
+    }
+  for (const Case& c : kCases) {
+    const std::vector<uint8_t> want = Model(c, p, width, height, false);
+    for (const Implementation& impl : MachineImplementations()) {
+      SetImplementationMask(impl.mask);
+      StridedImage dst(width * c.bytes, height, width * c.bytes);
+      Convert(c, dst, p, width, height, false);
+      EXPECT_TRUE(SameBytes(want, dst.Rows(), width * c.bytes, c.bytes)) << c.name << " " << impl.name;
+    }
+    SetImplementationMask(SuiteImplementationLimit());
   }
 }
 
