@@ -43,10 +43,10 @@ PackedToPlanarKernel Choose(const PackedToPlanarKernels& k) {
 #define LUMOCONV2_KERNELS(name, avx2) {name##_c, nullptr, nullptr}
 #endif
 
-const PackedToPlanarKernels kYuy2ToYv12 = LUMOCONV2_KERNELS(Yuy2ToYv12RowPair, nullptr);
-const PackedToPlanarKernels kUyvyToYv12 = LUMOCONV2_KERNELS(UyvyToYv12RowPair, nullptr);
-const Yv12RowKernels kYv12ToYuy2 = LUMOCONV2_KERNELS(Yv12ToYuy2Row, nullptr);
-const Yv12RowKernels kYv12ToUyvy = LUMOCONV2_KERNELS(Yv12ToUyvyRow, nullptr);
+const PackedToPlanarKernels kYuy2ToYv12 = LUMOCONV2_KERNELS(Yuy2ToYv12RowPair, Yuy2ToYv12RowPair_avx2);
+const PackedToPlanarKernels kUyvyToYv12 = LUMOCONV2_KERNELS(UyvyToYv12RowPair, UyvyToYv12RowPair_avx2);
+const Yv12RowKernels kYv12ToYuy2 = LUMOCONV2_KERNELS(Yv12ToYuy2Row, Yv12ToYuy2Row_avx2);
+const Yv12RowKernels kYv12ToUyvy = LUMOCONV2_KERNELS(Yv12ToUyvyRow, Yv12ToUyvyRow_avx2);
 
 // Null pointers, width < 1 or height < 2: nothing written. An odd last row is
 // its own pair partner (its chroma passes through unchanged).
