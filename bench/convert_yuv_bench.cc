@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bench_util.h"
-#include "lumoconv2/convert_yuv.h"
+#include "lumoconv2/convert.h"
 
 #if LUMOCONV2_HAVE_LIBYUV
 #include <libyuv.h>

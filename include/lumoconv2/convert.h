@@ -13,15 +13,13 @@
 // A null pointer, a non-positive size, or (W16 functions) a height below 2
 // writes nothing; an odd height converts the last row paired with itself.
 //
-// YV12 -> packed and the packed 4:2:2 functions are declared in convert_yuv.h
-// (included here). On Windows the module exports all 21 by ordinal only
-// (lumoconv2.def); the table below names every ordinal.
+// On Windows the module exports all 21 by ordinal only (lumoconv2.def); the
+// table below names every ordinal.
 #ifndef LUMOCONV2_CONVERT_H
 #define LUMOCONV2_CONVERT_H
 
 #include <stdint.h>
 
-#include "lumoconv2/convert_yuv.h"
 #include "lumoconv2/export.h"
 
 #ifdef __cplusplus
@@ -53,6 +51,52 @@ LUMOCONV2_API void RGB555ToYV12(const uint8_t* packed, int32_t packedStride, uin
 LUMOCONV2_API void RGB565ToYV12(const uint8_t* packed, int32_t packedStride, uint8_t* planeY,
                                 uint8_t* planeU, uint8_t* planeV, int32_t yStride, int32_t uvStride,
                                 int32_t width, int32_t height, int32_t flip);  // LE words; W2
+
+// YV12 to packed RGB (here `packed` is the destination). Yc = Y - 16,
+// Uc = U - 128, Vc = V - 128; shifts round toward -infinity, results clamp to 0..255.
+// RGB32, RGB24 (W16), six fractional bits:
+//   R = (74 Yc + 102 Vc) >> 6, G = (74 Yc - 25 Uc - 52 Vc) >> 6, B = (74 Yc + 129 Uc) >> 6.
+// The others (W2), thirteen bits: R = (9535 Yc + 13074 Vc) >> 13,
+//   G = (9535 Yc - 3203 Uc - 6660 Vc) >> 13, B = (9535 Yc + 16531 Uc) >> 13;
+// RGB555/RGB565 add a per-row error carry (low three bits of the previous
+// pixel's unclamped sum, per channel, restarting at every row) before packing.
+LUMOCONV2_API void YV12ToRGB32(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,
+                               const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,
+                               int32_t uvStride, int32_t width, int32_t height, int32_t flip);  // B,G,R,0
+LUMOCONV2_API void YV12ToRGB24(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,
+                               const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,
+                               int32_t uvStride, int32_t width, int32_t height, int32_t flip);  // B,G,R
+LUMOCONV2_API void YV12ToABGR(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,
+                              const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,
+                              int32_t uvStride, int32_t width, int32_t height, int32_t flip);   // 255,B,G,R
+LUMOCONV2_API void YV12ToARGB(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,
+                              const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,
+                              int32_t uvStride, int32_t width, int32_t height, int32_t flip);   // 255,R,G,B
+LUMOCONV2_API void YV12ToRGBA(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,
+                              const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,
+                              int32_t uvStride, int32_t width, int32_t height, int32_t flip);   // R,G,B,255
+LUMOCONV2_API void YV12ToRGB555(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,
+                                const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,
+                                int32_t uvStride, int32_t width, int32_t height, int32_t flip);  // LE words
+LUMOCONV2_API void YV12ToRGB565(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,
+                                const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,
+                                int32_t uvStride, int32_t width, int32_t height, int32_t flip);  // LE words
+
+// Packed 4:2:2 <-> YV12 (W16). To YV12: luma copied, the chroma of the two rows
+// of a pair averaged, (a + b + 1) >> 1. From YV12: luma copied, chroma repeated
+// on both rows of its pair.
+LUMOCONV2_API void YUY2ToYV12(const uint8_t* packed, int32_t packedStride, uint8_t* planeY,
+                              uint8_t* planeU, uint8_t* planeV, int32_t yStride, int32_t uvStride,
+                              int32_t width, int32_t height, int32_t flip);    // Y0,U,Y1,V
+LUMOCONV2_API void UYVYToYV12(const uint8_t* packed, int32_t packedStride, uint8_t* planeY,
+                              uint8_t* planeU, uint8_t* planeV, int32_t yStride, int32_t uvStride,
+                              int32_t width, int32_t height, int32_t flip);    // U,Y0,V,Y1
+LUMOCONV2_API void YV12ToYUY2(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,
+                              const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,
+                              int32_t uvStride, int32_t width, int32_t height, int32_t flip);
+LUMOCONV2_API void YV12ToUYVY(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,
+                              const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,
+                              int32_t uvStride, int32_t width, int32_t height, int32_t flip);
 
 // Packed RGB to RGB32 (B, G, R, A bytes), rows without gaps. The 15/16-bit ones
 // convert one run of width * height words and write A = 0; RGB24ToRGB32 writes

@@ -2,7 +2,8 @@
 #include "convert/packed422.h"
 
 #include "common/cpu.h"
-#include "lumoconv2/convert_yuv.h"
+#include "convert/convert_common.h"
+#include "lumoconv2/convert.h"
 
 namespace lumoconv2 {
 
@@ -48,32 +49,25 @@ const PackedToPlanarKernels kUyvyToYv12 = LUMOCONV2_KERNELS(UyvyToYv12RowPair, U
 const Yv12RowKernels kYv12ToYuy2 = LUMOCONV2_KERNELS(Yv12ToYuy2Row, Yv12ToYuy2Row_avx2);
 const Yv12RowKernels kYv12ToUyvy = LUMOCONV2_KERNELS(Yv12ToUyvyRow, Yv12ToUyvyRow_avx2);
 
-// Null pointers, width < 1 or height < 2: nothing written. An odd last row is
-// its own pair partner (its chroma passes through unchanged).
+// Nothing is written for a null pointer, width < 1 or height < 2. An odd last
+// row is its own pair partner (its chroma passes through unchanged).
 void ToPlanar(const PackedToPlanarKernels& kernels, const uint8_t* packed, int32_t packedStride,
               uint8_t* planeY, uint8_t* planeU, uint8_t* planeV, int32_t yStride, int32_t uvStride,
               int32_t width, int32_t height, int32_t flip) {
-  if (!packed || !planeY || !planeU || !planeV || width < 1 || height < 2) return;
+  if (!Yv12CallConverts(packed, planeY, planeU, planeV, width, height, true)) return;
   const PackedToPlanarKernel kernel = Choose(kernels);
-  const std::ptrdiff_t count = ProcessedWidth16(width);
-  auto packedRow = [&](int32_t r) {
-    return packed + (flip ? std::ptrdiff_t{height} - 1 - r : r) * std::ptrdiff_t{packedStride};
-  };
-  for (int32_t r = 0; r < height; r += 2) {
-    const int32_t lower = r + 1 < height ? r + 1 : r;
-    const std::ptrdiff_t k = r >> 1;
-    kernel(packedRow(r), packedRow(lower), planeY + std::ptrdiff_t{r} * yStride,
-           planeY + std::ptrdiff_t{lower} * yStride, planeU + k * uvStride, planeV + k * uvStride,
-           count);
-  }
+  const std::ptrdiff_t count = RoundedWidth(width, 16);
+  ForEachRowPair(packed, packedStride, planeY, planeU, planeV, yStride, uvStride, height, flip,
+                 [&](const uint8_t* upper, const uint8_t* lower, uint8_t* y0, uint8_t* y1,
+                     uint8_t* u, uint8_t* v) { kernel(upper, lower, y0, y1, u, v, count); });
 }
 
 void ToPacked(const Yv12RowKernels& kernels, uint8_t* packed, int32_t packedStride,
               const uint8_t* planeY, const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,
               int32_t uvStride, int32_t width, int32_t height, int32_t flip) {
-  if (!packed || !planeY || !planeU || !planeV || width < 1 || height < 2) return;
+  if (!Yv12CallConverts(packed, planeY, planeU, planeV, width, height, true)) return;
   ForEachYv12Row(ChooseYv12RowKernel(kernels), packed, packedStride, planeY, planeU, planeV,
-                 yStride, uvStride, ProcessedWidth16(width), height, flip);
+                 yStride, uvStride, RoundedWidth(width, 16), height, flip);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 #include "convert/yv12_to_rgb.h"
 
 #include "common/cpu.h"
-#include "lumoconv2/convert_yuv.h"
+#include "convert/convert_common.h"
+#include "lumoconv2/convert.h"
 
 namespace lumoconv2 {
 
@@ -63,17 +64,15 @@ const Yv12RowKernels kToRgb565 = LUMOCONV2_KERNELS(YuvToRgb565Row, YuvToRgb565Ro
 
 enum class Width { k16, k2 };
 
-// Null pointers: nothing written. Multiple-of-16 functions need width >= 1 and
-// height >= 2; the even-width ones write nothing for height < 1 or width < 1.
+// Nothing is written for a null pointer, width < 1, or height below 1 (2 for
+// the multiple-of-16 functions).
 void Convert(const Yv12RowKernels& kernels, Width rounding, uint8_t* packed, int32_t packedStride,
              const uint8_t* planeY, const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,
              int32_t uvStride, int32_t width, int32_t height, int32_t flip) {
-  if (!packed || !planeY || !planeU || !planeV || width < 1) return;
-  if (height < (rounding == Width::k16 ? 2 : 1)) return;
-  const std::ptrdiff_t count =
-      rounding == Width::k16 ? ProcessedWidth16(width) : ProcessedWidth2(width);
+  const bool width16 = rounding == Width::k16;
+  if (!Yv12CallConverts(packed, planeY, planeU, planeV, width, height, width16)) return;
   ForEachYv12Row(ChooseYv12RowKernel(kernels), packed, packedStride, planeY, planeU, planeV,
-                 yStride, uvStride, count, height, flip);
+                 yStride, uvStride, RoundedWidth(width, width16 ? 16 : 2), height, flip);
 }
 
 }  // namespace

@@ -136,14 +136,7 @@ LUMOCONV2_YV12_ROW_KERNEL(YuvToRgb565Row)
 Yv12RowKernel ChooseYv12RowKernel(const Yv12RowKernels& k);
 
 // ---------------------------------------------------------------------------
-// Frame walk for YV12 -> packed: processed widths and rows.
-
-inline std::ptrdiff_t ProcessedWidth16(int32_t width) {
-  return static_cast<std::ptrdiff_t>((static_cast<int64_t>(width) + 15) & ~int64_t{15});
-}
-inline std::ptrdiff_t ProcessedWidth2(int32_t width) {
-  return static_cast<std::ptrdiff_t>((static_cast<int64_t>(width) + 1) & ~int64_t{1});
-}
+// Frame walk for YV12 -> packed, one row at a time.
 
 // Row r of the planes (chroma row r / 2) goes to packed row r, or to the row
 // stored (height - 1 - r)-th when flip is set. Rows are independent, so an odd

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "convert/yuv_frames.h"
-#include "lumoconv2/convert_yuv.h"
+#include "lumoconv2/convert.h"
 #include "support/compare.h"
 #include "common/cpu.h"
 #include "support/impl_checker.h"
