@@ -14,10 +14,6 @@ void NoOpMaskPrepare(int, int, unsigned char**) {}
 
 namespace {
 
-// A type whose kernels are not built yet: Initial refuses it.
-constexpr FilterCatalogueRow kNotYetAvailable = {0, {nullptr, nullptr, nullptr, nullptr}, nullptr, nullptr,
-                                                 WarpSlot::kNone};
-
 // Indexed by DFS::FilterType. Rows are kept apart by blank lines so that
 // adding one type does not touch the lines of its neighbours.
 const FilterCatalogueRow kCatalogue[kFilterTypeCount] = {

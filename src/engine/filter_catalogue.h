@@ -1,11 +1,11 @@
 // The filter catalogue: one row per DFS::FilterType, read by CDFSFilter::Initial.
 //
-// To add a type: write its kernels in src/engine/<family>.{h,cc} (vector
-// implementations in <family>_sse2.cc / <family>_avx2.cc), include <family>.h in
-// filter_catalogue.cc and replace the type's kNotYetAvailable entry in kCatalogue
-// by its row: {mask count, {plain, MMX, SSE, SSE2 kernel; nullptr where the type
-// has no such variant}, extra set-up or nullptr, mask preprocessor or nullptr}.
-// A row without a plain kernel (and without a warp) is refused by Initial.
+// A type's kernels live in src/engine/<family>.{h,cc} (vector implementations
+// in <family>_sse2.cc / <family>_avx2.cc); filter_catalogue.cc includes
+// <family>.h and holds the type's row in kCatalogue: {mask count, {plain, MMX,
+// SSE, SSE2 kernel; nullptr where the type has no such variant}, extra set-up
+// or nullptr, mask preprocessor or nullptr, warp slot}. A row without a plain
+// kernel (and without a warp) is refused by Initial.
 #ifndef LUMOCONV2_ENGINE_FILTER_CATALOGUE_H
 #define LUMOCONV2_ENGINE_FILTER_CATALOGUE_H
 

@@ -304,19 +304,11 @@ TEST(Engine, VariantRuleTakesTheLastAllowedLevel) {
   EXPECT_EQ(ChooseVariant(row, CPU_MMX), kVariantPlain);
   EXPECT_EQ(FindFilterType(19), nullptr);
   EXPECT_EQ(FindFilterType(-1), nullptr);
-}
-
-TEST(Engine, TypesWithoutKernelsAreRefused) {
-  Rng rng(TestSeed());
-  for (int type = 1; type < kFilterTypeCount; ++type) {
-    const FilterCatalogueRow& row = *FindFilterType(type);
-    if (IsAvailable(row)) continue;
-    for (int n = 0; n <= 3; ++n) {
-      MaskSet masks(n, 64, 64, rng);
-      CDFSFilter f(kAllFlags);
-      EXPECT_FALSE(f.Initial(static_cast<DFS::FilterType>(type), masks.get(), 64, 64)) << type;
-    }
-  }
+  // A row without kernels is not selectable; a warp row needs none.
+  const FilterCatalogueRow empty{1, {nullptr, nullptr, nullptr, nullptr}, nullptr, nullptr, WarpSlot::kNone};
+  const FilterCatalogueRow warp{0, {nullptr, nullptr, nullptr, nullptr}, nullptr, nullptr, WarpSlot::kDrag};
+  EXPECT_FALSE(IsAvailable(empty));
+  EXPECT_TRUE(IsAvailable(warp));
 }
 
 // The 64 x 64 warp table reproduced through the engine (types 16 to 18).
