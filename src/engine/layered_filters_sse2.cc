@@ -278,11 +278,24 @@ void CurveScreenGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask, std
 
 void TintSoftLightGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask, std::size_t pixels) {
   const PairTables& pairs = plain ? TintSoftLightPlainPairs() : TintSoftLightPairs();
-  const ColorTable& table = TintSoftLightSegmentTable();
-  for (std::size_t start = 0; start < pixels; start += kChunk) {
-    const std::size_t n = pixels - start < kChunk ? pixels - start : kChunk;
-    PairLookupPass(frame + start * 4, mask + start * 4, n, pairs.byChannel);
-    SegmentPass(frame + start * 4, n, table);
+  const uint8_t* const t0 = pairs.byChannel[0];
+  const uint8_t* const t1 = pairs.byChannel[1];
+  const uint8_t* const t2 = pairs.byChannel[2];
+  const uint8_t* const segment = TintSoftLightSegmentTable().bytes;
+  alignas(16) uint16_t index[16];
+  for (std::size_t i = 0; i < pixels; i += 4) {
+    uint8_t* px = frame + i * 4;
+    const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+    const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + i * 4));
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_unpacklo_epi8(m, f));
+    _mm_store_si128(reinterpret_cast<__m128i*>(index + 8), _mm_unpackhi_epi8(m, f));
+    for (int j = 0; j < 16; j += 4) {
+      const unsigned b = t0[index[j]], g = t1[index[j + 1]], r = t2[index[j + 2]];
+      const uint8_t* block = segment + ColorTable::kBlockBytes * (((b + 2 * g + r) >> 4) + 1);
+      px[j] = block[b];
+      px[j + 1] = block[256 + g];
+      px[j + 2] = block[512 + r];
+    }
   }
 }
 
