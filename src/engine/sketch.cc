@@ -37,7 +37,42 @@ void RunSketch(unsigned char* frame, int width, int height, unsigned char** mask
   finish(frame, plane, masks[0], masks[1], count, opaque);
 }
 
+struct PairTable {
+  uint8_t value[65536];
+};
+
+template <class Curve>
+PairTable* BuildPairTable(Curve curve) {
+  PairTable* t = new PairTable;  // process-wide, never freed
+  for (int b = 0; b < 256; ++b)
+    for (int c = 0; c < 256; ++c) t->value[b * 256 + c] = curve(Dodge(c, b));
+  return t;
+}
+
 }  // namespace
+
+const uint8_t* GraySketchDodgeCurve() {
+  static const PairTable* table = BuildPairTable([](int v) { return kGraySketchCurve[v]; });
+  return table->value;
+}
+
+const uint8_t* ColorSketchDodgeFirstCurve() {
+  static const PairTable* table = BuildPairTable([](int v) { return kColorSketchFirstCurve[v]; });
+  return table->value;
+}
+
+const SketchCurveWords& ColorSketchSecondWords() {
+  static const SketchCurveWords words = [] {
+    SketchCurveWords w{};
+    for (int v = 0; v < 256; ++v) {
+      w.channel[0][v] = kColorSketchSecondBlue[v];
+      w.channel[1][v] = static_cast<uint32_t>(kColorSketchSecondGreen[v]) << 8;
+      w.channel[2][v] = static_cast<uint32_t>(kColorSketchSecondRed[v]) << 16;
+    }
+    return w;
+  }();
+  return words;
+}
 
 void SketchNegative_c(const uint8_t* frame, uint8_t* plane, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) plane[i] = static_cast<uint8_t>(255 - GreyLevelOf(frame + i * 4));

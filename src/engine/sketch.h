@@ -62,6 +62,18 @@ inline void GraySketchPixel(uint8_t* p, int blurred, int a, int m) {
   p[0] = p[1] = p[2] = out;
 }
 
+// Pair tables for the vector passes, indexed by blurred * 256 + c (65536 bytes,
+// built once): curve[Dodge(c, blurred)] of the grey look and first
+// curve[Dodge(c, blurred)] of the colour look.
+const uint8_t* GraySketchDodgeCurve();
+const uint8_t* ColorSketchDodgeFirstCurve();
+// The colour look's second curves as words at their byte position: blue,
+// green << 8, red << 16.
+struct SketchCurveWords {
+  uint32_t channel[3][256];
+};
+const SketchCurveWords& ColorSketchSecondWords();
+
 // Variant kernels (FilterKernel): masks[0], masks[1] textures, masks[2], masks[3] scratch.
 void ColorSketchPlain(unsigned char* frame, int width, int height, unsigned char** masks);
 void ColorSketchSse(unsigned char* frame, int width, int height, unsigned char** masks);

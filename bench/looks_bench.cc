@@ -1,0 +1,78 @@
+// The sketch, hue-colourise and tone-ramp looks at 1920x1080 per variant level,
+// masks already fitted (hue colourise: mask 0 converted), next to the peer's
+// box blur of the same frame with radius 24 (the 49 x 49 box of the colour sketch).
+#include <vector>
+
+#include "bench_util.h"
+#include "common/cpu.h"
+#include "engine/box_blur.h"
+#include "engine/hue_colorize.h"
+#include "engine/sketch.h"
+#include "engine/tone_ramp.h"
+
+#if LUMOCONV2_HAVE_LIBYUV
+#include <libyuv.h>
+#endif
+
+namespace lumoconv2::bench {
+namespace {
+
+constexpr std::size_t kPixels = std::size_t{kFrameWidth} * kFrameHeight;
+constexpr std::size_t kBytes = kPixels * 4;
+
+void RunLook(benchmark::State& state, FilterKernel kernel, MaskPrepareProc prepare) {
+  std::vector<uint8_t> frame = SyntheticBytes(kBytes, 1);
+  std::vector<std::vector<uint8_t>> masks;
+  for (uint32_t m = 0; m < 4; ++m) masks.push_back(SyntheticBytes(kBytes, 20 + m));
+  unsigned char* slots[4] = {masks[0].data(), masks[1].data(), masks[2].data(), masks[3].data()};
+  if (prepare) prepare(kFrameWidth, kFrameHeight, slots);
+  for (auto _ : state) {
+    kernel(frame.data(), kFrameWidth, kFrameHeight, slots);
+    benchmark::ClobberMemory();
+  }
+  ReportFrame(state, kPixels, kBytes);
+}
+
+#define LOOK_BENCH(Op, Kernel, Prepare, Who) \
+  BENCHMARK_CAPTURE(RunLook, Op, Kernel, Prepare)->Name(#Op "/" Who)->Unit(benchmark::kMillisecond)
+
+LOOK_BENCH(FT_ColorSketch_1080p, ColorSketchSse2, nullptr, "lumoconv2_sse2");
+LOOK_BENCH(FT_ColorSketch_1080p, ColorSketchPlain, nullptr, "lumoconv2_plain");
+LOOK_BENCH(FT_GraySketch_1080p, GraySketchSse2, nullptr, "lumoconv2_sse2");
+LOOK_BENCH(FT_GraySketch_1080p, GraySketchPlain, nullptr, "lumoconv2_plain");
+LOOK_BENCH(FT_HueColorize_1080p, HueColorizeSse2, MaskToHueSat, "lumoconv2_sse2");
+LOOK_BENCH(FT_HueColorize_1080p, HueColorizePlain, MaskToHueSat, "lumoconv2_plain");
+LOOK_BENCH(FT_ToneRamp_1080p, ToneRampSse2, nullptr, "lumoconv2_sse2");
+LOOK_BENCH(FT_ToneRamp_1080p, ToneRampPlain, nullptr, "lumoconv2_plain");
+
+// The blur alone on a one-byte plane of the frame's size (49 x 49 box).
+void BlurPlane(benchmark::State& state) {
+  std::vector<uint8_t> plane = SyntheticBytes(kPixels, 3);
+  std::vector<uint8_t> work(BoxBlurWorkBytes(kFrameWidth, kColorSketchBox));
+  for (auto _ : state) {
+    BoxBlurPlaneWithWork(plane.data(), kFrameWidth, kFrameHeight, kColorSketchBox, work.data());
+    benchmark::ClobberMemory();
+  }
+  ReportFrame(state, kPixels, kPixels);
+}
+BENCHMARK(BlurPlane)->Name("BoxBlur49_plane_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
+
+#if LUMOCONV2_HAVE_LIBYUV
+// The peer's box blur of the RGB32 frame, radius 24 (49 x 49), with its
+// cumulative-sum buffer of width * height * 4 int32.
+void BlurPeer(benchmark::State& state) {
+  const std::vector<uint8_t> frame = SyntheticBytes(kBytes, 1);
+  std::vector<uint8_t> out(kBytes);
+  std::vector<int32_t> cumsum(kPixels * 4);
+  for (auto _ : state) {
+    libyuv::ARGBBlur(frame.data(), kFrameWidth * 4, out.data(), kFrameWidth * 4, cumsum.data(), kFrameWidth * 4,
+                     kFrameWidth, kFrameHeight, 24);
+    benchmark::ClobberMemory();
+  }
+  ReportFrame(state, kPixels, kBytes);
+}
+BENCHMARK(BlurPeer)->Name("FT_ColorSketch_1080p/libyuv_ARGBBlur_r24")->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace
+}  // namespace lumoconv2::bench
