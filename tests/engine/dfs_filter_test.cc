@@ -12,6 +12,7 @@
 #include "lumoconv2/new_scale.h"
 #include "support/compare.h"
 #include "support/random.h"
+#include "warp/mapping64.h"
 
 namespace lumoconv2::test {
 namespace {
@@ -313,25 +314,24 @@ TEST(Engine, VariantRuleTakesTheLastAllowedLevel) {
 
 // The 64 x 64 warp table reproduced through the engine (types 16 to 18).
 TEST(Engine, WarpTypesMap64x64) {
-  struct Case {
+  struct Warp {
     DFS::FilterType type;
-    int outX, outY, srcX, srcY;
-  } cases[] = {
-      {DFS::FT_FishEye, 48, 32, 41, 33}, {DFS::FT_FishEye, 24, 24, 30, 30}, {DFS::FT_FishEye, 32, 40, 32, 35},
-      {DFS::FT_FishEye, 63, 32, 63, 32}, {DFS::FT_Pinch, 32, 32, 36, 36},   {DFS::FT_Pinch, 40, 32, 48, 34},
-      {DFS::FT_Pinch, 10, 10, 11, 11},   {DFS::FT_Pinch, 63, 32, 63, 33},   {DFS::FT_Drag, 56, 32, 50, 32},
-      {DFS::FT_Drag, 24, 24, 27, 29},    {DFS::FT_Drag, 10, 10, 17, 17},    {DFS::FT_Drag, 63, 32, 62, 32},
-  };
-  for (const Case& c : cases) {
+    Point MappingCase::*source;
+  } warps[] = {{DFS::FT_FishEye, &MappingCase::fishEye}, {DFS::FT_Pinch, &MappingCase::pinch},
+               {DFS::FT_Drag, &MappingCase::drag}};
+  for (const Warp& w : warps) {
     CDFSFilter f(kAllFlags);
-    ASSERT_TRUE(f.Initial(c.type, &kNoMasks, 640, 480));
+    ASSERT_TRUE(f.Initial(w.type, &kNoMasks, 640, 480));
     std::vector<uint32_t> frame(64 * 64);
     std::iota(frame.begin(), frame.end(), 0u);
     for (int pass = 0; pass < 2; ++pass) {  // a refit to 64 x 64, then the same size again
       std::vector<uint32_t> warped = frame;
       ASSERT_TRUE(f.DoFilter(warped.data(), 64, 64));
-      EXPECT_EQ(warped[c.outY * 64 + c.outX], static_cast<uint32_t>(c.srcY * 64 + c.srcX))
-          << "type " << c.type << " (" << c.outX << ", " << c.outY << ") pass " << pass;
+      for (const MappingCase& c : kMapping64) {
+        const Point src = c.*w.source;
+        EXPECT_EQ(warped[c.out.y * 64 + c.out.x], static_cast<uint32_t>(src.y * 64 + src.x))
+            << "type " << w.type << " (" << c.out.x << ", " << c.out.y << ") pass " << pass;
+      }
     }
   }
 }

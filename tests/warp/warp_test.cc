@@ -10,6 +10,7 @@
 #include "lumoconv2/warp.h"
 #include "support/impl_checker.h"
 #include "support/random.h"
+#include "warp/mapping64.h"
 #include "warp/warp_gather.h"
 
 namespace lumoconv2::test {
@@ -21,22 +22,6 @@ std::vector<uint32_t> IndexFrame(int width, int height) {
   std::iota(f.begin(), f.end(), 0u);
   return f;
 }
-
-struct Point {
-  int x, y;
-};
-struct MappingCase {
-  Point out, fishEye, pinch, drag;
-};
-
-// Output pixel -> source pixel of each warp on a 64 x 64 frame.
-const MappingCase kMapping64[] = {
-    {{32, 32}, {32, 32}, {36, 36}, {32, 32}}, {{33, 32}, {32, 32}, {35, 35}, {32, 32}},
-    {{40, 32}, {35, 32}, {48, 34}, {37, 32}}, {{48, 32}, {41, 33}, {54, 33}, {43, 32}},
-    {{56, 32}, {50, 33}, {59, 33}, {50, 32}}, {{32, 40}, {32, 35}, {34, 48}, {32, 35}},
-    {{24, 24}, {30, 30}, {19, 19}, {27, 29}}, {{10, 10}, {12, 12}, {11, 11}, {17, 17}},
-    {{0, 0}, {0, 0}, {0, 0}, {0, 0}},         {{63, 32}, {63, 32}, {63, 33}, {62, 32}},
-};
 
 void ExpectMapping64(CBaseObject& warp, Point MappingCase::*which, const char* name) {
   std::vector<uint32_t> frame = IndexFrame(64, 64);
