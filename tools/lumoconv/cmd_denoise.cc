@@ -198,6 +198,34 @@ Image GreyImage(const uint8_t* luma) {
   return image;
 }
 
+// Denoises the clip at inPath through the command's path into outPath and
+// returns the mean luma PSNR of the result against the clean frames, or a
+// negative value (with *error) on failure; keeps frame `shown` as an image.
+double FilteredPsnr(const DenoiseOptions& options, const std::string& inPath, const std::string& outPath,
+                    const std::vector<std::vector<uint8_t>>& clean, int shown, Image* shownImage,
+                    std::string* error) {
+  if (DenoiseStream(options, inPath, outPath, false) != 0) {
+    *error = "denoise: filtering the demo clip failed";
+    return -1;
+  }
+  Y4mReader reader;
+  if (!reader.Open(outPath, error)) return -1;
+  std::vector<uint8_t> frame(reader.info().FrameBytes());
+  double psnr = 0;
+  int frames = 0;
+  while (reader.ReadFrame(frame.data(), error) == Y4mRead::kFrame) {
+    if (frames == static_cast<int>(clean.size())) break;
+    psnr += LumaPsnr(clean[frames].data(), frame.data());
+    if (frames == shown) *shownImage = GreyImage(frame.data());
+    ++frames;
+  }
+  if (frames != static_cast<int>(clean.size()) || reader.ReadFrame(frame.data(), error) != Y4mRead::kEnd) {
+    *error = "denoise: the output does not have exactly one frame per input frame";
+    return -1;
+  }
+  return psnr / frames;
+}
+
 void DenoiseStage(DemoContext& demo) {
   const std::string inPath = demo.outDir() + "/90_denoise_noisy.y4m";
   const std::string outPath = demo.outDir() + "/90_denoise_filtered.y4m";
@@ -205,45 +233,43 @@ void DenoiseStage(DemoContext& demo) {
   info.width = kDemoW;
   info.height = kDemoH;
   std::string error;
-  std::vector<std::vector<uint8_t>> clean, noisy;
+  std::vector<std::vector<uint8_t>> clean;
+  const int shown = kDemoFrames / 2;
+  Image noisyShown;
+  double before = 0;
   {
     Y4mWriter writer;
     if (!writer.Open(inPath, info, &error)) return demo.MarkFailed(error);
     for (int t = 0; t < kDemoFrames; ++t) {
       clean.push_back(CleanFrame(t));
-      noisy.push_back(clean.back());
-      AddNoise(noisy.back(), t);
-      if (!writer.WriteFrame(noisy.back().data(), &error)) return demo.MarkFailed(error);
+      std::vector<uint8_t> noisy = clean.back();
+      AddNoise(noisy, t);
+      before += LumaPsnr(clean.back().data(), noisy.data()) / kDemoFrames;
+      if (t == shown) noisyShown = GreyImage(noisy.data());
+      if (!writer.WriteFrame(noisy.data(), &error)) return demo.MarkFailed(error);
     }
     if (!writer.Close(&error)) return demo.MarkFailed(error);
   }
-  if (DenoiseStream(DenoiseOptions{}, inPath, outPath, false) != 0)
-    return demo.MarkFailed("denoise: filtering the demo clip failed");
-  Y4mReader reader;
-  if (!reader.Open(outPath, &error)) return demo.MarkFailed(error);
-  std::vector<uint8_t> frame(reader.info().FrameBytes());
-  double before = 0, after = 0;
-  int frames = 0;
-  const int shown = kDemoFrames / 2;
-  Image filteredShown;
-  while (reader.ReadFrame(frame.data(), &error) == Y4mRead::kFrame && frames < kDemoFrames) {
-    before += LumaPsnr(clean[frames].data(), noisy[frames].data());
-    after += LumaPsnr(clean[frames].data(), frame.data());
-    if (frames == shown) filteredShown = GreyImage(frame.data());
-    ++frames;
-  }
-  if (frames != kDemoFrames)
-    return demo.MarkFailed("denoise: " + std::to_string(frames) + " frames out of " + std::to_string(kDemoFrames));
-  before /= frames;
-  after /= frames;
-  char line[160];
-  std::snprintf(line, sizeof line, "denoise: %d frames %dx%d, luma PSNR vs clean %.2f dB noisy -> %.2f dB denoised",
-                frames, kDemoW, kDemoH, before, after);
+  DenoiseOptions temporalOnly, spatialOnly;
+  temporalOnly.spatial = false;
+  spatialOnly.temporal = false;
+  Image both, unusedT, unusedS;
+  const double psnrBoth = FilteredPsnr(DenoiseOptions{}, inPath, outPath, clean, shown, &both, &error);
+  const double psnrT = psnrBoth < 0 ? -1 : FilteredPsnr(temporalOnly, inPath, outPath + ".t", clean, shown, &unusedT, &error);
+  const double psnrS = psnrT < 0 ? -1 : FilteredPsnr(spatialOnly, inPath, outPath + ".s", clean, shown, &unusedS, &error);
+  std::remove((outPath + ".t").c_str());
+  std::remove((outPath + ".s").c_str());
+  if (psnrS < 0) return demo.MarkFailed(error);
+  char line[200];
+  std::snprintf(line, sizeof line,
+                "denoise: %d frames %dx%d, luma PSNR vs clean: noisy %.2f dB, temporal %.2f dB, "
+                "spatial %.2f dB, both %.2f dB",
+                kDemoFrames, kDemoW, kDemoH, before, psnrT, psnrS, psnrBoth);
   demo.Note(line);
   demo.AddResult("90_denoise_clean", "denoise: clean frame", GreyImage(clean[shown].data()));
-  demo.AddResult("90_denoise_noisy", "denoise: noisy input", GreyImage(noisy[shown].data()));
-  demo.AddResult("90_denoise_filtered", "denoise: temporal + spatial", filteredShown);
-  if (after <= before + 1.0) demo.MarkFailed("denoise: PSNR did not improve");
+  demo.AddResult("90_denoise_noisy", "denoise: noisy input", noisyShown);
+  demo.AddResult("90_denoise_filtered", "denoise: temporal + spatial", both);
+  if (psnrBoth <= before + 1.0) demo.MarkFailed("denoise: PSNR did not improve");
 }
 
 }  // namespace
