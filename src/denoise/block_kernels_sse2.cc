@@ -70,28 +70,16 @@ inline __m128i FloorAvg(__m128i a, __m128i b) {
   return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
 }
 
-// (5c + 3p + 4) >> 3 on 16-bit lanes.
-inline __m128i Weigh53(__m128i c, __m128i p) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i four = _mm_set1_epi16(4);
-  auto half = [&](__m128i c16, __m128i p16) {
-    const __m128i c5 = _mm_add_epi16(_mm_slli_epi16(c16, 2), c16);
-    const __m128i p3 = _mm_add_epi16(_mm_slli_epi16(p16, 1), p16);
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(c5, p3), four), 3);
-  };
-  const __m128i lo = half(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(p, zero));
-  const __m128i hi = half(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(p, zero));
-  return _mm_packus_epi16(lo, hi);
-}
-
-// Three-picture blend; (c + 2p + n + 2) >> 2 == avg(p, floor((c + n) / 2)) and
-// (3c + n + 2) >> 2 == avg(c, floor((c + n) / 2)).
+// Three-picture blend, all in bytes through rounded-up averages avg(a, b) and
+// floor averages fl(a, b), identities exact for all byte values:
+//   (c + 2p + n + 2) >> 2 == avg(p, fl(c, n)),  (3c + n + 2) >> 2 == avg(c, fl(c, n)),
+//   (5c + 3p + 4) >> 3 == avg(c, fl(p, fl(c, p))).
 template <bool kLuma>
 inline __m128i Blend3(__m128i c, __m128i p, __m128i n) {
   const __m128i pc = Close(c, p, 13), nc = Close(c, n, 13);
   const __m128i cn = FloorAvg(c, n);
   const __m128i onlyN = kLuma ? _mm_avg_epu8(c, cn) : _mm_avg_epu8(c, n);
-  const __m128i onlyP = kLuma ? Weigh53(c, p) : _mm_avg_epu8(c, p);
+  const __m128i onlyP = kLuma ? _mm_avg_epu8(c, FloorAvg(p, FloorAvg(c, p))) : _mm_avg_epu8(c, p);
   __m128i r = Select(nc, onlyN, c);
   r = Select(pc, onlyP, r);
   return Select(_mm_and_si128(pc, nc), _mm_avg_epu8(p, cn), r);
