@@ -44,6 +44,7 @@ class LUMOCONV2_API CBaseObject {
   std::vector<uint32_t> m_rowOrder;
   std::vector<uint32_t> m_groupEnds;
   std::vector<uint8_t> m_groupInPlace;  // one row that may be gathered into itself
+  std::vector<uint32_t> m_spans;        // per row: first and end column not showing itself
 };
 
 // Bulge: magnification 4 at the centre falling to 1 at radius max(w, h) / 2.

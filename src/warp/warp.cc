@@ -33,10 +33,12 @@ CBaseObject::CBaseObject(CBaseObject&& other) noexcept
       m_pFrameCopy(std::exchange(other.m_pFrameCopy, nullptr)),
       m_rowOrder(std::move(other.m_rowOrder)),
       m_groupEnds(std::move(other.m_groupEnds)),
-      m_groupInPlace(std::move(other.m_groupInPlace)) {
+      m_groupInPlace(std::move(other.m_groupInPlace)),
+      m_spans(std::move(other.m_spans)) {
   other.m_rowOrder.clear();
   other.m_groupEnds.clear();
   other.m_groupInPlace.clear();
+  other.m_spans.clear();
 }
 
 CBaseObject& CBaseObject::operator=(CBaseObject&& other) noexcept {
@@ -49,9 +51,11 @@ CBaseObject& CBaseObject::operator=(CBaseObject&& other) noexcept {
     m_rowOrder.swap(other.m_rowOrder);
     m_groupEnds.swap(other.m_groupEnds);
     m_groupInPlace.swap(other.m_groupInPlace);
+    m_spans.swap(other.m_spans);
     other.m_rowOrder.clear();
     other.m_groupEnds.clear();
     other.m_groupInPlace.clear();
+    other.m_spans.clear();
   }
   return *this;
 }
@@ -65,6 +69,7 @@ void CBaseObject::Release() {
   m_rowOrder.clear();
   m_groupEnds.clear();
   m_groupInPlace.clear();
+  m_spans.clear();
 }
 
 // Orders the rows for an in-place gather. Output row y reads source rows
@@ -79,6 +84,7 @@ bool CBaseObject::BuildSchedule() {
   try {
     std::vector<uint32_t> lo(H), hi(H);
     std::vector<uint8_t> direct(H);
+    std::vector<uint32_t> spans(2 * H);
     std::size_t edges = 0;
     for (std::size_t y = 0; y < H; ++y) {
       uint32_t* row = m_pMapping + y * W;
@@ -98,6 +104,12 @@ bool CBaseObject::BuildSchedule() {
       for (std::size_t x = 0; x < W && inPlace; ++x)
         inPlace = row[x] / W != y || row[x] % W >= x;
       direct[y] = inPlace;
+      // Columns outside [first, last] show themselves: the gather skips them.
+      std::size_t first = 0, last = W;
+      while (first < W && row[first] == y * W + first) ++first;
+      while (last > first && row[last - 1] == y * W + last - 1) --last;
+      spans[2 * y] = static_cast<uint32_t>(first);
+      spans[2 * y + 1] = static_cast<uint32_t>(last);
       edges += rmax - rmin;
     }
     m_rowOrder.clear();
@@ -171,6 +183,7 @@ bool CBaseObject::BuildSchedule() {
         if (!inPlace) largest = groupSizes[g] > largest ? groupSizes[g] : largest;
       }
     }
+    m_spans.swap(spans);
     std::size_t stagingBytes = 0;
     if (!lumoconv2::CheckedMul((largest ? largest : 1) * W, 4, &stagingBytes)) return false;
     lumoconv2::AlignedFree(m_pFrameCopy);
@@ -187,16 +200,22 @@ void CBaseObject::RunSchedule(uint32_t* frame) {
   for (std::size_t g = 0; g < m_groupEnds.size(); ++g) {
     const std::size_t end = m_groupEnds[g];
     if (m_groupInPlace[g]) {
-      const std::size_t row = m_rowOrder[begin];
-      lumoconv2::WarpGather(frame + row * W, frame, m_pMapping + row * W, W);
+      const std::size_t row = m_rowOrder[begin], first = m_spans[2 * row], last = m_spans[2 * row + 1];
+      const std::size_t at = row * W + first;
+      lumoconv2::WarpGather(frame + at, frame, m_pMapping + at, last - first);
       begin = end;
       continue;
     }
     // Stage the group's rows, all read from the frame, then write them back.
-    for (std::size_t j = begin; j < end; ++j)
-      lumoconv2::WarpGather(m_pFrameCopy + (j - begin) * W, frame, m_pMapping + m_rowOrder[j] * W, W);
-    for (std::size_t j = begin; j < end; ++j)
-      std::memcpy(frame + m_rowOrder[j] * W, m_pFrameCopy + (j - begin) * W, W * 4);
+    for (std::size_t j = begin; j < end; ++j) {
+      const std::size_t row = m_rowOrder[j], first = m_spans[2 * row], last = m_spans[2 * row + 1];
+      lumoconv2::WarpGather(m_pFrameCopy + (j - begin) * W + first, frame, m_pMapping + row * W + first,
+                            last - first);
+    }
+    for (std::size_t j = begin; j < end; ++j) {
+      const std::size_t row = m_rowOrder[j], first = m_spans[2 * row], last = m_spans[2 * row + 1];
+      std::memcpy(frame + row * W + first, m_pFrameCopy + (j - begin) * W + first, (last - first) * 4);
+    }
     begin = end;
   }
 }
