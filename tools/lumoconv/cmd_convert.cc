@@ -1,21 +1,27 @@
-// lumoconv convert: a PNG into a one-frame Y4M through the packed RGB to YV12
-// converters (RGB24ToYV12 for opaque images, RGB32ToYV12 when there is alpha).
+// lumoconv convert: PNG images, folders of PNG frames, Y4M streams and raw
+// packed 4:2:2 files into one another, frame by frame through YV12 with the
+// library's converters.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "command.h"
 #include "demo.h"
 #include "image.h"
-#include "lumoconv2/convert.h"
 #include "y4m.h"
+#include "yv12_frames.h"
 
 namespace lumoconv {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 bool EndsWith(const std::string& s, const char* suffix) {
   const std::size_t n = std::strlen(suffix);
@@ -25,65 +31,384 @@ bool EndsWith(const std::string& s, const char* suffix) {
   return tail == suffix;
 }
 
-// Converts an image of even size into one Y4M frame (Y, then Cb, then Cr, rows
-// packed). The converters process rows rounded up to 16 pixels, so they work on
-// padded copies (last pixel repeated) and the frame takes the visible part.
-void ImageToYv12(const Image& image, bool useRgb32, std::vector<uint8_t>* frame) {
-  const int w = image.width, h = image.height, pw = (w + 15) & ~15, bpp = useRgb32 ? 4 : 3;
-  std::vector<uint8_t> packed(static_cast<std::size_t>(pw) * bpp * h);
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = packed.data() + static_cast<std::size_t>(y) * pw * bpp;
-    for (int x = 0; x < pw; ++x) std::memcpy(row + x * bpp, image.Pixel(std::min(x, w - 1), y), bpp);
-  }
-  std::vector<uint8_t> py(static_cast<std::size_t>(pw) * h), pu(static_cast<std::size_t>(pw / 2) * (h / 2)),
-      pv(pu.size());
-  (useRgb32 ? RGB32ToYV12 : RGB24ToYV12)(packed.data(), pw * bpp, py.data(), pu.data(), pv.data(), pw, pw / 2, w,
-                                         h, 0);
-  frame->resize(static_cast<std::size_t>(w) * h + 2 * static_cast<std::size_t>(w / 2) * (h / 2));
-  uint8_t* out = frame->data();
-  for (int y = 0; y < h; ++y, out += w) std::memcpy(out, py.data() + static_cast<std::size_t>(y) * pw, w);
-  for (const auto* plane : {&pu, &pv})
-    for (int y = 0; y < h / 2; ++y, out += w / 2)
-      std::memcpy(out, plane->data() + static_cast<std::size_t>(y) * (pw / 2), w / 2);
+bool IsDirectory(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
 }
 
-int PngToY4m(const std::string& in, const std::string& out) {
-  Image image;
-  std::string error;
-  if (!ReadPng(in, &image, &error)) return Fail(error);
-  Y4mInfo info;
-  info.width = image.width;
-  info.height = image.height;
-  const std::string problem = Y4mInfoProblem(info);
-  if (!problem.empty()) return Fail(in + ": " + problem);
-  std::vector<uint8_t> frame;
-  ImageToYv12(image, image.hasAlpha, &frame);
-  Y4mWriter writer;
-  if (!writer.Open(out, info, &error) || !writer.WriteFrame(frame.data(), &error) || !writer.Close(&error))
-    return Fail(error);
-  return 0;
+// ---- Sources: each yields contiguous YV12 frames of one size.
+
+class Source {
+ public:
+  virtual ~Source() = default;
+  virtual bool Open(std::string* error) = 0;
+  virtual Y4mRead Next(uint8_t* frame, std::string* error) = 0;
+  const Y4mInfo& info() const { return info_; }
+
+ protected:
+  // Checks the size a source found and prepares the converter.
+  bool SetSize(const std::string& name, int width, int height, std::string* error) {
+    info_.width = width;
+    info_.height = height;
+    const std::string problem = Y4mInfoProblem(info_);
+    if (!problem.empty()) {
+      *error = name + ": " + problem;
+      return false;
+    }
+    converter_ = std::make_unique<Yv12FrameConverter>(width, height);
+    return true;
+  }
+  Y4mInfo info_;
+  std::unique_ptr<Yv12FrameConverter> converter_;
+};
+
+// One PNG: RGB24ToYV12, or RGB32ToYV12 when it has alpha (ignored).
+class PngSource : public Source {
+ public:
+  explicit PngSource(std::string path) : path_(std::move(path)) {}
+  bool Open(std::string* error) override {
+    return ReadPng(path_, &image_, error) && SetSize(path_, image_.width, image_.height, error);
+  }
+  Y4mRead Next(uint8_t* frame, std::string*) override {
+    if (done_) return Y4mRead::kEnd;
+    done_ = true;
+    converter_->FromImage(image_, image_.hasAlpha, frame);
+    return Y4mRead::kFrame;
+  }
+
+ private:
+  std::string path_;
+  Image image_;
+  bool done_ = false;
+};
+
+// The .png files of a folder in name order, all of the first one's size.
+class PngFolderSource : public Source {
+ public:
+  explicit PngFolderSource(std::string dir) : dir_(std::move(dir)) {}
+  bool Open(std::string* error) override {
+    std::error_code ec;
+    for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec))
+      if (EndsWith(it->path().filename().string(), ".png")) files_.push_back(it->path().string());
+    if (ec) {
+      *error = dir_ + ": cannot read the folder (" + ec.message() + ")";
+      return false;
+    }
+    if (files_.empty()) {
+      *error = dir_ + ": no .png files in the folder";
+      return false;
+    }
+    std::sort(files_.begin(), files_.end());
+    return ReadPng(files_[0], &image_, error) && SetSize(files_[0], image_.width, image_.height, error);
+  }
+  Y4mRead Next(uint8_t* frame, std::string* error) override {
+    if (next_ == files_.size()) return Y4mRead::kEnd;
+    if (next_ > 0 && !ReadPng(files_[next_], &image_, error)) return Y4mRead::kError;
+    if (image_.width != info_.width || image_.height != info_.height) {
+      *error = files_[next_] + ": size " + std::to_string(image_.width) + "x" + std::to_string(image_.height) +
+               " differs from the first frame's " + std::to_string(info_.width) + "x" +
+               std::to_string(info_.height);
+      return Y4mRead::kError;
+    }
+    converter_->FromImage(image_, image_.hasAlpha, frame);
+    ++next_;
+    return Y4mRead::kFrame;
+  }
+
+ private:
+  std::string dir_;
+  std::vector<std::string> files_;
+  std::size_t next_ = 0;
+  Image image_;
+};
+
+class Y4mSource : public Source {
+ public:
+  explicit Y4mSource(std::string path) : path_(std::move(path)) {}
+  bool Open(std::string* error) override {
+    if (!reader_.Open(path_, error)) return false;
+    info_ = reader_.info();
+    return true;
+  }
+  Y4mRead Next(uint8_t* frame, std::string* error) override { return reader_.ReadFrame(frame, error); }
+
+ private:
+  std::string path_;
+  Y4mReader reader_;
+};
+
+// Frames of width * height * 2 bytes, back to back, through YUY2ToYV12 / UYVYToYV12.
+class RawSource : public Source {
+ public:
+  RawSource(std::string path, Packed422 format, int width, int height)
+      : path_(std::move(path)), format_(format), width_(width), height_(height) {}
+  ~RawSource() override {
+    if (file_) std::fclose(file_);
+  }
+  bool Open(std::string* error) override {
+    file_ = std::fopen(path_.c_str(), "rb");
+    if (!file_) {
+      *error = path_ + ": cannot open (" + std::strerror(errno) + ")";
+      return false;
+    }
+    if (!SetSize("--size", width_, height_, error)) return false;
+    packed_.resize(converter_->Packed422Bytes());
+    return true;
+  }
+  Y4mRead Next(uint8_t* frame, std::string* error) override {
+    const std::size_t got = std::fread(packed_.data(), 1, packed_.size(), file_);
+    if (got == 0 && std::feof(file_)) return Y4mRead::kEnd;
+    if (got != packed_.size()) {
+      *error = path_ + (std::ferror(file_) ? ": read failed" : ": ends inside a frame (") +
+               (std::ferror(file_) ? "" : std::to_string(got) + " of " + std::to_string(packed_.size()) + " bytes)");
+      return Y4mRead::kError;
+    }
+    converter_->FromPacked422(packed_.data(), format_, frame);
+    return Y4mRead::kFrame;
+  }
+
+ private:
+  std::string path_;
+  Packed422 format_;
+  int width_, height_;
+  std::FILE* file_ = nullptr;
+  std::vector<uint8_t> packed_;
+};
+
+// ---- Sinks: each takes the frames of one source.
+
+class Sink {
+ public:
+  virtual ~Sink() = default;
+  virtual bool Open(const Y4mInfo& info, std::string* error) = 0;
+  virtual bool Write(const uint8_t* frame, std::string* error) = 0;
+  virtual bool Close(std::string*) { return true; }
+
+ protected:
+  std::unique_ptr<Yv12FrameConverter> converter_;
+};
+
+// One PNG: the first frame (YV12ToRGB32, or YV12ToARGB with --method table).
+class PngSink : public Sink {
+ public:
+  PngSink(std::string path, RgbMethod method) : path_(std::move(path)), method_(method) {}
+  bool Open(const Y4mInfo& info, std::string*) override {
+    converter_ = std::make_unique<Yv12FrameConverter>(info.width, info.height);
+    return true;
+  }
+  bool Write(const uint8_t* frame, std::string* error) override {
+    if (written_++) return true;
+    Image image;
+    converter_->ToImage(frame, method_, &image);
+    return WritePng(path_, image, error);
+  }
+
+ private:
+  std::string path_;
+  RgbMethod method_;
+  int written_ = 0;
+};
+
+// Every frame as DIR/frame_000001.png, ...; the folder is created if missing.
+class PngFolderSink : public Sink {
+ public:
+  PngFolderSink(std::string dir, RgbMethod method) : dir_(std::move(dir)), method_(method) {
+    while (dir_.size() > 1 && dir_.back() == '/') dir_.pop_back();
+  }
+  bool Open(const Y4mInfo& info, std::string* error) override {
+    std::error_code ec;
+    if (!IsDirectory(dir_) && !fs::create_directory(dir_, ec)) {
+      *error = dir_ + ": cannot create the folder (" + (ec ? ec.message() : "exists as a file") + ")";
+      return false;
+    }
+    converter_ = std::make_unique<Yv12FrameConverter>(info.width, info.height);
+    return true;
+  }
+  bool Write(const uint8_t* frame, std::string* error) override {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame_%06d.png", ++written_);
+    Image image;
+    converter_->ToImage(frame, method_, &image);
+    return WritePng(dir_ + name, image, error);
+  }
+
+ private:
+  std::string dir_;
+  RgbMethod method_;
+  int written_ = 0;
+};
+
+class Y4mSink : public Sink {
+ public:
+  explicit Y4mSink(std::string path) : path_(std::move(path)) {}
+  bool Open(const Y4mInfo& info, std::string* error) override { return writer_.Open(path_, info, error); }
+  bool Write(const uint8_t* frame, std::string* error) override { return writer_.WriteFrame(frame, error); }
+  bool Close(std::string* error) override { return writer_.Close(error); }
+
+ private:
+  std::string path_;
+  Y4mWriter writer_;
+};
+
+// Frames of width * height * 2 bytes through YV12ToYUY2 / YV12ToUYVY.
+class RawSink : public Sink {
+ public:
+  RawSink(std::string path, Packed422 format) : path_(std::move(path)), format_(format) {}
+  ~RawSink() override {
+    if (file_) std::fclose(file_);
+  }
+  bool Open(const Y4mInfo& info, std::string* error) override {
+    file_ = std::fopen(path_.c_str(), "wb");
+    if (!file_) {
+      *error = path_ + ": cannot create (" + std::strerror(errno) + ")";
+      return false;
+    }
+    converter_ = std::make_unique<Yv12FrameConverter>(info.width, info.height);
+    packed_.resize(converter_->Packed422Bytes());
+    return true;
+  }
+  bool Write(const uint8_t* frame, std::string* error) override {
+    converter_->ToPacked422(frame, format_, packed_.data());
+    if (std::fwrite(packed_.data(), 1, packed_.size(), file_) == packed_.size()) return true;
+    *error = path_ + ": write failed (" + std::strerror(errno) + ")";
+    return false;
+  }
+  bool Close(std::string* error) override {
+    const bool ok = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!ok) *error = path_ + ": write failed (" + std::strerror(errno) + ")";
+    return ok;
+  }
+
+ private:
+  std::string path_;
+  Packed422 format_;
+  std::FILE* file_ = nullptr;
+  std::vector<uint8_t> packed_;
+};
+
+// ---- The command.
+
+enum class Kind { kPng, kPngFolder, kY4m, kRaw, kUnknown };
+
+Kind InputKind(const std::string& path, bool haveFormat) {
+  if (IsDirectory(path)) return Kind::kPngFolder;
+  if (EndsWith(path, ".png")) return Kind::kPng;
+  if (path == "-" || EndsWith(path, ".y4m")) return Kind::kY4m;
+  return haveFormat ? Kind::kRaw : Kind::kUnknown;
 }
+
+Kind OutputKind(const std::string& path, bool haveFormat) {
+  if ((!path.empty() && path.back() == '/') || IsDirectory(path)) return Kind::kPngFolder;
+  if (EndsWith(path, ".png")) return Kind::kPng;
+  if (path == "-" || EndsWith(path, ".y4m")) return Kind::kY4m;
+  return haveFormat ? Kind::kRaw : Kind::kUnknown;
+}
+
+const char kUsage[] =
+    "usage: lumoconv convert [--format yuy2|uyvy] [--size WxH] [--method fixed|table] IN OUT\n\n"
+    "Converts between PNG images (RGB or RGBA), folders of PNG frames, YUV4MPEG2\n"
+    "streams (4:2:0, BT.601 video range) and raw packed 4:2:2 files, frame by frame\n"
+    "through YV12 with the library's converters.\n\n"
+    "  IN, OUT   a .png file, a folder of .png frames (OUT: an existing folder or a\n"
+    "            name ending in '/', created if missing; frames frame_000001.png ...),\n"
+    "            a .y4m file or '-' (standard input or output), or, with --format,\n"
+    "            any other file as raw packed 4:2:2\n"
+    "  --format  the raw side's layout: yuy2 (Y0 U Y1 V) or uyvy (U Y0 V Y1)\n"
+    "  --size    the raw input's frame size (even width and height)\n"
+    "  --method  YV12 to RGB: fixed (six-bit fixed point, YV12ToRGB32; the default)\n"
+    "            or table (thirteen-bit table method, YV12ToARGB)\n\n"
+    "RGB to YV12 uses RGB24ToYV12, or RGB32ToYV12 for PNGs with alpha (ignored).\n"
+    "A .png output takes the first frame. Widths and heights must be even.\n";
 
 int RunConvert(int argc, char** argv) {
   if (WantsHelp(argc, argv)) {
-    std::printf(
-        "usage: lumoconv convert IN.png OUT.y4m\n\n"
-        "Converts a PNG into a one-frame YUV4MPEG2 stream (4:2:0, BT.601 video range,\n"
-        "C420jpeg) with RGB24ToYV12, or RGB32ToYV12 when the PNG has alpha (ignored).\n"
-        "OUT may be '-' for standard output. Width and height must be even.\n");
+    std::fputs(kUsage, stdout);
     return 0;
   }
-  if (argc != 3) return Fail("convert: expected IN.png OUT.y4m (see lumoconv convert --help)");
-  const std::string in = argv[1], out = argv[2];
-  if (EndsWith(in, ".png") && (out == "-" || EndsWith(out, ".y4m"))) return PngToY4m(in, out);
-  return Fail("convert: cannot convert '" + in + "' to '" + out + "' (supported: IN.png OUT.y4m)");
+  std::vector<std::string> positional;
+  std::string formatText, sizeText, methodText;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    std::string* value = arg == "--format" ? &formatText : arg == "--size" ? &sizeText
+                         : arg == "--method" ? &methodText : nullptr;
+    if (value) {
+      if (i + 1 == argc) return Fail("convert: " + arg + " needs a value");
+      *value = argv[++i];
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return Fail("convert: unknown option '" + arg + "'");
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (positional.size() != 2)
+    return Fail("convert: expected IN.png OUT.y4m or another IN OUT pair (see lumoconv convert --help)");
+  const std::string in = positional[0], out = positional[1];
+
+  Packed422 format = Packed422::kYuy2;
+  if (!formatText.empty() && formatText != "yuy2" && formatText != "uyvy")
+    return Fail("convert: bad format '" + formatText + "' (yuy2 or uyvy)");
+  if (formatText == "uyvy") format = Packed422::kUyvy;
+  RgbMethod method = RgbMethod::kFixedPoint;
+  if (!methodText.empty() && methodText != "fixed" && methodText != "table")
+    return Fail("convert: bad method '" + methodText + "' (fixed or table)");
+  if (methodText == "table") method = RgbMethod::kTable;
+
+  const bool haveFormat = !formatText.empty();
+  const Kind inKind = InputKind(in, haveFormat), outKind = OutputKind(out, haveFormat);
+  if (inKind == Kind::kUnknown || outKind == Kind::kUnknown)
+    return Fail("convert: cannot convert '" + in + "' to '" + out +
+                "' (IN and OUT: .png, a folder, .y4m, or a raw file with --format)");
+  if (inKind == Kind::kRaw && outKind == Kind::kRaw)
+    return Fail("convert: both '" + in + "' and '" + out + "' would be raw; one side must be .png, a folder or .y4m");
+  if (haveFormat && inKind != Kind::kRaw && outKind != Kind::kRaw)
+    return Fail("convert: --format names a raw file's layout, but neither '" + in + "' nor '" + out + "' is raw");
+  int width = 0, height = 0;
+  if (inKind == Kind::kRaw) {
+    if (sizeText.empty()) return Fail("convert: the raw input '" + in + "' needs --size WxH");
+    if (!ParseSize(sizeText, &width, &height)) return Fail("convert: bad size '" + sizeText + "'");
+  } else if (!sizeText.empty()) {
+    return Fail("convert: --size applies only to a raw input ('" + in + "' has its own size)");
+  }
+
+  std::unique_ptr<Source> source;
+  switch (inKind) {
+    case Kind::kPng: source = std::make_unique<PngSource>(in); break;
+    case Kind::kPngFolder: source = std::make_unique<PngFolderSource>(in); break;
+    case Kind::kY4m: source = std::make_unique<Y4mSource>(in); break;
+    default: source = std::make_unique<RawSource>(in, format, width, height); break;
+  }
+  std::unique_ptr<Sink> sink;
+  switch (outKind) {
+    case Kind::kPng: sink = std::make_unique<PngSink>(out, method); break;
+    case Kind::kPngFolder: sink = std::make_unique<PngFolderSink>(out, method); break;
+    case Kind::kY4m: sink = std::make_unique<Y4mSink>(out); break;
+    default: sink = std::make_unique<RawSink>(out, format); break;
+  }
+
+  std::string error;
+  if (!source->Open(&error)) return Fail(error);
+  if (!sink->Open(source->info(), &error)) return Fail(error);
+  std::vector<uint8_t> frame(source->info().FrameBytes());
+  int frames = 0;
+  for (;;) {
+    const Y4mRead r = source->Next(frame.data(), &error);
+    if (r == Y4mRead::kError) return Fail(error);
+    if (r == Y4mRead::kEnd) break;
+    if (!sink->Write(frame.data(), &error)) return Fail(error);
+    ++frames;
+  }
+  if (frames == 0) return Fail(in + ": no frames");
+  if (!sink->Close(&error)) return Fail(error);
+  return 0;
 }
 
 // The scene through RGB32ToYV12, shown as its planes: Y on top, Cb and Cr below.
 void ConvertStage(DemoContext& demo) {
   const Image& scene = demo.scene();
-  std::vector<uint8_t> frame;
-  ImageToYv12(scene, true, &frame);
+  Yv12FrameConverter converter(scene.width, scene.height);
+  std::vector<uint8_t> frame(converter.FrameBytes());
+  converter.FromImage(scene, true, frame.data());
   const int w = scene.width, h = scene.height;
   Image planes(w, h + h / 2);
   auto put = [&](int x, int y, uint8_t v) {
@@ -112,7 +437,7 @@ void ConvertStage(DemoContext& demo) {
 
 }  // namespace
 
-LUMOCONV_COMMAND(convert, "convert", "convert a PNG into a Y4M frame (YV12)", RunConvert);
+LUMOCONV_COMMAND(convert, "convert", "convert between PNG, PNG folders, Y4M and raw YUY2/UYVY", RunConvert);
 LUMOCONV_DEMO_STAGE(convert, 60, "convert", ConvertStage);
 
 }  // namespace lumoconv
