@@ -1,9 +1,11 @@
 // Kernels of filter types 12 to 15.
 //
-// The frame is worked in chunks of whole 4-pixel groups, all steps of a type on
-// one chunk before the next, so frame and mask stay in cache. Every step is
-// per pixel, and only the chunk holding the frame's last pixels sees a group
-// remainder, so the bytes equal those of each step run over the whole frame.
+// The scalar path runs each type's steps (the primitives) chunk by chunk, all
+// steps on one chunk before the next, so frame and mask stay in cache. Every
+// step is per pixel and only the chunk holding the frame's last pixels sees a
+// group remainder, so the bytes equal those of each step run over the whole
+// frame. With SSE2, the fused implementations (layered_filters_sse2.cc) take
+// the whole 4-pixel groups instead.
 #include "engine/layered_filters.h"
 
 #include <cstddef>
@@ -53,12 +55,18 @@ void RunType(PrimitiveLevel level, GroupsImpl groups, unsigned char* frame, int 
 }
 
 #if LUMOCONV2_ARCH_X86
-void CurveScreenGroups(bool p, uint8_t* f, const uint8_t* m1, const uint8_t*, std::size_t n) { CurveScreenGroups_sse2(p, f, m1, n); }
-void TintSoftLightGroups(bool p, uint8_t* f, const uint8_t* m1, const uint8_t*, std::size_t n) { TintSoftLightGroups_sse2(p, f, m1, n); }
+void CurveScreenGroups(bool p, uint8_t* f, const uint8_t* m1, const uint8_t*, std::size_t n) {
+  CurveScreenGroups_sse2(p, f, m1, n);
+}
+void TintSoftLightGroups(bool p, uint8_t* f, const uint8_t* m1, const uint8_t*, std::size_t n) {
+  TintSoftLightGroups_sse2(p, f, m1, n);
+}
 void TintSoftDarkenGroups(bool p, uint8_t* f, const uint8_t* m1, const uint8_t* m2, std::size_t n) {
   TintSoftDarkenGroups_sse2(p, f, m1, m2, n);
 }
-void SoftOverlayScreenGroups(bool p, uint8_t* f, const uint8_t* m1, const uint8_t*, std::size_t n) { SoftOverlayScreenGroups_sse2(p, f, m1, n); }
+void SoftOverlayScreenGroups(bool p, uint8_t* f, const uint8_t* m1, const uint8_t*, std::size_t n) {
+  SoftOverlayScreenGroups_sse2(p, f, m1, n);
+}
 #else
 constexpr GroupsImpl CurveScreenGroups = nullptr, TintSoftLightGroups = nullptr, TintSoftDarkenGroups = nullptr,
                      SoftOverlayScreenGroups = nullptr;
@@ -67,49 +75,53 @@ constexpr GroupsImpl CurveScreenGroups = nullptr, TintSoftLightGroups = nullptr,
 template <PrimitiveLevel L>
 void CurveScreen(unsigned char* frame, int width, int height, unsigned char** masks) {
   const ColorTable& table = CurveScreenTable();
-  RunType(L, CurveScreenGroups, frame, width, height, masks, 1, [&](uint8_t* f, const uint8_t* m1, const uint8_t*, int n) {
-    ApplyColorTable(f, n, 1, table, 10);
-    ScreenBlend(L, f, m1, n, 1, 1.0);
-  });
+  RunType(L, CurveScreenGroups, frame, width, height, masks, 1,
+          [&](uint8_t* f, const uint8_t* m1, const uint8_t*, int n) {
+            ApplyColorTable(f, n, 1, table, 10);
+            ScreenBlend(L, f, m1, n, 1, 1.0);
+          });
 }
 
 template <PrimitiveLevel L>
 void TintSoftLight(unsigned char* frame, int width, int height, unsigned char** masks) {
   const ColorTable& base = TintSoftLightBaseTable();
   const ColorTable& segment = TintSoftLightSegmentTable();
-  RunType(L, TintSoftLightGroups, frame, width, height, masks, 1, [&](uint8_t* f, const uint8_t* m1, const uint8_t*, int n) {
-    LightenColor(L, f, n, 1, kTintSoftLightLighten, 0.4);
-    ExclusionColor(L, ExclusionFamily::kB, f, n, 1, kTintSoftLightExclusion, 0.2);
-    ApplyColorTable(f, n, 1, base, 0);
-    SoftLightBlendFixed(f, m1, n, 1, 0.4);
-    ApplyColorTable(f, n, 1, segment, 99);
-  });
+  RunType(L, TintSoftLightGroups, frame, width, height, masks, 1,
+          [&](uint8_t* f, const uint8_t* m1, const uint8_t*, int n) {
+            LightenColor(L, f, n, 1, kTintSoftLightLighten, 0.4);
+            ExclusionColor(L, ExclusionFamily::kB, f, n, 1, kTintSoftLightExclusion, 0.2);
+            ApplyColorTable(f, n, 1, base, 0);
+            SoftLightBlendFixed(f, m1, n, 1, 0.4);
+            ApplyColorTable(f, n, 1, segment, 99);
+          });
 }
 
 template <PrimitiveLevel L>
 void TintSoftDarken(unsigned char* frame, int width, int height, unsigned char** masks) {
-  RunType(L, TintSoftDarkenGroups, frame, width, height, masks, 2, [&](uint8_t* f, const uint8_t* m1, const uint8_t* m2, int n) {
-    ExclusionColor(L, ExclusionFamily::kA, f, n, 1, kTintSoftDarkenExclusion, 0.2);
-    BrightnessContrast(L, f, 25, -5, 0, n, 1);
-    if (L == PrimitiveLevel::kPlain)
-      SoftLightBlend(f, m1, n, 1, 0.5);
-    else
-      SoftLightBlendFixed(f, m1, n, 1, 0.5);
-    DarkenByMask(L, f, m2, n, 1);
-  });
+  RunType(L, TintSoftDarkenGroups, frame, width, height, masks, 2,
+          [&](uint8_t* f, const uint8_t* m1, const uint8_t* m2, int n) {
+            ExclusionColor(L, ExclusionFamily::kA, f, n, 1, kTintSoftDarkenExclusion, 0.2);
+            BrightnessContrast(L, f, 25, -5, 0, n, 1);
+            if (L == PrimitiveLevel::kPlain)
+              SoftLightBlend(f, m1, n, 1, 0.5);
+            else
+              SoftLightBlendFixed(f, m1, n, 1, 0.5);
+            DarkenByMask(L, f, m2, n, 1);
+          });
 }
 
 template <PrimitiveLevel L>
 void SoftOverlayScreen(unsigned char* frame, int width, int height, unsigned char** masks) {
-  RunType(L, SoftOverlayScreenGroups, frame, width, height, masks, 1, [&](uint8_t* f, const uint8_t* m1, const uint8_t*, int n) {
-    BrightnessContrast(L, f, 15, -10, 0, n, 1);
-    if (L == PrimitiveLevel::kPlain)
-      SoftLightBlend(f, m1, n, 1, 1.0);
-    else
-      SoftLightBlendFixed(f, m1, n, 1, 1.0);
-    OverlayBlend(L, f, m1, n, 1, 0.3);
-    ScreenBlend(L, f, m1, n, 1, 0.3);
-  });
+  RunType(L, SoftOverlayScreenGroups, frame, width, height, masks, 1,
+          [&](uint8_t* f, const uint8_t* m1, const uint8_t*, int n) {
+            BrightnessContrast(L, f, 15, -10, 0, n, 1);
+            if (L == PrimitiveLevel::kPlain)
+              SoftLightBlend(f, m1, n, 1, 1.0);
+            else
+              SoftLightBlendFixed(f, m1, n, 1, 1.0);
+            OverlayBlend(L, f, m1, n, 1, 0.3);
+            ScreenBlend(L, f, m1, n, 1, 0.3);
+          });
 }
 
 }  // namespace

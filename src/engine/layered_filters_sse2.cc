@@ -253,11 +253,24 @@ void SegmentPass(uint8_t* frame, std::size_t pixels, const ColorTable& table) {
 
 void PrepareLayeredGroups(int type) {
   switch (type) {
-    case 12: (void)ScreenPlainPairs(); break;
-    case 13: (void)TintSoftLightPairs(); (void)TintSoftLightPlainPairs(); break;
-    case 14: (void)TintSoftDarkenPairs(); (void)TintSoftDarkenPlainPairs(); (void)DarkenPlainPairs(); break;
-    case 15: (void)SoftOverlayScreenPairs(); (void)SoftOverlayScreenPlainPairs(); break;
-    default: break;
+    case 12:
+      (void)ScreenPlainPairs();
+      break;
+    case 13:
+      (void)TintSoftLightPairs();
+      (void)TintSoftLightPlainPairs();
+      break;
+    case 14:
+      (void)TintSoftDarkenPairs();
+      (void)TintSoftDarkenPlainPairs();
+      (void)DarkenPlainPairs();
+      break;
+    case 15:
+      (void)SoftOverlayScreenPairs();
+      (void)SoftOverlayScreenPlainPairs();
+      break;
+    default:
+      break;
   }
 }
 

@@ -18,9 +18,15 @@ void MaskOpRun_c(MaskOp op, bool full, int k, uint8_t* frame, const uint8_t* mas
   for (std::size_t i = 0; i < bytes; ++i) {
     const int x = frame[i], m = mask[i];
     switch (op) {
-      case MaskOp::kScreen: frame[i] = full ? ScreenFull(x, m) : ScreenMix(x, m, k); break;
-      case MaskOp::kOverlay: frame[i] = full ? OverlayFull(x, m) : OverlayMix(x, m, k); break;
-      case MaskOp::kDarken: frame[i] = DarkenFixed(x, m); break;
+      case MaskOp::kScreen:
+        frame[i] = full ? ScreenFull(x, m) : ScreenMix(x, m, k);
+        break;
+      case MaskOp::kOverlay:
+        frame[i] = full ? OverlayFull(x, m) : OverlayMix(x, m, k);
+        break;
+      case MaskOp::kDarken:
+        frame[i] = DarkenFixed(x, m);
+        break;
     }
   }
 }
@@ -31,9 +37,15 @@ void ColourOpRun_c(ColourOp op, bool full, int k, uint32_t colour, uint8_t* fram
     for (int ch = 0; ch < 3; ++ch) {
       const int x = px[ch], c = static_cast<int>((colour >> (8 * ch)) & 0xff);
       switch (op) {
-        case ColourOp::kLighten: px[ch] = full ? LightenFull(x, c) : LightenMix(x, c, k); break;
-        case ColourOp::kExclusionA: px[ch] = full ? ExclusionAFull(x, c) : ExclusionAMix(x, c, k); break;
-        case ColourOp::kExclusionB: px[ch] = full ? ExclusionBFull(x, c) : ExclusionBMix(x, c, k); break;
+        case ColourOp::kLighten:
+          px[ch] = full ? LightenFull(x, c) : LightenMix(x, c, k);
+          break;
+        case ColourOp::kExclusionA:
+          px[ch] = full ? ExclusionAFull(x, c) : ExclusionAMix(x, c, k);
+          break;
+        case ColourOp::kExclusionB:
+          px[ch] = full ? ExclusionBFull(x, c) : ExclusionBMix(x, c, k);
+          break;
       }
     }
   }
@@ -41,11 +53,16 @@ void ColourOpRun_c(ColourOp op, bool full, int k, uint32_t colour, uint8_t* fram
 
 uint8_t PairValue(PairOp op, double param, int x, int m) {
   switch (op) {
-    case PairOp::kScreenPlain: return ScreenPlain(x, m, param, 1.0 - param);
-    case PairOp::kOverlayPlain: return PlainStore(OverlayValue(x, m), x, param);
-    case PairOp::kSoftLightPlain: return PlainStore(SoftLightValue(x, m), x, param);
-    case PairOp::kDarkenPlain: return DarkenPlain(x, m);
-    case PairOp::kSoftLightFixed: return SoftLightFixed(x, m, SqrtTable()[x], static_cast<int>(param));
+    case PairOp::kScreenPlain:
+      return ScreenPlain(x, m, param, 1.0 - param);
+    case PairOp::kOverlayPlain:
+      return PlainStore(OverlayValue(x, m), x, param);
+    case PairOp::kSoftLightPlain:
+      return PlainStore(SoftLightValue(x, m), x, param);
+    case PairOp::kDarkenPlain:
+      return DarkenPlain(x, m);
+    case PairOp::kSoftLightFixed:
+      return SoftLightFixed(x, m, SqrtTable()[x], static_cast<int>(param));
   }
   return static_cast<uint8_t>(x);
 }
@@ -155,19 +172,19 @@ const uint8_t* SqrtTable() {
   return table.entries;
 }
 
-void ScreenBlend(PrimitiveLevel level, uint8_t* frame, const uint8_t* mask, int width, int height,
-                 double opacity) {
+void ScreenBlend(PrimitiveLevel level, uint8_t* frame, const uint8_t* mask, int width, int height, double opacity) {
   const std::size_t pixels = PixelCount(width, height);
-  if (level == PrimitiveLevel::kPlain) return blend::PairOpRun(blend::PairOp::kScreenPlain, opacity, frame, mask, pixels);
+  if (level == PrimitiveLevel::kPlain)
+    return blend::PairOpRun(blend::PairOp::kScreenPlain, opacity, frame, mask, pixels);
   const int k = blend::WeightTrunc(opacity);
   const bool full = k > (level == PrimitiveLevel::kMmx ? 254 : 255);
   blend::RunMaskOp(blend::MaskOp::kScreen, full, k, frame, mask, GroupedPixels(level, pixels) * 4);
 }
 
-void OverlayBlend(PrimitiveLevel level, uint8_t* frame, const uint8_t* mask, int width, int height,
-                  double opacity) {
+void OverlayBlend(PrimitiveLevel level, uint8_t* frame, const uint8_t* mask, int width, int height, double opacity) {
   const std::size_t pixels = PixelCount(width, height);
-  if (level == PrimitiveLevel::kPlain) return blend::PairOpRun(blend::PairOp::kOverlayPlain, opacity, frame, mask, pixels);
+  if (level == PrimitiveLevel::kPlain)
+    return blend::PairOpRun(blend::PairOp::kOverlayPlain, opacity, frame, mask, pixels);
   const int k = blend::WeightTrunc(opacity);
   blend::RunMaskOp(blend::MaskOp::kOverlay, k > 255, k, frame, mask, GroupedPixels(level, pixels) * 4);
 }
@@ -181,8 +198,7 @@ void SoftLightBlendFixed(uint8_t* frame, const uint8_t* mask, int width, int hei
   blend::PairOpRun(blend::PairOp::kSoftLightFixed, k, frame, mask, PixelCount(width, height));
 }
 
-void LightenColor(PrimitiveLevel level, uint8_t* frame, int width, int height, uint32_t colour,
-                  double opacity) {
+void LightenColor(PrimitiveLevel level, uint8_t* frame, int width, int height, uint32_t colour, double opacity) {
   const std::size_t pixels = PixelCount(width, height);
   if (level == PrimitiveLevel::kPlain)
     return blend::RunColourCurves(frame, pixels, colour,

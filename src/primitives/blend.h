@@ -29,9 +29,12 @@ inline std::size_t PixelCount(int width, int height) {
 // Pixels a level processes out of `pixels`: all (plain) or whole groups.
 inline std::size_t GroupedPixels(PrimitiveLevel level, std::size_t pixels) {
   switch (level) {
-    case PrimitiveLevel::kMmx: return pixels & ~std::size_t{1};
-    case PrimitiveLevel::kSse2: return pixels & ~std::size_t{3};
-    default: return pixels;
+    case PrimitiveLevel::kMmx:
+      return pixels & ~std::size_t{1};
+    case PrimitiveLevel::kSse2:
+      return pixels & ~std::size_t{3};
+    default:
+      return pixels;
   }
 }
 
@@ -39,17 +42,14 @@ inline std::size_t GroupedPixels(PrimitiveLevel level, std::size_t pixels) {
 // i < 255, entry 255 = 255. Filled once per process, never rewritten.
 const uint8_t* SqrtTable();
 
-void ScreenBlend(PrimitiveLevel level, uint8_t* frame, const uint8_t* mask, int width, int height,
-                 double opacity);
-void OverlayBlend(PrimitiveLevel level, uint8_t* frame, const uint8_t* mask, int width, int height,
-                  double opacity);
+void ScreenBlend(PrimitiveLevel level, uint8_t* frame, const uint8_t* mask, int width, int height, double opacity);
+void OverlayBlend(PrimitiveLevel level, uint8_t* frame, const uint8_t* mask, int width, int height, double opacity);
 // Floating-point soft light; plain only.
 void SoftLightBlend(uint8_t* frame, const uint8_t* mask, int width, int height, double opacity);
 // Integer soft light through SqrtTable, bytes 0..2, every pixel; one routine for all levels.
 void SoftLightBlendFixed(uint8_t* frame, const uint8_t* mask, int width, int height, double opacity);
 // colour: bytes 0, 1, 2 are B, G, R. The SIMD levels keep the frame's byte 3.
-void LightenColor(PrimitiveLevel level, uint8_t* frame, int width, int height, uint32_t colour,
-                  double opacity);
+void LightenColor(PrimitiveLevel level, uint8_t* frame, int width, int height, uint32_t colour, double opacity);
 void ExclusionColor(PrimitiveLevel level, ExclusionFamily family, uint8_t* frame, int width, int height,
                     uint32_t colour, double opacity);
 // Blends toward black by the mask (the filters' second mask); no opacity.

@@ -99,7 +99,10 @@ inline uint8_t DarkenPlain(int x, int m) {
 // ---- SIMD variants (8.8 fixed point on all four bytes) ----
 
 inline int ScreenSum(int x, int m) { return x + m - ((x * m) >> 8); }  // 0..256
-inline uint8_t ScreenFull(int x, int m) { const int s = ScreenSum(x, m); return static_cast<uint8_t>(s > 255 ? 255 : s); }
+inline uint8_t ScreenFull(int x, int m) {
+  const int s = ScreenSum(x, m);
+  return static_cast<uint8_t>(s > 255 ? 255 : s);
+}
 inline uint8_t ScreenMix(int x, int m, int k) {
   return static_cast<uint8_t>((ScreenSum(x, m) * k + x * (255 - k)) >> 8);
 }
@@ -135,8 +138,7 @@ inline uint8_t DarkenFixed(int x, int m) { return static_cast<uint8_t>(((255 - m
 
 // Integer soft light, sq = SqrtTable[x].
 inline uint8_t SoftLightFixed(int x, int m, int sq, int k) {
-  const int d = m < 128 ? FloorShift(2 * (256 - x) * (m - 128) * x, 16)
-                        : FloorShift(2 * (sq - x) * (m - 128), 8);
+  const int d = m < 128 ? FloorShift(2 * (256 - x) * (m - 128) * x, 16) : FloorShift(2 * (sq - x) * (m - 128), 8);
   return static_cast<uint8_t>(k > 254 ? x + d : x + FloorShift(d * k, 8));
 }
 

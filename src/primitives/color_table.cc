@@ -87,8 +87,8 @@ void BrightnessContrastCurve(int contrast, int brightness, uint8_t curve[256]) {
   }
 }
 
-void BrightnessContrast(PrimitiveLevel level, uint8_t* frame, int contrast, int brightness, int /*reserved*/,
-                        int width, int height) {
+void BrightnessContrast(PrimitiveLevel level, uint8_t* frame, int contrast, int brightness, int /*reserved*/, int width,
+                        int height) {
   uint8_t curve[256];
   BrightnessContrastCurve(contrast, brightness, curve);
   const std::size_t pixels = GroupedPixels(level, PixelCount(width, height));

@@ -30,12 +30,12 @@ struct Kernel {
 };
 
 const Kernel kKernels[] = {
-    {"12 plain", CurveScreenPlain, L::kPlain, 12},           {"12 mmx", CurveScreenMmx, L::kMmx, 12},
-    {"12 sse2", CurveScreenSse2, L::kSse2, 12},              {"13 plain", TintSoftLightPlain, L::kPlain, 13},
-    {"13 mmx", TintSoftLightMmx, L::kMmx, 13},               {"13 sse2", TintSoftLightSse2, L::kSse2, 13},
-    {"14 plain", TintSoftDarkenPlain, L::kPlain, 14},        {"14 mmx", TintSoftDarkenMmx, L::kMmx, 14},
-    {"14 sse2", TintSoftDarkenSse2, L::kSse2, 14},           {"15 plain", SoftOverlayScreenPlain, L::kPlain, 15},
-    {"15 mmx", SoftOverlayScreenMmx, L::kMmx, 15},           {"15 sse2", SoftOverlayScreenSse2, L::kSse2, 15},
+    {"12 plain", CurveScreenPlain, L::kPlain, 12},    {"12 mmx", CurveScreenMmx, L::kMmx, 12},
+    {"12 sse2", CurveScreenSse2, L::kSse2, 12},       {"13 plain", TintSoftLightPlain, L::kPlain, 13},
+    {"13 mmx", TintSoftLightMmx, L::kMmx, 13},        {"13 sse2", TintSoftLightSse2, L::kSse2, 13},
+    {"14 plain", TintSoftDarkenPlain, L::kPlain, 14}, {"14 mmx", TintSoftDarkenMmx, L::kMmx, 14},
+    {"14 sse2", TintSoftDarkenSse2, L::kSse2, 14},    {"15 plain", SoftOverlayScreenPlain, L::kPlain, 15},
+    {"15 mmx", SoftOverlayScreenMmx, L::kMmx, 15},    {"15 sse2", SoftOverlayScreenSse2, L::kSse2, 15},
 };
 
 // A frame with its fitted-mask slots (masks 1 and 2, two scratch slots).

@@ -24,10 +24,9 @@ struct Job {
 };
 
 const Job kJobs[] = {
-    {DFS::FT_CurveScreen, kAll, 1},          {DFS::FT_TintSoftLight, CPU_MMX, 1},
-    {DFS::FT_TintSoftDarken, kAll, 2},       {DFS::FT_SoftOverlayScreen, 0, 1},
-    {DFS::FT_TintSoftLight, kAll, 1},        {DFS::FT_CurveScreen, 0, 1},
-    {DFS::FT_SoftOverlayScreen, kAll, 1},    {DFS::FT_TintSoftDarken, CPU_MMX, 2},
+    {DFS::FT_CurveScreen, kAll, 1},       {DFS::FT_TintSoftLight, CPU_MMX, 1},  {DFS::FT_TintSoftDarken, kAll, 2},
+    {DFS::FT_SoftOverlayScreen, 0, 1},    {DFS::FT_TintSoftLight, kAll, 1},     {DFS::FT_CurveScreen, 0, 1},
+    {DFS::FT_SoftOverlayScreen, kAll, 1}, {DFS::FT_TintSoftDarken, CPU_MMX, 2},
 };
 
 // Runs the jobs from `first` on, wrapping around: a fresh engine per job,

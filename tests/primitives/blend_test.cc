@@ -84,34 +84,60 @@ uint32_t Grey(uint8_t c) { return c * 0x010101u; }
 
 struct EdgeCase {
   const char* what;
-  std::function<void(L, uint8_t*, const uint8_t*)> run;  // on a 4-pixel frame and mask
+  std::function<void(L, uint8_t*, const uint8_t*)> run;  // on a 2 x 2 frame and mask
   uint8_t x, m;
   int expected[3];  // plain, MMX, SSE2; -1 when the case does not apply to that level
 };
 
+using Runner = std::function<void(L, uint8_t*, const uint8_t*)>;
+
+// Runners on a 2 x 2 frame and mask.
+Runner Screen(double op) {
+  return [op](L l, uint8_t* f, const uint8_t* m) { ScreenBlend(l, f, m, 2, 2, op); };
+}
+Runner Overlay(double op) {
+  return [op](L l, uint8_t* f, const uint8_t* m) { OverlayBlend(l, f, m, 2, 2, op); };
+}
+Runner SoftFixed(double op) {
+  return [op](L, uint8_t* f, const uint8_t* m) { SoftLightBlendFixed(f, m, 2, 2, op); };
+}
+Runner SoftFloat(double op) {
+  return [op](L, uint8_t* f, const uint8_t* m) { SoftLightBlend(f, m, 2, 2, op); };
+}
+Runner Lighten(uint8_t c, double op) {
+  return [=](L l, uint8_t* f, const uint8_t*) { LightenColor(l, f, 2, 2, Grey(c), op); };
+}
+Runner Exclusion(ExclusionFamily family, uint8_t c, double op) {
+  return [=](L l, uint8_t* f, const uint8_t*) { ExclusionColor(l, family, f, 2, 2, Grey(c), op); };
+}
+Runner Darken() {
+  return [](L l, uint8_t* f, const uint8_t* m) { DarkenByMask(l, f, m, 2, 2); };
+}
+
 TEST(BlendPrimitives, EdgeValuesPerVariant) {
   const double almostOne = 1.0 - 5e-7;
+  using F = ExclusionFamily;
   const EdgeCase cases[] = {
-      {"screen black on black", [](L l, uint8_t* f, const uint8_t* m) { ScreenBlend(l, f, m, 2, 2, 1.0); }, 0, 0, {1, 0, 0}},
-      {"screen white on white", [](L l, uint8_t* f, const uint8_t* m) { ScreenBlend(l, f, m, 2, 2, 1.0); }, 255, 255, {255, 255, 255}},
-      {"screen always mixes in plain", [=](L l, uint8_t* f, const uint8_t* m) { ScreenBlend(l, f, m, 2, 2, almostOne); }, 0, 200, {200, 200, 199}},
+      {"screen black on black", Screen(1.0), 0, 0, {1, 0, 0}},
+      {"screen white on white", Screen(1.0), 255, 255, {255, 255, 255}},
+      {"screen always mixes in plain", Screen(almostOne), 0, 200, {200, 200, 199}},
       // k = 255: full path for MMX (k > 254), mix for SSE2 (k > 255)
-      {"screen at k 255", [](L l, uint8_t* f, const uint8_t* m) { ScreenBlend(l, f, m, 2, 2, 255.5 / 256); }, 0, 200, {-1, 200, 199}},
-      {"overlay x 127 multiplies", [](L l, uint8_t* f, const uint8_t* m) { OverlayBlend(l, f, m, 2, 2, 1.0); }, 127, 255, {254, 253, 253}},
-      {"overlay x 128 screens", [](L l, uint8_t* f, const uint8_t* m) { OverlayBlend(l, f, m, 2, 2, 1.0); }, 128, 0, {1, 1, 1}},
-      {"fixed soft light x 255 m 0", [](L, uint8_t* f, const uint8_t* m) { SoftLightBlendFixed(f, m, 2, 2, 1.0); }, 255, 0, {254, 254, 254}},
-      {"fixed soft light x 0", [](L, uint8_t* f, const uint8_t* m) { SoftLightBlendFixed(f, m, 2, 2, 1.0); }, 0, 255, {0, 0, 0}},
-      {"float soft light x 255 m 0", [](L, uint8_t* f, const uint8_t* m) { SoftLightBlend(f, m, 2, 2, 1.0); }, 255, 0, {255, -1, -1}},
-      {"exclusion A white on white", [](L l, uint8_t* f, const uint8_t*) { ExclusionColor(l, ExclusionFamily::kA, f, 2, 2, Grey(255), 1.0); }, 255, 0, {0, 2, 2}},
-      {"exclusion B white on white", [](L l, uint8_t* f, const uint8_t*) { ExclusionColor(l, ExclusionFamily::kB, f, 2, 2, Grey(255), 1.0); }, 255, 0, {0, 2, 2}},
-      {"darken by white mask", [](L l, uint8_t* f, const uint8_t* m) { DarkenByMask(l, f, m, 2, 2); }, 200, 255, {0, 0, 0}},
-      {"darken by black mask", [](L l, uint8_t* f, const uint8_t* m) { DarkenByMask(l, f, m, 2, 2); }, 255, 0, {255, 254, 254}},
+      {"screen at k 255", Screen(255.5 / 256), 0, 200, {-1, 200, 199}},
+      {"overlay x 127 multiplies", Overlay(1.0), 127, 255, {254, 253, 253}},
+      {"overlay x 128 screens", Overlay(1.0), 128, 0, {1, 1, 1}},
+      {"fixed soft light x 255 m 0", SoftFixed(1.0), 255, 0, {254, 254, 254}},
+      {"fixed soft light x 0", SoftFixed(1.0), 0, 255, {0, 0, 0}},
+      {"float soft light x 255 m 0", SoftFloat(1.0), 255, 0, {255, -1, -1}},
+      {"exclusion A white on white", Exclusion(F::kA, 255, 1.0), 255, 0, {0, 2, 2}},
+      {"exclusion B white on white", Exclusion(F::kB, 255, 1.0), 255, 0, {0, 2, 2}},
+      {"darken by white mask", Darken(), 200, 255, {0, 0, 0}},
+      {"darken by black mask", Darken(), 255, 0, {255, 254, 254}},
       // opacity 1 - 5e-7 skips the plain mix: the mix would give one less
-      {"lighten almost opaque", [=](L l, uint8_t* f, const uint8_t*) { LightenColor(l, f, 2, 2, Grey(200), almostOne); }, 10, 0, {200, 200, 200}},
-      {"lighten just below", [](L l, uint8_t* f, const uint8_t*) { LightenColor(l, f, 2, 2, Grey(200), 1.0 - 2e-6); }, 10, 0, {199, 200, 200}},
-      {"lighten at 0.4", [](L l, uint8_t* f, const uint8_t*) { LightenColor(l, f, 2, 2, Grey(200), 0.4); }, 10, 0, {86, 85, 85}},
-      {"exclusion almost opaque", [=](L l, uint8_t* f, const uint8_t*) { ExclusionColor(l, ExclusionFamily::kA, f, 2, 2, Grey(255), almostOne); }, 0, 0, {255, 254, 254}},
-      {"exclusion just below", [](L l, uint8_t* f, const uint8_t*) { ExclusionColor(l, ExclusionFamily::kA, f, 2, 2, Grey(255), 1.0 - 2e-6); }, 0, 0, {254, 254, 254}},
+      {"lighten almost opaque", Lighten(200, almostOne), 10, 0, {200, 200, 200}},
+      {"lighten just below", Lighten(200, 1.0 - 2e-6), 10, 0, {199, 200, 200}},
+      {"lighten at 0.4", Lighten(200, 0.4), 10, 0, {86, 85, 85}},
+      {"exclusion almost opaque", Exclusion(F::kA, 255, almostOne), 0, 0, {255, 254, 254}},
+      {"exclusion just below", Exclusion(F::kA, 255, 1.0 - 2e-6), 0, 0, {254, 254, 254}},
   };
   for (const EdgeCase& c : cases) {
     for (int li = 0; li < 3; ++li) {
@@ -151,9 +177,11 @@ TEST(BlendPrimitives, EveryBytePairMatchesModel) {
   std::vector<PairCase> cases;
   for (double op : {0.3, 0.5, 1.0, 1.0 - 5e-7}) {
     const std::string at = " at " + std::to_string(op);
-    cases.push_back({"plain screen" + at, [op](uint8_t* f, const uint8_t* m) { ScreenBlend(L::kPlain, f, m, 256, 256, op); },
+    cases.push_back({"plain screen" + at,
+                     [op](uint8_t* f, const uint8_t* m) { ScreenBlend(L::kPlain, f, m, 256, 256, op); },
                      [op](int x, int m) { return model::ScreenPlain(x, m, op); }, false});
-    cases.push_back({"plain overlay" + at, [op](uint8_t* f, const uint8_t* m) { OverlayBlend(L::kPlain, f, m, 256, 256, op); },
+    cases.push_back({"plain overlay" + at,
+                     [op](uint8_t* f, const uint8_t* m) { OverlayBlend(L::kPlain, f, m, 256, 256, op); },
                      [op](int x, int m) { return model::OverlayPlain(x, m, op); }, false});
     cases.push_back({"soft light" + at, [op](uint8_t* f, const uint8_t* m) { SoftLightBlend(f, m, 256, 256, op); },
                      [op](int x, int m) { return model::SoftLightPlain(x, m, op); }, false});
@@ -194,7 +222,7 @@ TEST(BlendPrimitives, EveryBytePairMatchesModel) {
 }
 
 TEST(BlendPrimitives, SqrtTableSamples) {
-  const int samples[][2] = {{0, 0},     {1, 16},    {2, 22},    {3, 27},    {4, 32},
+  const int samples[][2] = {{0, 0},    {1, 16},    {2, 22},    {3, 27},    {4, 32},
                             {64, 128}, {250, 253}, {252, 254}, {254, 255}, {255, 255}};
   for (const auto& s : samples) EXPECT_EQ(SqrtTable()[s[0]], s[1]) << "entry " << s[0];
   for (int i = 0; i < 256; ++i) EXPECT_EQ(SqrtTable()[i], model::Sqrt(i)) << "entry " << i;
@@ -203,13 +231,14 @@ TEST(BlendPrimitives, SqrtTableSamples) {
 // Every primitive on a 5 x 3 frame: plain changes all 15 pixels, MMX leaves the
 // last one and SSE2 the last three as they were.
 TEST(BlendPrimitives, GroupRemaindersKeepTheirValues) {
-  using Run = std::function<void(L, uint8_t*, const uint8_t*)>;
-  const std::pair<const char*, Run> ops[] = {
+  const std::pair<const char*, Runner> ops[] = {
       {"screen", [](L l, uint8_t* f, const uint8_t* m) { ScreenBlend(l, f, m, 5, 3, 0.3); }},
       {"overlay", [](L l, uint8_t* f, const uint8_t* m) { OverlayBlend(l, f, m, 5, 3, 0.3); }},
       {"lighten", [](L l, uint8_t* f, const uint8_t*) { LightenColor(l, f, 5, 3, Grey(200), 0.4); }},
-      {"exclusion A", [](L l, uint8_t* f, const uint8_t*) { ExclusionColor(l, ExclusionFamily::kA, f, 5, 3, Grey(200), 0.2); }},
-      {"exclusion B", [](L l, uint8_t* f, const uint8_t*) { ExclusionColor(l, ExclusionFamily::kB, f, 5, 3, Grey(200), 0.2); }},
+      {"exclusion A",
+       [](L l, uint8_t* f, const uint8_t*) { ExclusionColor(l, ExclusionFamily::kA, f, 5, 3, Grey(200), 0.2); }},
+      {"exclusion B",
+       [](L l, uint8_t* f, const uint8_t*) { ExclusionColor(l, ExclusionFamily::kB, f, 5, 3, Grey(200), 0.2); }},
       {"darken", [](L l, uint8_t* f, const uint8_t* m) { DarkenByMask(l, f, m, 5, 3); }},
   };
   for (const auto& [name, run] : ops) {
@@ -244,9 +273,12 @@ TEST(BlendPrimitives, ImplementationsAgree) {
       {"screen", [](L l, uint8_t* f, const uint8_t* m, int w, int h, double op) { ScreenBlend(l, f, m, w, h, op); }},
       {"overlay", [](L l, uint8_t* f, const uint8_t* m, int w, int h, double op) { OverlayBlend(l, f, m, w, h, op); }},
       {"darken", [](L l, uint8_t* f, const uint8_t* m, int w, int h, double) { DarkenByMask(l, f, m, w, h); }},
-      {"lighten", [](L l, uint8_t* f, const uint8_t* m, int w, int h, double op) { LightenColor(l, f, w, h, m[0] * 0x01010101u, op); }},
-      {"exclusion A", [](L l, uint8_t* f, const uint8_t* m, int w, int h, double op) { ExclusionColor(l, ExclusionFamily::kA, f, w, h, m[1] * 0x010101u, op); }},
-      {"exclusion B", [](L l, uint8_t* f, const uint8_t* m, int w, int h, double op) { ExclusionColor(l, ExclusionFamily::kB, f, w, h, m[2] * 0x010101u, op); }},
+      {"lighten", [](L l, uint8_t* f, const uint8_t* m, int w, int h,
+                     double op) { LightenColor(l, f, w, h, m[0] * 0x01010101u, op); }},
+      {"exclusion A", [](L l, uint8_t* f, const uint8_t* m, int w, int h,
+                         double op) { ExclusionColor(l, ExclusionFamily::kA, f, w, h, m[1] * 0x010101u, op); }},
+      {"exclusion B", [](L l, uint8_t* f, const uint8_t* m, int w, int h,
+                         double op) { ExclusionColor(l, ExclusionFamily::kB, f, w, h, m[2] * 0x010101u, op); }},
   };
   test::CheckOptions options;
   options.trials = 20;

@@ -82,7 +82,8 @@ TEST(ColorTables, ApplyModes) {
   auto table = std::make_unique<ColorTable>();
   for (int block = 0; block < 65; ++block)
     for (int i = 0; i < 768; ++i)
-      table->bytes[block * 768 + i] = static_cast<uint8_t>(block == 0 ? (i / 256) * 80 + (i % 256) / 4 : block * 3 + i / 256);
+      table->bytes[block * 768 + i] =
+          static_cast<uint8_t>(block == 0 ? (i / 256) * 80 + (i % 256) / 4 : block * 3 + i / 256);
   // B, G, R, A per pixel: white, black, and (B 40, G 100, R 60): luma (40 + 200 + 60) >> 4 = 18.
   const uint8_t input[] = {255, 255, 255, 9, 0, 0, 0, 8, 40, 100, 60, 7};
   std::vector<uint8_t> frame(input, input + 12);
@@ -107,7 +108,8 @@ TEST(ColorTables, BrightnessContrastSamples) {
         std::vector<uint8_t> frame(16, static_cast<uint8_t>(in));
         BrightnessContrast(level, frame.data(), settings[s][0], settings[s][1], 0, 4, 1);
         for (int i = 0; i < 16; ++i)
-          EXPECT_EQ(frame[i], i % 4 == 3 ? in : out) << "contrast " << settings[s][0] << " input " << in << " byte " << i;
+          EXPECT_EQ(frame[i], i % 4 == 3 ? in : out)
+              << "contrast " << settings[s][0] << " input " << in << " byte " << i;
       }
     }
   }
