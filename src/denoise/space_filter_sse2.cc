@@ -1,36 +1,43 @@
-// SSE2 spatial filter. The only serial dependency within a row is on the left
-// neighbour, so each row piece first computes, 16 pixels at a time, everything
-// that does not involve it (from D7 = sum |c - n| and S7 = 4c + 6 + sum n over
-// the other seven neighbours); a branch-free scalar pass then adds the left
-// neighbour, running the serial chains of four rows side by side.
+// SSE2 spatial filter. Within a row the only serial dependency is on the left
+// neighbour, so the work splits in two:
+//  - per row piece of 16 pixels, vectors compute everything that does not
+//    involve the left neighbour: c, S7 = 4c + 6 + the sum of the other seven
+//    neighbours and T = max(0, 80 - D7), D7 the sum of |c - n| over them (the
+//    pixel filters when |c - left| < T);
+//  - eight rows run side by side, one per 16-bit lane, so the serial chain
+//    advances eight pixels per step.
+// Row i of a band of eight runs two pieces behind row i - 1: its upper
+// neighbours (up to one column past its piece) are final by then and its lower
+// ones untouched, exactly as in plain raster order.
 #include "common/cpu.h"
 
 #if LUMOCONV2_ARCH_X86
 #include <emmintrin.h>
 
 #include <cstddef>
+#include <cstring>
 
 #include "denoise/denoise_kernels.h"
 
 namespace lumoconv2 {
 namespace {
 
-constexpr int kChunk = 64;  // pixels per row piece; a multiple of 16
-constexpr int kBand = 4;    // rows advanced together
+constexpr int kPiece = 16;  // pixels of one row per step
+constexpr int kLanes = 8;   // rows per band
+constexpr int kDiv12Mulhi = 2 * kDiv12Mul;  // x / 12 == (x * 5462) >> 16 on 0..3066
+static_assert(kDiv12Shift == 15, "the 16-bit high multiply assumes a shift of 15");
 
 inline __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
-// Per pixel the vector pass leaves S7 and, from D7, the window of left values
-// that still filter: |c - l| < 80 - D7  <=>  (unsigned)(l - lo) < range with
-// lo = c + D7 - 79 and range = max(0, 159 - 2 * D7).
-struct Partials {
-  alignas(16) uint16_t s7[kChunk];
-  alignas(16) int16_t lo[kChunk];
-  alignas(16) uint8_t range[kChunk];
+// One row's piece: c, S7 and T per pixel, 16-bit.
+struct Piece {
+  alignas(16) int16_t c[kPiece];
+  alignas(16) int16_t s7[kPiece];
+  alignas(16) int16_t t[kPiece];
 };
 
-// The same for one pixel (the tail of the vector loop).
-inline void Partial(const uint8_t* p, int stride, Partials& out, int k) {
+// The partials of one pixel (pieces shorter than 16 at the end of a row).
+inline void Partial(const uint8_t* p, int stride, Piece& out, int k) {
   const int c = p[0];
   const uint8_t* up = p - stride;
   const uint8_t* dn = p + stride;
@@ -40,13 +47,13 @@ inline void Partial(const uint8_t* p, int stride, Partials& out, int k) {
     d += c > v ? c - v : v - c;
     s += v;
   }
-  out.s7[k] = static_cast<uint16_t>(s);
-  out.lo[k] = static_cast<int16_t>(c + d - 79);
-  out.range[k] = static_cast<uint8_t>(d < 80 ? 159 - 2 * d : 0);
+  out.c[k] = static_cast<int16_t>(c);
+  out.s7[k] = static_cast<int16_t>(s);
+  out.t[k] = static_cast<int16_t>(d < 80 ? 80 - d : 0);
 }
 
-// 16 pixels from p; reads columns -1 .. 16 around them.
-inline void Partial16(const uint8_t* p, int stride, Partials& out, int k) {
+// The partials of 16 pixels from p; reads columns -1 .. 16 around them.
+inline void Partial16(const uint8_t* p, int stride, Piece& out) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i c = Load16(p);
   const __m128i n[7] = {Load16(p - stride - 1), Load16(p - stride), Load16(p - stride + 1),
@@ -63,90 +70,110 @@ inline void Partial16(const uint8_t* p, int stride, Partials& out, int k) {
     slo = _mm_add_epi16(slo, _mm_unpacklo_epi8(v, zero));
     shi = _mm_add_epi16(shi, _mm_unpackhi_epi8(v, zero));
   }
-  // t = max(0, 80 - D7); range = 2t - 1 (0 when t = 0); lo = c - (t - 1).
   const __m128i t = _mm_subs_epu8(_mm_set1_epi8(80), d7);
-  const __m128i one = _mm_set1_epi8(1);
-  const __m128i tm1 = _mm_subs_epu8(t, one);
-  _mm_store_si128(reinterpret_cast<__m128i*>(out.s7 + k), slo);
-  _mm_store_si128(reinterpret_cast<__m128i*>(out.s7 + k + 8), shi);
-  _mm_store_si128(reinterpret_cast<__m128i*>(out.lo + k), _mm_sub_epi16(clo, _mm_unpacklo_epi8(tm1, zero)));
-  _mm_store_si128(reinterpret_cast<__m128i*>(out.lo + k + 8), _mm_sub_epi16(chi, _mm_unpackhi_epi8(tm1, zero)));
-  _mm_store_si128(reinterpret_cast<__m128i*>(out.range + k), _mm_subs_epu8(_mm_add_epi8(t, t), one));
+  _mm_store_si128(reinterpret_cast<__m128i*>(out.c), clo);
+  _mm_store_si128(reinterpret_cast<__m128i*>(out.c + 8), chi);
+  _mm_store_si128(reinterpret_cast<__m128i*>(out.s7), slo);
+  _mm_store_si128(reinterpret_cast<__m128i*>(out.s7 + 8), shi);
+  _mm_store_si128(reinterpret_cast<__m128i*>(out.t), _mm_unpacklo_epi8(t, zero));
+  _mm_store_si128(reinterpret_cast<__m128i*>(out.t + 8), _mm_unpackhi_epi8(t, zero));
 }
 
-// The serial pass: only the left neighbour is added here, without branches.
-inline uint32_t FinishPixel(uint8_t* p, uint32_t left, const Partials& part, int k) {
-  const uint32_t c = *p;
-  const uint32_t f = ((part.s7[k] + left) * static_cast<uint32_t>(kDiv12Mul)) >> kDiv12Shift;
-  const bool take = static_cast<uint32_t>(static_cast<int>(left) - part.lo[k]) <
-                    static_cast<uint32_t>(part.range[k]);
-  left = take ? f : c;
-  *p = static_cast<uint8_t>(left);
-  return left;
+// Transposes the 8 x 8 block of 16-bit values at column `col` of eight arrays.
+inline void Transpose8(const int16_t* const* rows, int col, __m128i* out) {
+  __m128i r[8];
+  for (int i = 0; i < 8; ++i) r[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(rows[i] + col));
+  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+  const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+  const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+  const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+  const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+  const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+  const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+  const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+  out[0] = _mm_unpacklo_epi64(b0, b4), out[1] = _mm_unpackhi_epi64(b0, b4);
+  out[2] = _mm_unpacklo_epi64(b1, b5), out[3] = _mm_unpackhi_epi64(b1, b5);
+  out[4] = _mm_unpacklo_epi64(b2, b6), out[5] = _mm_unpackhi_epi64(b2, b6);
+  out[6] = _mm_unpacklo_epi64(b3, b7), out[7] = _mm_unpackhi_epi64(b3, b7);
 }
 
-// Pixels [from, n) of a piece whose pixels before `from` are done.
-inline void FinishRowFrom(uint8_t* row, int from, int n, const Partials& part) {
-  uint32_t left = row[from - 1];
-  for (int k = from; k < n; ++k) left = FinishPixel(row + k, left, part, k);
-}
-
-// N rows' pieces of at least n pixels each: N independent serial chains
-// interleaved over their first n pixels.
-template <int N>
-inline void FinishRows(uint8_t* const* rows, const Partials* const* part, int n) {
-  uint32_t left[N];
-  for (int i = 0; i < N; ++i) left[i] = rows[i][-1];
-  for (int k = 0; k < n; ++k)
-    for (int i = 0; i < N; ++i) left[i] = FinishPixel(rows[i] + k, left[i], *part[i], k);
-}
-
-// Partials of columns [x0, x1) of a row.
-inline void Prepare(uint8_t* row, int w, int x0, int x1, Partials& part) {
-  int x = x0;
-  // A vector of 16 reads up to column x + 16, which must exist.
-  for (; x + 16 < w && x + 16 <= x1; x += 16) Partial16(row + x, w, part, x - x0);
-  for (; x < x1; ++x) Partial(row + x, w, part, x - x0);
+// Transposes 8 vectors of 8 16-bit lanes in place (row k lane i -> row i lane k).
+inline void Transpose8InPlace(__m128i* v) {
+  alignas(16) int16_t tmp[8][8];
+  for (int k = 0; k < 8; ++k) _mm_store_si128(reinterpret_cast<__m128i*>(tmp[k]), v[k]);
+  const int16_t* rows[8] = {tmp[0], tmp[1], tmp[2], tmp[3], tmp[4], tmp[5], tmp[6], tmp[7]};
+  Transpose8(rows, 0, v);
 }
 
 }  // namespace
 
-// Rows go in bands of four, row i of a band two pieces behind row i - 1: its
-// upper neighbours (up to one column past its piece) are then final and its
-// lower ones untouched, exactly as in plain raster order.
 void SpaceFilterPlane_sse2(uint8_t* plane, int w, int h) {
   if (w < 3 || h < 3) return;
-  const int pieces = (w - 2 + kChunk - 1) / kChunk;
-  Partials part[kBand];
-  for (int y0 = 1; y0 < h - 1; y0 += kBand) {
-    const int rows = h - 1 - y0 < kBand ? h - 1 - y0 : kBand;
+  const int pieces = (w - 2 + kPiece - 1) / kPiece;
+  Piece piece[kLanes];
+  std::memset(piece, 0, sizeof piece);
+  const int16_t* cRows[kLanes];
+  const int16_t* sRows[kLanes];
+  const int16_t* tRows[kLanes];
+  for (int i = 0; i < kLanes; ++i) cRows[i] = piece[i].c, sRows[i] = piece[i].s7, tRows[i] = piece[i].t;
+  const __m128i mul = _mm_set1_epi16(static_cast<int16_t>(kDiv12Mulhi));
+  for (int y0 = 1; y0 < h - 1; y0 += kLanes) {
+    const int rows = h - 1 - y0 < kLanes ? h - 1 - y0 : kLanes;
+    __m128i left = _mm_setzero_si128();  // lane i: the last output of row i
     for (int step = 0; step < pieces + 2 * (rows - 1); ++step) {
-      uint8_t* at[kBand];
-      const Partials* parts[kBand];
-      int n[kBand];
-      int active = 0, common = kChunk;
-      for (int i = 0; i < rows; ++i) {
+      uint8_t* at[kLanes];
+      int n[kLanes];
+      alignas(16) int16_t border[kLanes];
+      bool starts = false;
+      for (int i = 0; i < kLanes; ++i) {
         const int j = step - 2 * i;
-        if (j < 0 || j >= pieces) continue;
-        const int x0 = 1 + j * kChunk, x1 = x0 + kChunk < w - 1 ? x0 + kChunk : w - 1;
+        n[i] = 0;
+        if (i >= rows || j < 0 || j >= pieces) continue;
+        const int x0 = 1 + j * kPiece;
+        n[i] = w - 1 - x0 < kPiece ? w - 1 - x0 : kPiece;
         uint8_t* row = plane + static_cast<std::size_t>(y0 + i) * w;
-        Prepare(row, w, x0, x1, part[i]);
-        at[active] = row + x0;
-        parts[active] = &part[i];
-        n[active] = x1 - x0;
-        if (n[active] < common) common = n[active];
-        ++active;
+        at[i] = row + x0;
+        if (n[i] == kPiece && x0 + kPiece < w) {
+          Partial16(at[i], w, piece[i]);
+        } else {
+          for (int k = 0; k < n[i]; ++k) Partial(at[i] + k, w, piece[i], k);
+        }
+        if (j == 0) {
+          starts = true;
+          border[i] = row[0];
+        }
       }
-      // Interleave the common length of the active pieces, then finish each.
-      switch (active) {
-        case 1: FinishRows<1>(at, parts, common); break;
-        case 2: FinishRows<2>(at, parts, common); break;
-        case 3: FinishRows<3>(at, parts, common); break;
-        case 4: FinishRows<4>(at, parts, common); break;
-        default: break;
+      if (starts) {
+        // Rows entering the band take their left border pixel; the others keep
+        // the last value of their previous piece.
+        alignas(16) int16_t l[kLanes];
+        _mm_store_si128(reinterpret_cast<__m128i*>(l), left);
+        for (int i = 0; i < kLanes; ++i)
+          if (n[i] && step - 2 * i == 0) l[i] = border[i];
+        left = _mm_load_si128(reinterpret_cast<const __m128i*>(l));
       }
-      for (int i = 0; i < active; ++i)
-        if (n[i] > common) FinishRowFrom(at[i], common, n[i], *parts[i]);
+      __m128i out[kPiece];
+      for (int half = 0; half < kPiece; half += 8) {
+        __m128i c[8], s[8], t[8];
+        Transpose8(cRows, half, c);
+        Transpose8(sRows, half, s);
+        Transpose8(tRows, half, t);
+        for (int k = 0; k < 8; ++k) {
+          const __m128i f = _mm_mulhi_epu16(_mm_add_epi16(s[k], left), mul);
+          const __m128i ad = _mm_sub_epi16(_mm_max_epi16(c[k], left), _mm_min_epi16(c[k], left));
+          const __m128i take = _mm_cmpgt_epi16(t[k], ad);
+          left = _mm_or_si128(_mm_and_si128(take, f), _mm_andnot_si128(take, c[k]));
+          out[half + k] = left;
+        }
+      }
+      Transpose8InPlace(out);
+      Transpose8InPlace(out + 8);
+      for (int i = 0; i < kLanes; ++i) {
+        if (!n[i]) continue;
+        alignas(16) uint8_t bytes[kPiece];
+        _mm_store_si128(reinterpret_cast<__m128i*>(bytes), _mm_packus_epi16(out[i], out[8 + i]));
+        std::memcpy(at[i], bytes, static_cast<std::size_t>(n[i]));
+      }
     }
   }
 }
