@@ -96,5 +96,28 @@ void MaskRefitBench(benchmark::State& state) {
 }
 BENCHMARK(MaskRefitBench)->Name("MaskRefit_640x480_to_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
 
+// The engine's whole refit path: frames alternate between 1920x1080 and
+// 1920x1076, so every DoFilter refits (allocation, scaling, scratch slots)
+// and then runs the FT_CurveMultiply kernel once.
+void EngineRefitBench(benchmark::State& state) {
+  std::vector<uint8_t> maskPixels = SyntheticBytes(640 * 480 * 4, 7);
+  tagBITMAP mask{0, 640, 480, 640 * 4, 1, 32, maskPixels.data()};
+  const std::vector<tagBITMAP*> masks{&mask};
+  CDFSFilter engine;
+  if (!engine.Initial(DFS::FT_CurveMultiply, &masks, 640, 480)) {
+    state.SkipWithError("Initial failed");
+    return;
+  }
+  std::vector<uint8_t> frame = SyntheticBytes(kBytes);
+  int height = kFrameHeight;
+  for (auto _ : state) {
+    height = height == kFrameHeight ? kFrameHeight - 4 : kFrameHeight;
+    engine.DoFilter(frame.data(), kFrameWidth, height);
+    benchmark::ClobberMemory();
+  }
+  ReportFrame(state, kPixels, kBytes);
+}
+BENCHMARK(EngineRefitBench)->Name("EngineRefitAndFrame_640x480_to_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace lumoconv2::bench

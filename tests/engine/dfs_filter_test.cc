@@ -3,6 +3,7 @@
 #include <cstring>
 #include <numeric>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "common/fit_rgb32.h"
@@ -63,6 +64,7 @@ TEST(Engine, DetectCpuFeatures) {
 }
 
 TEST(Engine, FreshEngineAcceptsNoneWithoutLooking) {
+  static_assert(!std::is_copy_constructible_v<CDFSFilter> && !std::is_copy_assignable_v<CDFSFilter>);
   CDFSFilter f;
   EXPECT_TRUE(f.Initial(DFS::FT_None, nullptr, 0, 0));
   std::vector<uint8_t> frame(12, 7);
