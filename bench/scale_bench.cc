@@ -1,6 +1,8 @@
-// CNewScale at 4 bytes per pixel, 1280x720 <-> 1920x1080, next to the peer's
-// bilinear ARGB scaler on the same bytes.
+// CNewScale at 4 bytes per pixel and CCovRGBYV12Resize (planar 4:2:0 and
+// RGB32 frames), 1280x720 <-> 1920x1080, next to the peer's bilinear scalers on
+// the same bytes.
 #include "bench_util.h"
+#include "lumoconv2/cov_rgb_yv12_resize.h"
 #include "lumoconv2/new_scale.h"
 
 #if LUMOCONV2_HAVE_LIBYUV
@@ -41,6 +43,64 @@ void ScalePeer(benchmark::State& state, Geometry g) {
   }
   ReportFrame(state, std::size_t{1} * g.dw * g.dh, dst.size());
 }
+#endif
+
+// Whole frames through CCovRGBYV12Resize: format 9 (planar) or 1 (RGB32).
+void ResizeOurs(benchmark::State& state, Geometry g, uint32_t format) {
+  const std::size_t srcBytes = format == 9 ? std::size_t{1} * g.sw * g.sh * 3 / 2 : std::size_t{4} * g.sw * g.sh;
+  const std::size_t dstBytes = format == 9 ? std::size_t{1} * g.dw * g.dh * 3 / 2 : std::size_t{4} * g.dw * g.dh;
+  const std::vector<uint8_t> src = SyntheticBytes(srcBytes);
+  std::vector<uint8_t> dst(dstBytes);
+  CCovRGBYV12Resize resize;
+  const _VIFHead s{format, g.sw, g.sh}, d{format, g.dw, g.dh};
+  if (!resize.Init(&s, &d, 0) || !resize.Convert(src.data(), dst.data())) {
+    state.SkipWithError("resize failed");
+    return;
+  }
+  for (auto _ : state) {
+    resize.Convert(src.data(), dst.data());
+    benchmark::ClobberMemory();
+  }
+  ReportFrame(state, std::size_t{1} * g.dw * g.dh, dst.size());
+}
+
+#if LUMOCONV2_HAVE_LIBYUV
+void ResizePlanarPeer(benchmark::State& state, Geometry g) {
+  const std::vector<uint8_t> src = SyntheticBytes(std::size_t{1} * g.sw * g.sh * 3 / 2);
+  std::vector<uint8_t> dst(std::size_t{1} * g.dw * g.dh * 3 / 2);
+  const uint8_t* s = src.data();
+  uint8_t* d = dst.data();
+  const std::size_t sy = std::size_t{1} * g.sw * g.sh, dy = std::size_t{1} * g.dw * g.dh;
+  for (auto _ : state) {
+    libyuv::I420Scale(s, g.sw, s + sy, g.sw / 2, s + sy * 5 / 4, g.sw / 2, g.sw, g.sh, d, g.dw, d + dy, g.dw / 2,
+                      d + dy * 5 / 4, g.dw / 2, g.dw, g.dh, libyuv::kFilterBilinear);
+    benchmark::ClobberMemory();
+  }
+  ReportFrame(state, std::size_t{1} * g.dw * g.dh, dst.size());
+}
+#endif
+
+BENCHMARK_CAPTURE(ResizeOurs, up_yv12, kUp, 9)
+    ->Name("Resize_720p_to_1080p_yv12/lumoconv2")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ResizeOurs, down_yv12, kDown, 9)
+    ->Name("Resize_1080p_to_720p_yv12/lumoconv2")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ResizeOurs, up_rgb32, kUp, 1)
+    ->Name("Resize_720p_to_1080p_rgb32/lumoconv2")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ResizeOurs, down_rgb32, kDown, 1)
+    ->Name("Resize_1080p_to_720p_rgb32/lumoconv2")
+    ->Unit(benchmark::kMillisecond);
+#if LUMOCONV2_HAVE_LIBYUV
+BENCHMARK_CAPTURE(ResizePlanarPeer, up, kUp)->Name("Resize_720p_to_1080p_yv12/libyuv")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ResizePlanarPeer, down, kDown)
+    ->Name("Resize_1080p_to_720p_yv12/libyuv")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScalePeer, up_rgb32, kUp)->Name("Resize_720p_to_1080p_rgb32/libyuv")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScalePeer, down_rgb32, kDown)
+    ->Name("Resize_1080p_to_720p_rgb32/libyuv")
+    ->Unit(benchmark::kMillisecond);
 #endif
 
 BENCHMARK_CAPTURE(ScaleOurs, up, kUp)->Name("CNewScale_720p_to_1080p_bpp4/lumoconv2")->Unit(benchmark::kMillisecond);

@@ -19,12 +19,30 @@ void BuildPlaneAxis(int dn, int sn, int32_t* index, int32_t* fraction) {
   }
 }
 
-void PlaneRowH_c(const uint8_t* s, int sw, uint8_t* m, const int32_t* index, const int32_t* fraction, int count,
-                 bool /*last*/) {
-  for (int x = 0; x < count; ++x) {
-    const int32_t i = index[x];
-    m[x] = PlaneBlend(s[i], s[i + 1 < sw ? i + 1 : sw - 1], fraction[x]);
+void BuildPlaneHBlocks(const int32_t* index, const int32_t* fraction, int count, PlaneHBlock* blocks) {
+  for (int b = 0; b < count / 16; ++b) {
+    PlaneHBlock& k = blocks[b];
+    const int x0 = b * 16;
+    k.base = index[x0];
+    k.vector = index[x0 + 15] + 1 - k.base < 32;
+    for (int c = 0; c < 16; ++c) {
+      const int a = index[x0 + c] - k.base;
+      k.idx[c] = static_cast<uint8_t>(k.vector ? a : 0);
+      k.idx[16 + c] = static_cast<uint8_t>(k.vector ? a + 1 : 0);
+      k.weight[c] = static_cast<int16_t>(fraction[x0 + c] * 32);
+    }
   }
+}
+
+void PlaneRowHTail(const uint8_t* s, int sw, uint8_t* m, const PlaneHTable& t, int from) {
+  for (int x = from; x < t.count; ++x) {
+    const int32_t i = t.index[x];
+    m[x] = PlaneBlend(s[i], s[i + 1 < sw ? i + 1 : sw - 1], t.fraction[x]);
+  }
+}
+
+void PlaneRowH_c(const uint8_t* s, int sw, std::size_t /*avail*/, uint8_t* m, const PlaneHTable& t) {
+  PlaneRowHTail(s, sw, m, t, 0);
 }
 
 void PlaneRowV_c(const uint8_t* r0, const uint8_t* r1, int32_t f, uint8_t* d, int n) {
@@ -50,15 +68,18 @@ int ResizePlaneWith(const PlaneRowFns& fns, const uint8_t* src, int sw, int sh, 
     return 0;
   if (dw != sw && !work) return 0;
   int32_t index[kPlaneMaxWidth], fraction[kPlaneMaxWidth];
+  PlaneHBlock blocks[kPlaneMaxWidth / 16];
   const std::size_t dwz = static_cast<std::size_t>(dw), swz = static_cast<std::size_t>(sw);
 
   const uint8_t* m = src;
   if (dw != sw) {
     BuildPlaneAxis(dw, sw, index, fraction);
+    BuildPlaneHBlocks(index, fraction, dw - 1, blocks);
+    const PlaneHTable table{index, fraction, blocks, dw - 1};
     for (int r = 0; r < sh; ++r) {
       const uint8_t* s = src + r * swz;
       uint8_t* out = work + r * dwz;
-      fns.horizontal(s, sw, out, index, fraction, dw - 1, r == sh - 1);
+      fns.horizontal(s, sw, (static_cast<std::size_t>(sh) - r) * swz, out, table);
       out[dw - 1] = s[index[dw - 1]];
     }
     m = work;

@@ -4,6 +4,7 @@
 #ifndef LUMOCONV2_SCALE_PLANE_RESIZE_H
 #define LUMOCONV2_SCALE_PLANE_RESIZE_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/cpu.h"
@@ -25,11 +26,30 @@ inline uint8_t PlaneBlend(uint8_t a, uint8_t b, int32_t f) {
   return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
+// 16 interpolated columns of the horizontal pass described for a shuffle:
+// their taps lie within the 32 bytes at `base` (vector = 1; 0 when they span
+// more), tap a of column c is byte idx[c] of that window and tap b byte
+// idx[16 + c] (as 0..31), weight 32 * fraction.
+struct PlaneHBlock {
+  int32_t base;
+  int32_t vector;
+  uint8_t idx[32];
+  int16_t weight[16];
+};
+
+// One axis of the horizontal pass, shared by every row of a plane.
+struct PlaneHTable {
+  const int32_t* index;
+  const int32_t* fraction;
+  const PlaneHBlock* blocks;  // count / 16 whole blocks
+  int count;                  // interpolated columns: dw - 1
+};
+void BuildPlaneHBlocks(const int32_t* index, const int32_t* fraction, int count, PlaneHBlock* blocks);
+
 // Horizontal pass over one row, columns 0..count-1: m[x] = blend of s[index[x]]
-// and s[index[x] + 1] (the latter kept within the row of sw bytes). `last` says
-// the row is the plane's last, so no read may go past s[sw - 1].
-using PlaneRowHFn = void (*)(const uint8_t* s, int sw, uint8_t* m, const int32_t* index, const int32_t* fraction,
-                             int count, bool last);
+// and s[index[x] + 1] (the latter kept within the row of sw bytes). `avail`
+// bytes from s on belong to the plane; no read goes past them.
+using PlaneRowHFn = void (*)(const uint8_t* s, int sw, std::size_t avail, uint8_t* m, const PlaneHTable& t);
 // Vertical pass over one row of n bytes: d[x] = blend of r0[x] and r1[x] with f.
 using PlaneRowVFn = void (*)(const uint8_t* r0, const uint8_t* r1, int32_t f, uint8_t* d, int n);
 
@@ -38,16 +58,16 @@ struct PlaneRowFns {
   PlaneRowVFn vertical;
 };
 
-void PlaneRowH_c(const uint8_t* s, int sw, uint8_t* m, const int32_t* index, const int32_t* fraction, int count,
-                 bool last);
+void PlaneRowH_c(const uint8_t* s, int sw, std::size_t avail, uint8_t* m, const PlaneHTable& t);
+// Columns from..count-1 of the row, per pixel: the tail of every implementation.
+void PlaneRowHTail(const uint8_t* s, int sw, uint8_t* m, const PlaneHTable& t, int from);
 void PlaneRowV_c(const uint8_t* r0, const uint8_t* r1, int32_t f, uint8_t* d, int n);
 #if LUMOCONV2_ARCH_X86
-// 16 (SSE2) or 32 (AVX2) columns per step; the remainder per pixel as above.
-void PlaneRowH_sse2(const uint8_t* s, int sw, uint8_t* m, const int32_t* index, const int32_t* fraction, int count,
-                    bool last);
+// Horizontal: 16 columns per step; vertical: 16 (SSE2) or 32 (AVX2) per step;
+// the remainders per pixel as above.
+void PlaneRowH_sse2(const uint8_t* s, int sw, std::size_t avail, uint8_t* m, const PlaneHTable& t);
 void PlaneRowV_sse2(const uint8_t* r0, const uint8_t* r1, int32_t f, uint8_t* d, int n);
-void PlaneRowH_avx2(const uint8_t* s, int sw, uint8_t* m, const int32_t* index, const int32_t* fraction, int count,
-                    bool last);
+void PlaneRowH_avx2(const uint8_t* s, int sw, std::size_t avail, uint8_t* m, const PlaneHTable& t);
 void PlaneRowV_avx2(const uint8_t* r0, const uint8_t* r1, int32_t f, uint8_t* d, int n);
 #endif
 

@@ -44,17 +44,18 @@ inline __m128i Horizontal8(const uint8_t* s, const int32_t* index, const int32_t
 
 }  // namespace
 
-void PlaneRowH_sse2(const uint8_t* s, int sw, uint8_t* m, const int32_t* index, const int32_t* fraction, int count,
-                    bool last) {
-  // The last row, and rows one pixel wide, whose tap pairs could reach past the plane.
-  if (last || sw < 2) return PlaneRowH_c(s, sw, m, index, fraction, count, last);
+void PlaneRowH_sse2(const uint8_t* s, int sw, std::size_t /*avail*/, uint8_t* m, const PlaneHTable& t) {
+  // A pair s[i], s[i + 1] stays in the row for every interpolated column once
+  // the row has 2 pixels; rows of 1 take the per-pixel path.
   int x = 0;
-  for (; x + 16 <= count; x += 16) {
-    const __m128i v = _mm_packus_epi16(Horizontal8(s, index + x, fraction + x),
-                                       Horizontal8(s, index + x + 8, fraction + x + 8));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(m + x), v);
+  if (sw >= 2) {
+    for (; x + 16 <= t.count; x += 16) {
+      const __m128i v = _mm_packus_epi16(Horizontal8(s, t.index + x, t.fraction + x),
+                                         Horizontal8(s, t.index + x + 8, t.fraction + x + 8));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(m + x), v);
+    }
   }
-  PlaneRowH_c(s, sw, m + x, index + x, fraction + x, count - x, last);
+  PlaneRowHTail(s, sw, m, t, x);
 }
 
 void PlaneRowV_sse2(const uint8_t* r0, const uint8_t* r1, int32_t f, uint8_t* d, int n) {
