@@ -1,5 +1,12 @@
-// YV12 -> packed RGB, SSE2 implementations: 16 pixels of one row per step,
-// the pixels past the last whole step through the scalar row models.
+// YV12 -> packed RGB, SSE2 implementations: 16 pixels (8 blocks) of one row
+// per step, the pixels past the last whole step through the scalar row models.
+//
+// Each 16-bit lane holds one block: the even and the odd pixel of the block sit
+// in two vectors beside their chroma sample, so chroma is never duplicated. The
+// table method's exact 32-bit products a * f are split into 16-bit parts from
+// 8a (which fits 16 bits): h = mulhi(8a, f) = floor(a f / 8192) and
+// 8l = mullo(8a, f) = 8 (a f mod 8192), so
+// floor((pY + pC) / 8192) = hY + hC + carry out of the 16-bit sum 8lY + 8lC.
 #include "common/cpu.h"
 
 #if LUMOCONV2_ARCH_X86
@@ -9,70 +16,72 @@
 
 namespace lumoconv2 {
 namespace {
-
-// 16 pixels: Y in 16-bit lanes (lo = pixels 0..7, hi = 8..15) and the chroma of
-// each pixel (every sample repeated for its two columns), all minus their offset.
-struct Samples16 {
-  __m128i ylo, yhi, ulo, uhi, vlo, vhi;
+// 8 blocks: Y - 16 of the even and the odd pixels, U - 128, V - 128.
+struct Blocks {
+  __m128i ye, yo, uc, vc;
 };
 
-inline Samples16 LoadSamples16(const uint8_t* y, const uint8_t* u, const uint8_t* v) {
+inline Blocks LoadBlocks(const uint8_t* y, const uint8_t* u, const uint8_t* v) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i c16 = _mm_set1_epi16(16), c128 = _mm_set1_epi16(128);
   const __m128i yb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y));
-  __m128i ub = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(u));
-  __m128i vb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v));
-  ub = _mm_unpacklo_epi8(ub, ub);
-  vb = _mm_unpacklo_epi8(vb, vb);
-  return {_mm_sub_epi16(_mm_unpacklo_epi8(yb, zero), c16),
-          _mm_sub_epi16(_mm_unpackhi_epi8(yb, zero), c16),
-          _mm_sub_epi16(_mm_unpacklo_epi8(ub, zero), c128),
-          _mm_sub_epi16(_mm_unpackhi_epi8(ub, zero), c128),
-          _mm_sub_epi16(_mm_unpacklo_epi8(vb, zero), c128),
-          _mm_sub_epi16(_mm_unpackhi_epi8(vb, zero), c128)};
+  const __m128i ub = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(u));
+  const __m128i vb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v));
+  return {_mm_sub_epi16(_mm_and_si128(yb, _mm_set1_epi16(0xff)), c16), _mm_sub_epi16(_mm_srli_epi16(yb, 8), c16),
+          _mm_sub_epi16(_mm_unpacklo_epi8(ub, zero), c128), _mm_sub_epi16(_mm_unpacklo_epi8(vb, zero), c128)};
 }
 
-// Fixed-point channels of 8 pixels, unclamped 16-bit. Every sum fits 16 bits
-// except 74 Yc + 129 Uc above 32767, where the saturated sum still gives B > 255.
-struct Channels8 {
-  __m128i b, g, r;
+// Channel values (unclamped 16-bit) of the even and the odd pixels.
+struct Pair {
+  __m128i e, o;
+};
+struct Channels {
+  Pair b, g, r;
 };
 
-inline Channels8 FixedPoint8(__m128i yc, __m128i uc, __m128i vc) {
-  const __m128i y = _mm_mullo_epi16(yc, _mm_set1_epi16(74));
-  const __m128i r = _mm_add_epi16(y, _mm_mullo_epi16(vc, _mm_set1_epi16(102)));
-  const __m128i g = _mm_add_epi16(y, _mm_add_epi16(_mm_mullo_epi16(uc, _mm_set1_epi16(-25)),
-                                                   _mm_mullo_epi16(vc, _mm_set1_epi16(-52))));
-  const __m128i b = _mm_adds_epi16(y, _mm_mullo_epi16(uc, _mm_set1_epi16(129)));
-  return {_mm_srai_epi16(b, 6), _mm_srai_epi16(g, 6), _mm_srai_epi16(r, 6)};
+// Clamps to 0..255 and interleaves even and odd pixels: 16 bytes in order.
+inline __m128i ToBytes(Pair p) {
+  const __m128i packed = _mm_packus_epi16(p.e, p.o);  // e0..e7, o0..o7
+  return _mm_unpacklo_epi8(packed, _mm_srli_si128(packed, 8));
 }
 
-// Factor pairs for _mm_madd_epi16: lanes (lo, hi, lo, hi, ...).
-inline __m128i FactorPair(int32_t lo, int32_t hi) {
-  return _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(lo) & 0xffffu) |
-                                             static_cast<uint32_t>(hi) << 16));
+// Fixed point: every sum fits 16 bits except 74 Yc + 129 Uc above 32767,
+// where the saturated sum still gives B > 255.
+inline Channels FixedPoint(const Blocks& k) {
+  const __m128i f74 = _mm_set1_epi16(74);
+  const __m128i ye = _mm_mullo_epi16(k.ye, f74), yo = _mm_mullo_epi16(k.yo, f74);
+  const __m128i rc = _mm_mullo_epi16(k.vc, _mm_set1_epi16(102));
+  const __m128i gc = _mm_add_epi16(_mm_mullo_epi16(k.uc, _mm_set1_epi16(-25)),
+                                   _mm_mullo_epi16(k.vc, _mm_set1_epi16(-52)));
+  const __m128i bc = _mm_mullo_epi16(k.uc, _mm_set1_epi16(129));
+  auto shift = [](__m128i v) { return _mm_srai_epi16(v, 6); };
+  return {{shift(_mm_adds_epi16(ye, bc)), shift(_mm_adds_epi16(yo, bc))},
+          {shift(_mm_add_epi16(ye, gc)), shift(_mm_add_epi16(yo, gc))},
+          {shift(_mm_add_epi16(ye, rc)), shift(_mm_add_epi16(yo, rc))}};
 }
 
-// (a * fa + b * fb) >> 13 for 8 lanes, exact in 32 bits, packed back to 16.
-inline __m128i MulAddShift13(__m128i a, __m128i b, __m128i factors) {
-  const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(a, b), factors);
-  const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(a, b), factors);
-  return _mm_packs_epi32(_mm_srai_epi32(lo, kTableShift), _mm_srai_epi32(hi, kTableShift));
+// a * f = 8192 h + l, 0 <= l < 8192, from a8 = 8a: h exact, l kept as 8l.
+struct Split {
+  __m128i h, l8;
+};
+inline Split SplitProduct(__m128i a8, int16_t f) {
+  const __m128i factor = _mm_set1_epi16(f);
+  return {_mm_mulhi_epi16(a8, factor), _mm_mullo_epi16(a8, factor)};
 }
+// Carry out of the unsigned 16-bit sum a + b of two multiples of 8: bit 16 of
+// a + b + 1, which avg_epu16 keeps.
+inline __m128i CarryOut(__m128i a, __m128i b) { return _mm_srli_epi16(_mm_avg_epu16(a, b), 15); }
+inline __m128i Combine(Split y, Split c) { return _mm_add_epi16(_mm_add_epi16(y.h, c.h), CarryOut(y.l8, c.l8)); }
 
-// Table-method B', G', R' of 8 pixels, unclamped 16-bit (-300..560).
-inline Channels8 Table8(__m128i yc, __m128i uc, __m128i vc) {
-  const __m128i fb = FactorPair(kTableLuma, kTableUBlue), fr = FactorPair(kTableLuma, kTableVRed);
-  const __m128i fg = FactorPair(kTableLuma, -kTableUGreen), fv = FactorPair(-kTableVGreen, 0);
-  const __m128i zero = _mm_setzero_si128();
-  // G: Yc * 9535 - Uc * 3203 - Vc * 6660 in 32 bits.
-  const __m128i glo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(yc, uc), fg),
-                                    _mm_madd_epi16(_mm_unpacklo_epi16(vc, zero), fv));
-  const __m128i ghi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(yc, uc), fg),
-                                    _mm_madd_epi16(_mm_unpackhi_epi16(vc, zero), fv));
-  return {MulAddShift13(yc, uc, fb),
-          _mm_packs_epi32(_mm_srai_epi32(glo, kTableShift), _mm_srai_epi32(ghi, kTableShift)),
-          MulAddShift13(yc, vc, fr)};
+// Table method: B', G', R' exactly as (table sums) >> 13.
+inline Channels TableMethod(const Blocks& k) {
+  const __m128i ye8 = _mm_slli_epi16(k.ye, 3), yo8 = _mm_slli_epi16(k.yo, 3);
+  const __m128i uc8 = _mm_slli_epi16(k.uc, 3), vc8 = _mm_slli_epi16(k.vc, 3);
+  const Split ye = SplitProduct(ye8, kTableLuma), yo = SplitProduct(yo8, kTableLuma);
+  const Split cb = SplitProduct(uc8, kTableUBlue), cr = SplitProduct(vc8, kTableVRed);
+  const Split g1 = SplitProduct(uc8, -kTableUGreen), g2 = SplitProduct(vc8, -kTableVGreen);
+  const Split cg = {_mm_add_epi16(_mm_add_epi16(g1.h, g2.h), CarryOut(g1.l8, g2.l8)), _mm_add_epi16(g1.l8, g2.l8)};
+  return {{Combine(ye, cb), Combine(yo, cb)}, {Combine(ye, cg), Combine(yo, cg)}, {Combine(ye, cr), Combine(yo, cr)}};
 }
 
 // Interleaves four byte planes into 16 four-byte pixels (c0 first in memory).
@@ -117,19 +126,20 @@ inline void StoreRgb24x16(uint8_t* dst, __m128i b8, __m128i g8, __m128i r8) {
 }
 
 template <class L>
+inline void StoreBytes(uint8_t* dst, const Channels& c) {
+  const __m128i b8 = ToBytes(c.b), g8 = ToBytes(c.g), r8 = ToBytes(c.r);
+  if constexpr (L::kBytes == 3)
+    StoreRgb24x16(dst, b8, g8, r8);
+  else
+    StoreLayout16<L>(dst, b8, g8, r8);
+}
+
+template <class L>
 void FixedPointRow(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
                    std::ptrdiff_t count) {
   std::ptrdiff_t x = 0;
-  for (; x + 16 <= count; x += 16) {
-    const Samples16 s = LoadSamples16(y + x, u + x / 2, v + x / 2);
-    const Channels8 lo = FixedPoint8(s.ylo, s.ulo, s.vlo), hi = FixedPoint8(s.yhi, s.uhi, s.vhi);
-    const __m128i b8 = _mm_packus_epi16(lo.b, hi.b), g8 = _mm_packus_epi16(lo.g, hi.g),
-                  r8 = _mm_packus_epi16(lo.r, hi.r);
-    if constexpr (L::kBytes == 3)
-      StoreRgb24x16(dst + x * 3, b8, g8, r8);
-    else
-      StoreLayout16<L>(dst + x * 4, b8, g8, r8);
-  }
+  for (; x + 16 <= count; x += 16)
+    StoreBytes<L>(dst + x * L::kBytes, FixedPoint(LoadBlocks(y + x, u + x / 2, v + x / 2)));
   FixedPointRowRange<L>(dst, y, u, v, x, count);
 }
 
@@ -137,27 +147,28 @@ template <class L>
 void TableRow(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
               std::ptrdiff_t count) {
   std::ptrdiff_t x = 0;
-  for (; x + 16 <= count; x += 16) {
-    const Samples16 s = LoadSamples16(y + x, u + x / 2, v + x / 2);
-    const Channels8 lo = Table8(s.ylo, s.ulo, s.vlo), hi = Table8(s.yhi, s.uhi, s.vhi);
-    StoreLayout16<L>(dst + x * 4, _mm_packus_epi16(lo.b, hi.b), _mm_packus_epi16(lo.g, hi.g),
-                     _mm_packus_epi16(lo.r, hi.r));
-  }
+  for (; x + 16 <= count; x += 16)
+    StoreBytes<L>(dst + x * 4, TableMethod(LoadBlocks(y + x, u + x / 2, v + x / 2)));
   TableRowRange<L>(dst, y, u, v, x, count);
 }
 
-// Error carry of one channel over 8 pixels. The carry entering pixel n is, in
-// its low three bits, the sum of the values of pixels 0..n-1 of the row, so an
-// exclusive prefix sum (mod 2^16, a multiple of 8) gives every carry at once.
-// `in` holds the carry entering the step in every lane; it becomes the one leaving.
-inline __m128i AddCarry(__m128i x, __m128i& in) {
-  __m128i s = _mm_add_epi16(x, _mm_slli_si128(x, 2));
+// Error carry of one channel over 8 blocks. The carry entering a pixel is, in
+// its low three bits, the sum of the values of the row's earlier pixels (mod
+// 2^16, a multiple of 8): with t = even + odd per block and P its inclusive
+// prefix sum over the blocks, the even pixel of block k gets in + P - t, the
+// odd one in + P - odd. `in` holds the entering carry in every lane and
+// becomes the leaving one.
+inline void AddCarry(Pair& p, __m128i& in) {
+  const __m128i t = _mm_add_epi16(p.e, p.o);
+  __m128i s = _mm_add_epi16(t, _mm_slli_si128(t, 2));
   s = _mm_add_epi16(s, _mm_slli_si128(s, 4));
-  s = _mm_add_epi16(s, _mm_slli_si128(s, 8));  // inclusive prefix sums
-  const __m128i carry = _mm_and_si128(_mm_add_epi16(_mm_sub_epi16(s, x), in), _mm_set1_epi16(7));
-  const __m128i total = _mm_add_epi16(s, in);
-  in = _mm_shuffle_epi32(_mm_shufflehi_epi16(total, 0xff), 0xff);
-  return _mm_add_epi16(x, carry);
+  s = _mm_add_epi16(_mm_add_epi16(s, _mm_slli_si128(s, 8)), in);
+  const __m128i seven = _mm_set1_epi16(7);
+  const __m128i ce = _mm_and_si128(_mm_sub_epi16(s, t), seven);
+  const __m128i co = _mm_and_si128(_mm_sub_epi16(s, p.o), seven);
+  in = _mm_shuffle_epi32(_mm_shufflehi_epi16(s, 0xff), 0xff);
+  p.e = _mm_add_epi16(p.e, ce);
+  p.o = _mm_add_epi16(p.o, co);
 }
 
 inline __m128i Clamp255(__m128i v) {
@@ -178,14 +189,14 @@ void CarryRow(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v
   __m128i cb = _mm_setzero_si128(), cg = cb, cr = cb;
   std::ptrdiff_t x = 0;
   for (; x + 16 <= count; x += 16) {
-    const Samples16 s = LoadSamples16(y + x, u + x / 2, v + x / 2);
-    const Channels8 lo = Table8(s.ylo, s.ulo, s.vlo);
-    const __m128i blo = AddCarry(lo.b, cb), glo = AddCarry(lo.g, cg), rlo = AddCarry(lo.r, cr);
-    const Channels8 hi = Table8(s.yhi, s.uhi, s.vhi);
-    const __m128i bhi = AddCarry(hi.b, cb), ghi = AddCarry(hi.g, cg), rhi = AddCarry(hi.r, cr);
+    Channels c = TableMethod(LoadBlocks(y + x, u + x / 2, v + x / 2));
+    AddCarry(c.b, cb);
+    AddCarry(c.g, cg);
+    AddCarry(c.r, cr);
+    const __m128i we = PackWord<F>(c.b.e, c.g.e, c.r.e), wo = PackWord<F>(c.b.o, c.g.o, c.r.o);
     __m128i* p = reinterpret_cast<__m128i*>(dst + x * 2);
-    _mm_storeu_si128(p, PackWord<F>(blo, glo, rlo));
-    _mm_storeu_si128(p + 1, PackWord<F>(bhi, ghi, rhi));
+    _mm_storeu_si128(p, _mm_unpacklo_epi16(we, wo));
+    _mm_storeu_si128(p + 1, _mm_unpackhi_epi16(we, wo));
   }
   RowCarry carry{_mm_cvtsi128_si32(cb) & 7, _mm_cvtsi128_si32(cg) & 7, _mm_cvtsi128_si32(cr) & 7};
   CarryRowRange<F>(dst, y, u, v, x, count, carry);
