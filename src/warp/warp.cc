@@ -22,6 +22,63 @@ void WarpGather(uint32_t* frame, const uint32_t* copy, const uint32_t* map, std:
   WarpGather_c(frame, copy, map, count);
 }
 
+namespace {
+
+// Tarjan's strongly connected components over the rows, where row y links to
+// every other row in lo[y]..hi[y]; iterative, so tall frames need no deep
+// stack. Rows come out group by group, groups in reverse topological order.
+void OrderRowGroups(const std::vector<uint32_t>& lo, const std::vector<uint32_t>& hi,
+                    std::vector<uint32_t>* emitted, std::vector<uint32_t>* groupSizes) {
+  const uint32_t H = static_cast<uint32_t>(lo.size());
+  constexpr uint32_t kUnvisited = 0xffffffffu;
+  std::vector<uint32_t> index(H, kUnvisited), low(H), stack;
+  std::vector<uint8_t> onStack(H, 0);
+  struct Frame {
+    uint32_t node, next;
+  };
+  std::vector<Frame> calls;
+  uint32_t counter = 0;
+  for (uint32_t root = 0; root < H; ++root) {
+    if (index[root] != kUnvisited) continue;
+    index[root] = low[root] = counter++;
+    stack.push_back(root);
+    onStack[root] = 1;
+    calls.push_back({root, lo[root]});
+    while (!calls.empty()) {
+      Frame& f = calls.back();
+      const uint32_t v = f.node;
+      if (f.next <= hi[v]) {
+        const uint32_t r = f.next++;
+        if (r == v) continue;
+        if (index[r] == kUnvisited) {
+          index[r] = low[r] = counter++;
+          stack.push_back(r);
+          onStack[r] = 1;
+          calls.push_back({r, lo[r]});  // invalidates f
+        } else if (onStack[r] && index[r] < low[v]) {
+          low[v] = index[r];
+        }
+        continue;
+      }
+      calls.pop_back();
+      if (!calls.empty() && low[v] < low[calls.back().node]) low[calls.back().node] = low[v];
+      if (low[v] == index[v]) {
+        const std::size_t before = emitted->size();
+        uint32_t w;
+        do {
+          w = stack.back();
+          stack.pop_back();
+          onStack[w] = 0;
+          emitted->push_back(w);
+        } while (w != v);
+        groupSizes->push_back(static_cast<uint32_t>(emitted->size() - before));
+      }
+    }
+  }
+}
+
+}  // namespace
+
 }  // namespace lumoconv2
 
 CBaseObject::~CBaseObject() { Release(); }
@@ -122,52 +179,8 @@ bool CBaseObject::BuildSchedule() {
       m_groupInPlace.push_back(0);
       largest = H;
     } else {
-      constexpr uint32_t kUnvisited = 0xffffffffu;
-      std::vector<uint32_t> index(H, kUnvisited), low(H), stack;
-      std::vector<uint8_t> onStack(H, 0);
-      struct Frame {
-        uint32_t node, next;
-      };
-      std::vector<Frame> calls;
-      std::vector<uint32_t> emitted, groupSizes;  // groups in reverse topological order
-      uint32_t counter = 0;
-      for (uint32_t root = 0; root < H; ++root) {
-        if (index[root] != kUnvisited) continue;
-        index[root] = low[root] = counter++;
-        stack.push_back(root);
-        onStack[root] = 1;
-        calls.push_back({root, lo[root]});
-        while (!calls.empty()) {
-          Frame& f = calls.back();
-          const uint32_t v = f.node;
-          if (f.next <= hi[v]) {
-            const uint32_t r = f.next++;
-            if (r == v) continue;
-            if (index[r] == kUnvisited) {
-              index[r] = low[r] = counter++;
-              stack.push_back(r);
-              onStack[r] = 1;
-              calls.push_back({r, lo[r]});  // invalidates f
-            } else if (onStack[r] && index[r] < low[v]) {
-              low[v] = index[r];
-            }
-            continue;
-          }
-          calls.pop_back();
-          if (!calls.empty() && low[v] < low[calls.back().node]) low[calls.back().node] = low[v];
-          if (low[v] == index[v]) {
-            const std::size_t before = emitted.size();
-            uint32_t w;
-            do {
-              w = stack.back();
-              stack.pop_back();
-              onStack[w] = 0;
-              emitted.push_back(w);
-            } while (w != v);
-            groupSizes.push_back(static_cast<uint32_t>(emitted.size() - before));
-          }
-        }
-      }
+      std::vector<uint32_t> emitted, groupSizes;
+      lumoconv2::OrderRowGroups(lo, hi, &emitted, &groupSizes);
       // Reverse the group order; rows inside a group keep any order.
       std::vector<uint32_t> starts(groupSizes.size());
       std::size_t at = 0;
