@@ -106,10 +106,10 @@ inline __m256i Dot(__m256i p, __m256i q, const LanePair& c) {
 
 inline __m256i PixelOrder(__m256i v) { return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)); }
 
-// Luma sums >> 8 of 16 pixels as 16-bit lanes (in-lane pack order).
+// Luma sums >> 8 of 16 pixels as 16-bit lanes (in-lane pack order); the sums
+// are below 65536, so the unsigned pack keeps them whole.
 inline __m256i Luma16(const Pixels16& px, const LanePair& cy) {
-  return _mm256_packs_epi32(_mm256_srli_epi32(Dot(px.p[0], px.q[0], cy), 8),
-                            _mm256_srli_epi32(Dot(px.p[1], px.q[1], cy), 8));
+  return _mm256_srli_epi16(_mm256_packus_epi32(Dot(px.p[0], px.q[0], cy), Dot(px.p[1], px.q[1], cy)), 8);
 }
 
 inline void StoreLuma(__m256i lo, __m256i hi, uint8_t* y) {
