@@ -19,8 +19,8 @@ void RunChain(const RgbToRgb32RunFn (&kernels)[3], int srcBytes, const uint8_t* 
 }
 
 void WordsToRgb32(bool green6, const uint16_t* src, uint8_t* dst, int32_t width, int32_t height) {
-  const int64_t n = int64_t{width} * height;
-  if (!src || !dst || n <= 0 || width <= 0) return;
+  const int64_t n = int64_t{width} * height;  // only the product counts
+  if (!src || !dst || n <= 0) return;
   const uint32_t impl = ActiveImplementations();
   RgbToRgb32RunFn kernels[3] = {nullptr, nullptr, green6 ? WordToRgb32Run_c<6> : WordToRgb32Run_c<5>};
   if (impl & kImplAvx2) kernels[0] = green6 ? Rgb565ToRgb32Run_avx2() : Rgb555ToRgb32Run_avx2();

@@ -81,14 +81,14 @@ TEST(RgbToRgb32, WordFormatsConvertOneRunOfWidthTimesHeight) {
   Rng rng(TestSeed());
   for (bool green6 : {false, true}) {
     const WordFn fn = green6 ? RGB565ToRGB32 : RGB555ToRGB32;
-    for (auto [w, h] : {std::pair{3, 5}, {5, 3}, {15, 1}, {1, 15}, {33, 7}}) {
-      const std::vector<uint8_t> words = RandomBytes(rng, 2u * w * h);
-      const std::vector<uint8_t> out = RunWords(fn, words, w, h, static_cast<std::size_t>(w) % 4);
+    for (auto [w, h] : {std::pair{3, 5}, {5, 3}, {15, 1}, {1, 15}, {33, 7}, {-3, -5}}) {
+      const std::vector<uint8_t> words = RandomBytes(rng, 2u * static_cast<unsigned>(w * h));
+      const std::vector<uint8_t> out = RunWords(fn, words, w, h, static_cast<std::size_t>(w * w) % 4);
       EXPECT_TRUE(SameBytes(ModelWords(green6, words.data(), words.size() / 2), out, 0, 4))
           << (green6 ? "565 " : "555 ") << w << "x" << h;
     }
     // Nothing converted for a non-positive product.
-    for (auto [w, h] : {std::pair{0, 5}, {5, 0}, {-3, 4}, {-3, -4}}) {
+    for (auto [w, h] : {std::pair{0, 5}, {5, 0}, {-3, 4}}) {
       GuardedBuffer dst(0);
       uint16_t dummy = 0x7FFF;
       fn(&dummy, dst.data(), w, h);
