@@ -180,6 +180,48 @@ const PairTables& SoftOverlayScreenPlainPairs() {
   return tables;
 }
 
+// The 64 segment blocks of a colour table, looked up as
+// base[n * block + ch * channel + value]. Tables whose three channel curves
+// are equal in every block (no tint) are kept as one 16 KB curve set, which
+// stays in the first-level cache.
+struct SegmentCurves {
+  std::unique_ptr<uint8_t[]> compact;
+  const uint8_t* base;
+  uint32_t block, channel;
+
+  explicit SegmentCurves(const ColorTable& table) {
+    const uint8_t* segments = table.bytes + ColorTable::kBlockBytes;
+    bool equal = true;
+    for (int n = 0; n < 64 && equal; ++n)
+      for (int i = 0; i < 256 && equal; ++i) {
+        const uint8_t* b = segments + n * ColorTable::kBlockBytes;
+        equal = b[i] == b[256 + i] && b[i] == b[512 + i];
+      }
+    if (!equal) {
+      base = segments;
+      block = ColorTable::kBlockBytes;
+      channel = 256;
+      return;
+    }
+    compact.reset(new uint8_t[64 * 256]);
+    for (int n = 0; n < 64; ++n)
+      for (int i = 0; i < 256; ++i) compact[n * 256 + i] = segments[n * ColorTable::kBlockBytes + i];
+    base = compact.get();
+    block = 256;
+    channel = 0;
+  }
+};
+
+const SegmentCurves& CurveScreenSegments() {
+  static const SegmentCurves curves(CurveScreenTable());
+  return curves;
+}
+
+const SegmentCurves& TintSoftLightSegments() {
+  static const SegmentCurves curves(TintSoftLightSegmentTable());
+  return curves;
+}
+
 constexpr std::size_t kChunk = 2048;  // pixels per pass pair; a multiple of 4
 
 #if LUMOCONV2_ARCH_X86
@@ -214,35 +256,31 @@ void PairLookupPass(uint8_t* frame, const uint8_t* mask, std::size_t pixels, con
 }
 
 // Luma-segment colour table on four pixels per step: the block offsets
-// 768 * (((B + 2G + R) >> 4) + 1) formed in vector lanes, lookups scalar.
-void SegmentPass(uint8_t* frame, std::size_t pixels, const ColorTable& table) {
-  const uint8_t* t = table.bytes;
+// ((B + 2G + R) >> 4) * block formed in vector lanes, lookups scalar.
+void SegmentPass(uint8_t* frame, std::size_t pixels, const SegmentCurves& curves) {
+  const uint8_t* const base = curves.base;
+  const std::size_t channel = curves.channel;
   const __m128i zero = _mm_setzero_si128();
   const __m128i weights = _mm_set_epi16(0, 1, 2, 1, 0, 1, 2, 1);
+  const __m128i stride = _mm_set1_epi32(static_cast<int>(curves.block));  // n * stride < 65536
   alignas(16) uint32_t offset[8];
   for (std::size_t i = 0; i < pixels; i += 4) {
     uint8_t* px = frame + i * 4;
     const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
     // per pixel: lanes (B + 2G, R) -> B + 2G + R in the even 32-bit lanes
-    __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi8(f, zero), weights);
-    __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi8(f, zero), weights);
-    lo = _mm_add_epi32(lo, _mm_srli_epi64(lo, 32));
-    hi = _mm_add_epi32(hi, _mm_srli_epi64(hi, 32));
-    const __m128i scale = _mm_set1_epi32(static_cast<int>(ColorTable::kBlockBytes));
-    // (n + 1) * 768 = n * 768 + 768, with n * 768 = (n << 9) + (n << 8)
-    auto blocks = [&](__m128i sum) {
-      const __m128i n = _mm_srli_epi32(sum, 4);
-      return _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(n, 9), _mm_slli_epi32(n, 8)), scale);
+    auto blocks = [&](__m128i pair) {
+      const __m128i sum = _mm_add_epi32(pair, _mm_srli_epi64(pair, 32));
+      return _mm_mullo_epi16(_mm_srli_epi32(sum, 4), stride);
     };
-    _mm_store_si128(reinterpret_cast<__m128i*>(offset), blocks(lo));
-    _mm_store_si128(reinterpret_cast<__m128i*>(offset + 4), blocks(hi));
+    _mm_store_si128(reinterpret_cast<__m128i*>(offset), blocks(_mm_madd_epi16(_mm_unpacklo_epi8(f, zero), weights)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(offset + 4), blocks(_mm_madd_epi16(_mm_unpackhi_epi8(f, zero), weights)));
     for (int j = 0; j < 4; ++j) {
       uint8_t* p = px + 4 * j;
-      const uint8_t* block = t + offset[2 * j];
+      const uint8_t* block = base + offset[2 * j];
       const uint8_t b = p[0], g = p[1], r = p[2];
       p[0] = block[b];
-      p[1] = block[256 + g];
-      p[2] = block[512 + r];
+      p[1] = block[channel + g];
+      p[2] = block[2 * channel + r];
     }
   }
 }
@@ -255,8 +293,10 @@ void PrepareLayeredGroups(int type) {
   switch (type) {
     case 12:
       (void)ScreenPlainPairs();
+      (void)CurveScreenSegments();
       break;
     case 13:
+      (void)TintSoftLightSegments();
       (void)TintSoftLightPairs();
       (void)TintSoftLightPlainPairs();
       break;
@@ -277,7 +317,7 @@ void PrepareLayeredGroups(int type) {
 #if LUMOCONV2_ARCH_X86
 
 void CurveScreenGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask, std::size_t pixels) {
-  const ColorTable& table = CurveScreenTable();
+  const SegmentCurves& table = CurveScreenSegments();
   const PairTables* screen = plain ? &ScreenPlainPairs() : nullptr;
   for (std::size_t start = 0; start < pixels; start += kChunk) {
     const std::size_t n = pixels - start < kChunk ? pixels - start : kChunk;
@@ -294,7 +334,9 @@ void TintSoftLightGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask, s
   const uint8_t* const t0 = pairs.byChannel[0];
   const uint8_t* const t1 = pairs.byChannel[1];
   const uint8_t* const t2 = pairs.byChannel[2];
-  const uint8_t* const segment = TintSoftLightSegmentTable().bytes;
+  const SegmentCurves& segments = TintSoftLightSegments();
+  const uint8_t* const base = segments.base;
+  const std::size_t block = segments.block, channel = segments.channel;
   alignas(16) uint16_t index[16];
   for (std::size_t i = 0; i < pixels; i += 4) {
     uint8_t* px = frame + i * 4;
@@ -304,10 +346,10 @@ void TintSoftLightGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask, s
     _mm_store_si128(reinterpret_cast<__m128i*>(index + 8), _mm_unpackhi_epi8(m, f));
     for (int j = 0; j < 16; j += 4) {
       const unsigned b = t0[index[j]], g = t1[index[j + 1]], r = t2[index[j + 2]];
-      const uint8_t* block = segment + ColorTable::kBlockBytes * (((b + 2 * g + r) >> 4) + 1);
-      px[j] = block[b];
-      px[j + 1] = block[256 + g];
-      px[j + 2] = block[512 + r];
+      const uint8_t* curves = base + block * ((b + 2 * g + r) >> 4);
+      px[j] = curves[b];
+      px[j + 1] = curves[channel + g];
+      px[j + 2] = curves[2 * channel + r];
     }
   }
 }
