@@ -7,23 +7,62 @@
 
 namespace lumoconv2 {
 
-const CurveLookMaps& GetCurveLookMaps() {
-  static const CurveLookMaps* maps = [] {
-    auto* m = new CurveLookMaps;  // built once, thread-safely; lives for the process
-    for (int x = 0; x < 256; ++x) {
-      for (int k = 0; k < 3; ++k) {
-        m->tint[k][x] = CurveFor(kTintScreenCurves, k)[TintStep(x, kTintScreenTint[k])];
-        const int c = kCurveDarkenCurve[x];
-        m->floored[k][x] = static_cast<uint8_t>(c > kCurveDarkenFloor[k] ? c : kCurveDarkenFloor[k]);
-        for (int mask = 0; mask < 256; ++mask)
-          m->burnCurve[k][mask][x] = CurveFor(kBurnScreenCurves, k)[Burn(x, mask, ReciprocalTable())];
-      }
-      m->tint[3][x] = static_cast<uint8_t>(TintStep(x, 255));
-      m->floored[3][x] = 255;
+namespace {
+
+// A per-channel map built from a per-byte function of (channel, value).
+template <class Fn>
+const ChannelWords* WordsOf(Fn fn) {
+  uint8_t maps[3][256];
+  for (int k = 0; k < 3; ++k)
+    for (int x = 0; x < 256; ++x) maps[k][x] = static_cast<uint8_t>(fn(k, x));
+  return NewChannelWords(maps[0], maps[1], maps[2]);
+}
+
+}  // namespace
+
+// Each table is built once, thread-safely, on first use, and kept.
+const ChannelWords& CurveOverlayWords() {
+  static const ChannelWords* w = WordsOf([](int k, int x) { return CurveFor(kCurveOverlayCurves, k)[x]; });
+  return *w;
+}
+const ChannelWords& TintScreenWords() {
+  static const ChannelWords* w =
+      WordsOf([](int k, int x) { return CurveFor(kTintScreenCurves, k)[TintStep(x, kTintScreenTint[k])]; });
+  return *w;
+}
+const uint8_t* TintScreenAlphaMap() {
+  static const struct Map {
+    uint8_t a[256];
+    Map() {
+      for (int x = 0; x < 256; ++x) a[x] = static_cast<uint8_t>(TintStep(x, 255));
     }
-    return m;
+  } map;
+  return map.a;
+}
+const ChannelWords& FadeScreenWords() {
+  static const ChannelWords* w = WordsOf([](int, int x) { return kFadeScreenCurve[x]; });
+  return *w;
+}
+const ChannelWords& ScreenCurveWords() {
+  static const ChannelWords* w = WordsOf([](int k, int x) { return CurveFor(kScreenCurveCurves, k)[x]; });
+  return *w;
+}
+const ChannelWords& CurveDarkenWords() {
+  static const ChannelWords* w = WordsOf([](int k, int x) {
+    const int c = kCurveDarkenCurve[x];
+    return c > kCurveDarkenFloor[k] ? c : kCurveDarkenFloor[k];
+  });
+  return *w;
+}
+const BurnCurveTable& BurnScreenBurnCurve() {
+  static const BurnCurveTable* table = [] {
+    auto* t = new uint8_t[3][256][256];
+    for (int k = 0; k < 3; ++k)
+      for (int m = 0; m < 256; ++m)
+        for (int x = 0; x < 256; ++x) t[k][m][x] = CurveFor(kBurnScreenCurves, k)[Burn(x, m, ReciprocalTable())];
+    return reinterpret_cast<const BurnCurveTable*>(t);
   }();
-  return *maps;
+  return *table;
 }
 
 namespace {

@@ -18,33 +18,43 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/channel_words.h"
 #include "engine/curve_looks_pixel.h"
 
 namespace lumoconv2 {
 
-// Per-channel maps composed once per process from the look's steps that
-// depend on one byte only, and the burn-then-curve table of type 9.
-struct CurveLookMaps {
-  uint8_t tint[4][256];          // type 4: tint then curve (alpha: tint only)
-  uint8_t floored[4][256];       // type 8: floored curve (alpha: 255)
-  uint8_t burnCurve[3][256][256];  // type 9: curve_k[Burn(x, m)], indexed [k][m][x]
-};
-const CurveLookMaps& GetCurveLookMaps();
+// Word-wise look-up tables of the looks whose first or last step maps each
+// colour byte on its own, and the burn-then-curve table of type 9. Each is
+// built on first use, once per process.
+const ChannelWords& CurveOverlayWords();  // type 2 curves
+const ChannelWords& TintScreenWords();    // type 4 tint then curve
+const uint8_t* TintScreenAlphaMap();      // type 4 alpha: tint with 255, no curve
+const ChannelWords& FadeScreenWords();    // type 5 curve
+const ChannelWords& ScreenCurveWords();   // type 7 curves
+const ChannelWords& CurveDarkenWords();   // type 8 floored curve
+// curve_k[Burn(x, m)], indexed [k][m][x] (type 9).
+using BurnCurveTable = uint8_t[3][256][256];
+const BurnCurveTable& BurnScreenBurnCurve();
 
 namespace curve_simd {
 
 constexpr std::size_t kBlockPixels = 64;  // frame and mask blocks stay in L1
 
-// dst = map[channel][src byte] for `count` pixels (alpha copied when `a` is
-// null). dst and src may be the same.
-inline void MapBytes(uint8_t* dst, const uint8_t* src, std::size_t count, const uint8_t* b, const uint8_t* g,
-                     const uint8_t* r, const uint8_t* a) {
+// What the look-up pass does with the alpha byte.
+enum class AlphaPass { kKeep, kOpaque, kMap };
+
+// dst = the words' map of each src pixel, `count` pixels; dst and src may be
+// the same. kMap takes alpha through alphaMap.
+template <AlphaPass kAlpha>
+inline void MapWords(uint8_t* dst, const uint8_t* src, std::size_t count, const ChannelWords& words,
+                     const uint8_t* alphaMap = nullptr) {
   for (std::size_t i = 0; i < count * 4; i += 4) {
     uint32_t w;
     std::memcpy(&w, src + i, 4);
-    const uint32_t top = a ? uint32_t{a[w >> 24]} << 24 : (w & 0xff000000u);
-    const uint32_t out =
-        uint32_t{b[w & 255]} | uint32_t{g[(w >> 8) & 255]} << 8 | uint32_t{r[(w >> 16) & 255]} << 16 | top;
+    uint32_t top = w & 0xff000000u;
+    if constexpr (kAlpha == AlphaPass::kOpaque) top = 0xff000000u;
+    if constexpr (kAlpha == AlphaPass::kMap) top = uint32_t{alphaMap[w >> 24]} << 24;
+    const uint32_t out = words.MapColour(w) | top;
     std::memcpy(dst + i, &out, 4);
   }
 }
@@ -79,13 +89,13 @@ void CurveOverlayRun(uint8_t* frame, std::size_t n, uint8_t* const* masks) {
   using O = Ops<V>;
   const uint8_t* m0 = masks[0];
   const uint8_t* m1 = masks[1];
-  const ChannelCurves& c = kCurveOverlayCurves;
+  const ChannelWords& words = CurveOverlayWords();
   Walk<V::kPixels>(
       n,
       [&](std::size_t start, std::size_t count) {
         uint8_t* p = frame + start * 4;
         alignas(32) uint8_t tmp[kBlockPixels * 4];
-        MapBytes(tmp, p, count, c.blue, c.green, c.red, nullptr);
+        MapWords<AlphaPass::kKeep>(tmp, p, count, words);
         for (std::size_t i = 0; i < count * 4; i += V::kPixels * 4) {
           auto v = V::Load(tmp + i), a = V::Load(m0 + start * 4 + i), b = V::Load(m1 + start * 4 + i);
           v.lo = O::Soften(v.lo, O::Overlay128(v.lo, a.lo));
@@ -103,13 +113,14 @@ void TintScreenRun(uint8_t* frame, std::size_t n, uint8_t* const* masks) {
   using O = Ops<V>;
   const uint8_t* m0 = masks[0];
   const uint8_t* m1 = masks[1];
-  const CurveLookMaps& maps = GetCurveLookMaps();
+  const ChannelWords& words = TintScreenWords();
+  const uint8_t* alphaMap = TintScreenAlphaMap();
   Walk<V::kPixels>(
       n,
       [&](std::size_t start, std::size_t count) {
         uint8_t* p = frame + start * 4;
         alignas(32) uint8_t tmp[kBlockPixels * 4];
-        MapBytes(tmp, p, count, maps.tint[0], maps.tint[1], maps.tint[2], maps.tint[3]);
+        MapWords<AlphaPass::kMap>(tmp, p, count, words, alphaMap);
         for (std::size_t i = 0; i < count * 4; i += V::kPixels * 4) {
           auto v = V::Load(tmp + i), a = V::Load(m0 + start * 4 + i), b = V::Load(m1 + start * 4 + i);
           V::Store(p + i, O::Screen2(v.lo, a.lo, b.lo), O::Screen2(v.hi, a.hi, b.hi));
@@ -124,6 +135,7 @@ void FadeScreenRun(uint8_t* frame, std::size_t n, uint8_t* const* masks) {
   const uint8_t* m0 = masks[0];
   const uint8_t* m1 = masks[1];
   const uint8_t* m2 = masks[2];
+  const ChannelWords& words = FadeScreenWords();
   Walk<V::kPixels>(
       n,
       [&](std::size_t start, std::size_t count) {
@@ -141,11 +153,7 @@ void FadeScreenRun(uint8_t* frame, std::size_t n, uint8_t* const* masks) {
           V::Store(tmp + i, half[0], half[1]);
         }
         // Curve on the colour bytes; alpha becomes 255, which both screens keep.
-        static const struct Opaque {
-          uint8_t a[256];
-          Opaque() { std::memset(a, 255, sizeof a); }
-        } opaque;
-        MapBytes(p, tmp, count, kFadeScreenCurve, kFadeScreenCurve, kFadeScreenCurve, opaque.a);
+        MapWords<AlphaPass::kOpaque>(p, tmp, count, words);
         for (std::size_t i = 0; i < count * 4; i += V::kPixels * 4) {
           auto v = V::Load(p + i), b = V::Load(m1 + start * 4 + i), c = V::Load(m2 + start * 4 + i);
           V::Store(p + i, O::Screen2(v.lo, b.lo, c.lo), O::Screen2(v.hi, b.hi, c.hi));
@@ -158,7 +166,7 @@ template <class V>
 void ScreenCurveRun(uint8_t* frame, std::size_t n, uint8_t* const* masks) {
   using O = Ops<V>;
   const uint8_t* m0 = masks[0];
-  const ChannelCurves& c = kScreenCurveCurves;
+  const ChannelWords& words = ScreenCurveWords();
   Walk<V::kPixels>(
       n,
       [&](std::size_t start, std::size_t count) {
@@ -168,7 +176,7 @@ void ScreenCurveRun(uint8_t* frame, std::size_t n, uint8_t* const* masks) {
           auto v = V::Load(p + i), m = V::Load(m0 + start * 4 + i);
           V::Store(tmp + i, O::Screen(v.lo, m.lo), O::Screen(v.hi, m.hi));
         }
-        MapBytes(p, tmp, count, c.blue, c.green, c.red, nullptr);
+        MapWords<AlphaPass::kKeep>(p, tmp, count, words);
       },
       [&](std::size_t o) { ScreenCurvePixel<true>(frame + o, m0 + o); });
 }
@@ -177,13 +185,13 @@ template <class V>
 void CurveDarkenRun(uint8_t* frame, std::size_t n, uint8_t* const* masks) {
   const uint8_t* m0 = masks[0];
   const uint8_t* m1 = masks[1];
-  const CurveLookMaps& maps = GetCurveLookMaps();
+  const ChannelWords& words = CurveDarkenWords();
   Walk<V::kPixels>(
       n,
       [&](std::size_t start, std::size_t count) {
         uint8_t* p = frame + start * 4;
         alignas(32) uint8_t tmp[kBlockPixels * 4];
-        MapBytes(tmp, p, count, maps.floored[0], maps.floored[1], maps.floored[2], maps.floored[3]);
+        MapWords<AlphaPass::kOpaque>(tmp, p, count, words);
         for (std::size_t i = 0; i < count * 4; i += V::kPixels * 4) {
           auto v = V::Load(tmp + i), a = V::Load(m0 + start * 4 + i), b = V::Load(m1 + start * 4 + i);
           auto darken = [](typename V::Reg x, typename V::Reg am, typename V::Reg bm) {
@@ -201,7 +209,7 @@ void BurnScreenRun(uint8_t* frame, std::size_t n, uint8_t* const* masks) {
   using O = Ops<V>;
   const uint8_t* m0 = masks[0];
   const uint8_t* m1 = masks[1];
-  const CurveLookMaps& maps = GetCurveLookMaps();
+  const BurnCurveTable& burnCurve = BurnScreenBurnCurve();
   Walk<V::kPixels>(
       n,
       [&](std::size_t start, std::size_t count) {
@@ -212,9 +220,9 @@ void BurnScreenRun(uint8_t* frame, std::size_t n, uint8_t* const* masks) {
           uint32_t w, m;
           std::memcpy(&w, p + i, 4);
           std::memcpy(&m, a + i, 4);
-          const uint32_t out = uint32_t{maps.burnCurve[0][m & 255][w & 255]} |
-                               uint32_t{maps.burnCurve[1][(m >> 8) & 255][(w >> 8) & 255]} << 8 |
-                               uint32_t{maps.burnCurve[2][(m >> 16) & 255][(w >> 16) & 255]} << 16 |
+          const uint32_t out = uint32_t{burnCurve[0][m & 255][w & 255]} |
+                               uint32_t{burnCurve[1][(m >> 8) & 255][(w >> 8) & 255]} << 8 |
+                               uint32_t{burnCurve[2][(m >> 16) & 255][(w >> 16) & 255]} << 16 |
                                (w & 0xff000000u);
           std::memcpy(tmp + i, &out, 4);
         }
