@@ -60,6 +60,8 @@ LUMOCONV2_API void RGB565ToYV12(const uint8_t* packed, int32_t packedStride, uin
 //   G = (9535 Yc - 3203 Uc - 6660 Vc) >> 13, B = (9535 Yc + 16531 Uc) >> 13;
 // RGB555/RGB565 add a per-row error carry (low three bits of the previous
 // pixel's unclamped sum, per channel, restarting at every row) before packing.
+// With an odd height the last row uses chroma row height / 2, so the U and V
+// planes of these and the 4:2:2 functions need (height + 1) / 2 rows.
 LUMOCONV2_API void YV12ToRGB32(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,
                                const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,
                                int32_t uvStride, int32_t width, int32_t height, int32_t flip);  // B,G,R,0
