@@ -116,15 +116,30 @@ void HueColorizePlain(unsigned char* frame, int width, int height, unsigned char
   }
 }
 
-// The colour step stays scalar; the blend stage is vectorised.
+void HueColorizeOpaqueRun_c(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay, const uint8_t* screen,
+                            std::size_t count) {
+  HueColorRun_c(frame, hueSat, count);
+  OverlayScreenRun_c(frame, overlay, screen, count);
+}
+
+namespace {
+
+void RunOpaque(unsigned char* frame, int width, int height, unsigned char** masks) {
+  const std::size_t count = PixelCount(width, height);
+#if LUMOCONV2_ARCH_X86
+  if (UseSse2()) return HueColorizeOpaqueRun_sse2(frame, masks[0], masks[1], masks[2], count);
+#endif
+  HueColorizeOpaqueRun_c(frame, masks[0], masks[1], masks[2], count);
+}
+
+}  // namespace
+
 void HueColorizeMmx(unsigned char* frame, int width, int height, unsigned char** masks) {
-  HueColorRun_c(frame, masks[0], PixelCount(width, height));
-  OverlayScreenStage(frame, width, height, masks);
+  RunOpaque(frame, width, height, masks);
 }
 
 void HueColorizeSse2(unsigned char* frame, int width, int height, unsigned char** masks) {
-  HueColorRun_c(frame, masks[0], PixelCount(width, height));
-  OverlayScreenStage(frame, width, height, masks);
+  RunOpaque(frame, width, height, masks);
 }
 
 }  // namespace lumoconv2

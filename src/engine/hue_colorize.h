@@ -59,6 +59,12 @@ void OverlayScreenStage(unsigned char* frame, int width, int height, unsigned ch
 void HueColorRun_c(uint8_t* frame, const uint8_t* hueSat, std::size_t count);
 void OverlayScreenRun_c(uint8_t* frame, const uint8_t* overlay, const uint8_t* screen, std::size_t count);
 void OverlayScreenRun_sse2(uint8_t* frame, const uint8_t* overlay, const uint8_t* screen, std::size_t count);
+// The MMX/SSE2 variant on `count` pixels: colour step, then the stage (scalar
+// model), and its fused SSE2 implementation.
+void HueColorizeOpaqueRun_c(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay, const uint8_t* screen,
+                            std::size_t count);
+void HueColorizeOpaqueRun_sse2(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay,
+                               const uint8_t* screen, std::size_t count);
 
 }  // namespace lumoconv2
 

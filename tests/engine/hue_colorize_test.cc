@@ -131,7 +131,8 @@ TEST(HueColorize, ImplementationsAgree) {
           std::vector<uint8_t> frame = test::RandomBytes(rng, bytes), m0 = test::RandomBytes(rng, bytes),
                                m1 = test::RandomBytes(rng, bytes), m2 = test::RandomBytes(rng, bytes);
           unsigned char* masks[4] = {m0.data(), m1.data(), m2.data(), nullptr};
-          MaskToHueSat(width, height, masks);
+          // Unconverted mask words too: hue and saturation out of range are clamped alike.
+          if (rng.Uniform(0, 3) != 0) MaskToHueSat(width, height, masks);
           v.kernel(frame.data(), width, height, masks);
           return frame;
         },
