@@ -127,6 +127,7 @@ namespace {
 void RunOpaque(unsigned char* frame, int width, int height, unsigned char** masks) {
   const std::size_t count = PixelCount(width, height);
 #if LUMOCONV2_ARCH_X86
+  if (UseAvx2()) return HueColorizeOpaqueRun_avx2(frame, masks[0], masks[1], masks[2], count);
   if (UseSse2()) return HueColorizeOpaqueRun_sse2(frame, masks[0], masks[1], masks[2], count);
 #endif
   HueColorizeOpaqueRun_c(frame, masks[0], masks[1], masks[2], count);

@@ -65,6 +65,8 @@ void HueColorizeOpaqueRun_c(uint8_t* frame, const uint8_t* hueSat, const uint8_t
                             std::size_t count);
 void HueColorizeOpaqueRun_sse2(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay,
                                const uint8_t* screen, std::size_t count);
+void HueColorizeOpaqueRun_avx2(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay,
+                               const uint8_t* screen, std::size_t count);
 
 }  // namespace lumoconv2
 

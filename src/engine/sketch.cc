@@ -8,17 +8,23 @@ namespace lumoconv2 {
 namespace {
 
 using FinishRun = void (*)(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, std::size_t, bool);
+struct FinishRuns {
+  FinishRun c, sse2, avx2;
+};
+constexpr FinishRuns kColorFinish = {ColorSketchFinish_c, ColorSketchFinish_sse2, ColorSketchFinish_avx2};
+constexpr FinishRuns kGrayFinish = {GraySketchFinish_c, GraySketchFinish_sse2, GraySketchFinish_avx2};
 
 void SketchNegative(const uint8_t* frame, uint8_t* plane, std::size_t count) {
 #if LUMOCONV2_ARCH_X86
+  if (UseAvx2()) return SketchNegative_avx2(frame, plane, count);
   if (UseSse2()) return SketchNegative_sse2(frame, plane, count);
 #endif
   SketchNegative_c(frame, plane, count);
 }
 
 // Negative plane in slot 2, blur with slot 3 as its work area, then the finish.
-void RunSketch(unsigned char* frame, int width, int height, unsigned char** masks, int box, FinishRun finish_c,
-               FinishRun finish_sse2, bool opaque) {
+void RunSketch(unsigned char* frame, int width, int height, unsigned char** masks, int box,
+               const FinishRuns& runs, bool opaque) {
   if (width <= 0 || height <= 0) return;
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   uint8_t* plane = masks[2];
@@ -28,22 +34,24 @@ void RunSketch(unsigned char* frame, int width, int height, unsigned char** mask
   } else {
     BoxBlurPlane(plane, width, height, box);  // cannot happen with an interior; kept for safety
   }
-  FinishRun finish = finish_c;
+  FinishRun finish = runs.c;
 #if LUMOCONV2_ARCH_X86
-  if (UseSse2()) finish = finish_sse2;
-#else
-  (void)finish_sse2;
+  if (UseAvx2()) {
+    finish = runs.avx2;
+  } else if (UseSse2()) {
+    finish = runs.sse2;
+  }
 #endif
   finish(frame, plane, masks[0], masks[1], count, opaque);
 }
 
 struct PairTable {
-  uint8_t value[65536];
+  uint8_t value[65536 + 4];  // padded: 4-byte gathers may read the last index
 };
 
 template <class Curve>
 PairTable* BuildPairTable(Curve curve) {
-  PairTable* t = new PairTable;  // process-wide, never freed
+  PairTable* t = new PairTable{};  // process-wide, never freed
   for (int b = 0; b < 256; ++b)
     for (int c = 0; c < 256; ++c) t->value[b * 256 + c] = curve(Dodge(c, b));
   return t;
@@ -97,23 +105,23 @@ void GraySketchFinish_c(uint8_t* frame, const uint8_t* plane, const uint8_t* mas
 }
 
 void ColorSketchPlain(unsigned char* frame, int width, int height, unsigned char** masks) {
-  RunSketch(frame, width, height, masks, kColorSketchBox, ColorSketchFinish_c, ColorSketchFinish_sse2, false);
+  RunSketch(frame, width, height, masks, kColorSketchBox, kColorFinish, false);
 }
 void ColorSketchSse(unsigned char* frame, int width, int height, unsigned char** masks) {
-  RunSketch(frame, width, height, masks, kColorSketchBox, ColorSketchFinish_c, ColorSketchFinish_sse2, true);
+  RunSketch(frame, width, height, masks, kColorSketchBox, kColorFinish, true);
 }
 void ColorSketchSse2(unsigned char* frame, int width, int height, unsigned char** masks) {
-  RunSketch(frame, width, height, masks, kColorSketchBox, ColorSketchFinish_c, ColorSketchFinish_sse2, true);
+  RunSketch(frame, width, height, masks, kColorSketchBox, kColorFinish, true);
 }
 
 void GraySketchPlain(unsigned char* frame, int width, int height, unsigned char** masks) {
-  RunSketch(frame, width, height, masks, kGraySketchBox, GraySketchFinish_c, GraySketchFinish_sse2, false);
+  RunSketch(frame, width, height, masks, kGraySketchBox, kGrayFinish, false);
 }
 void GraySketchSse(unsigned char* frame, int width, int height, unsigned char** masks) {
-  RunSketch(frame, width, height, masks, kGraySketchBox, GraySketchFinish_c, GraySketchFinish_sse2, true);
+  RunSketch(frame, width, height, masks, kGraySketchBox, kGrayFinish, true);
 }
 void GraySketchSse2(unsigned char* frame, int width, int height, unsigned char** masks) {
-  RunSketch(frame, width, height, masks, kGraySketchBox, GraySketchFinish_c, GraySketchFinish_sse2, true);
+  RunSketch(frame, width, height, masks, kGraySketchBox, kGrayFinish, true);
 }
 
 }  // namespace lumoconv2

@@ -62,8 +62,8 @@ inline void GraySketchPixel(uint8_t* p, int blurred, int a, int m) {
   p[0] = p[1] = p[2] = out;
 }
 
-// Pair tables for the vector passes, indexed by blurred * 256 + c (65536 bytes,
-// built once): curve[Dodge(c, blurred)] of the grey look and first
+// Pair tables for the vector passes, indexed by blurred * 256 + c (65536 bytes
+// and 4 of padding, built once): curve[Dodge(c, blurred)] of the grey look and first
 // curve[Dodge(c, blurred)] of the colour look.
 const uint8_t* GraySketchDodgeCurve();
 const uint8_t* ColorSketchDodgeFirstCurve();
@@ -87,13 +87,18 @@ void GraySketchSse2(unsigned char* frame, int width, int height, unsigned char**
 // `count` pixels and, when `opaque`, set alpha to 255.
 void SketchNegative_c(const uint8_t* frame, uint8_t* plane, std::size_t count);
 void SketchNegative_sse2(const uint8_t* frame, uint8_t* plane, std::size_t count);
+void SketchNegative_avx2(const uint8_t* frame, uint8_t* plane, std::size_t count);
 void ColorSketchFinish_c(uint8_t* frame, const uint8_t* plane, const uint8_t* mask0, const uint8_t* mask1,
                          std::size_t count, bool opaque);
 void ColorSketchFinish_sse2(uint8_t* frame, const uint8_t* plane, const uint8_t* mask0, const uint8_t* mask1,
                             std::size_t count, bool opaque);
+void ColorSketchFinish_avx2(uint8_t* frame, const uint8_t* plane, const uint8_t* mask0, const uint8_t* mask1,
+                            std::size_t count, bool opaque);
 void GraySketchFinish_c(uint8_t* frame, const uint8_t* plane, const uint8_t* mask0, const uint8_t* mask1,
                         std::size_t count, bool opaque);
 void GraySketchFinish_sse2(uint8_t* frame, const uint8_t* plane, const uint8_t* mask0, const uint8_t* mask1,
+                           std::size_t count, bool opaque);
+void GraySketchFinish_avx2(uint8_t* frame, const uint8_t* plane, const uint8_t* mask0, const uint8_t* mask1,
                            std::size_t count, bool opaque);
 
 }  // namespace lumoconv2

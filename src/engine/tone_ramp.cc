@@ -10,12 +10,30 @@ void Run(unsigned char* frame, int width, int height, unsigned char** masks, boo
   if (width <= 0 || height <= 0) return;
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
 #if LUMOCONV2_ARCH_X86
+  if (UseAvx2()) return ToneRampRun_avx2(frame, masks[0], count, opaque);
   if (UseSse2()) return ToneRampRun_sse2(frame, masks[0], count, opaque);
 #endif
   ToneRampRun_c(frame, masks[0], count, opaque);
 }
 
+struct PairWords {
+  uint32_t word[65536];
+};
+
 }  // namespace
+
+const uint32_t* ToneRampPairWords() {
+  static const PairWords* table = [] {
+    PairWords* t = new PairWords;  // process-wide, never freed
+    for (int r = 0; r < 256; ++r)
+      for (int b = 0; b < 256; ++b) {
+        const int y = ToneRampIntensity(b, r);
+        t->word[b + 256 * r] = kToneRampBlue[y] | (uint32_t{kToneRampGreen[y]} << 8) | (uint32_t{kToneRampRed[y]} << 16);
+      }
+    return t;
+  }();
+  return table->word;
+}
 
 void ToneRampRun_c(uint8_t* frame, const uint8_t* mask, std::size_t count, bool opaque) {
   for (std::size_t i = 0; i < count; ++i) {

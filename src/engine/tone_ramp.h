@@ -33,6 +33,11 @@ inline void ToneRampPixel(uint8_t* p, const uint8_t* mask) {
   p[2] = kToneRampRed[y];
 }
 
+// Output words (B | G << 8 | R << 16) for every pair of mixes, indexed by
+// blueMix + 256 * redMix (65536 words, built once): the whole look is then one
+// look-up per pixel.
+const uint32_t* ToneRampPairWords();
+
 // Variant kernels (FilterKernel, mask in slot 0). MMX and SSE2 give the plain
 // bytes with alpha set to 255.
 void ToneRampPlain(unsigned char* frame, int width, int height, unsigned char** masks);
@@ -42,6 +47,7 @@ void ToneRampSse2(unsigned char* frame, int width, int height, unsigned char** m
 // `count` pixels; with `opaque` alpha becomes 255, else it is kept.
 void ToneRampRun_c(uint8_t* frame, const uint8_t* mask, std::size_t count, bool opaque);
 void ToneRampRun_sse2(uint8_t* frame, const uint8_t* mask, std::size_t count, bool opaque);
+void ToneRampRun_avx2(uint8_t* frame, const uint8_t* mask, std::size_t count, bool opaque);
 
 }  // namespace lumoconv2
 

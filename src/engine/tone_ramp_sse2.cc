@@ -1,5 +1,5 @@
-// SSE2 tone ramp: the two mixes of 8 pixels per step in 16-bit lanes; the
-// table look-ups stay scalar (SSE2 has no gather).
+// SSE2 tone ramp: the two mixes of 4 pixels per step in 16-bit lanes, then
+// one scalar look-up of the output word per pixel (SSE2 has no gather).
 #include "common/cpu.h"
 #include "engine/tone_ramp.h"
 
@@ -12,24 +12,13 @@ namespace lumoconv2 {
 
 namespace {
 
-struct RampWords {
-  uint32_t word[256];  // B | G << 8 | R << 16
-};
-
-RampWords BuildRampWords() {
-  RampWords w{};
-  for (int y = 0; y < 256; ++y)
-    w.word[y] = kToneRampBlue[y] | (uint32_t{kToneRampGreen[y]} << 8) | (uint32_t{kToneRampRed[y]} << 16);
-  return w;
-}
-
 // Blue (even words) and red (odd words) of 4 pixels: the B/R bytes as 16-bit lanes.
 inline __m128i BlueRed(__m128i px) { return _mm_and_si128(px, _mm_set1_epi32(0x00FF00FF)); }
 
 }  // namespace
 
 void ToneRampRun_sse2(uint8_t* frame, const uint8_t* mask, std::size_t count, bool opaque) {
-  static const RampWords ramp = BuildRampWords();
+  const uint32_t* pairs = ToneRampPairWords();
   const __m128i w80 = _mm_set1_epi16(80), w48 = _mm_set1_epi16(48);
   const uint32_t keep = opaque ? 0u : 0xFF000000u;
   const uint32_t set = opaque ? 0xFF000000u : 0u;
@@ -47,7 +36,7 @@ void ToneRampRun_sse2(uint8_t* frame, const uint8_t* mask, std::size_t count, bo
     for (int k = 0; k < 4; ++k) {
       uint32_t word;
       std::memcpy(&word, p + k * 4, 4);
-      word = ramp.word[ToneRampIntensity(mix[2 * k], mix[2 * k + 1])] | (word & keep) | set;
+      word = pairs[mix[2 * k] + 256 * mix[2 * k + 1]] | (word & keep) | set;
       std::memcpy(out + k, &word, 4);
     }
   }
