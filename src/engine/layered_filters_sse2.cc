@@ -180,35 +180,17 @@ const PairTables& SoftOverlayScreenPlainPairs() {
   return tables;
 }
 
-// The 64 segment blocks of a colour table, looked up as
-// base[n * block + ch * channel + value]. Tables whose three channel curves
-// are equal in every block (no tint) are kept as one 16 KB curve set, which
-// stays in the first-level cache.
+// The 64 segment blocks of an untinted colour table, looked up as
+// curves[n * 256 + value]: without tint the three base curves are copies, so
+// each block holds one curve three times, and the one 16 KB curve set stays in
+// the first-level cache. (The implementation check compares every type with
+// its steps, which read the full table.)
 struct SegmentCurves {
-  std::unique_ptr<uint8_t[]> compact;
-  const uint8_t* base;
-  uint32_t block, channel;
+  std::unique_ptr<uint8_t[]> curves;
 
-  explicit SegmentCurves(const ColorTable& table) {
-    const uint8_t* segments = table.bytes + ColorTable::kBlockBytes;
-    bool equal = true;
-    for (int n = 0; n < 64 && equal; ++n)
-      for (int i = 0; i < 256 && equal; ++i) {
-        const uint8_t* b = segments + n * ColorTable::kBlockBytes;
-        equal = b[i] == b[256 + i] && b[i] == b[512 + i];
-      }
-    if (!equal) {
-      base = segments;
-      block = ColorTable::kBlockBytes;
-      channel = 256;
-      return;
-    }
-    compact.reset(new uint8_t[64 * 256]);
+  explicit SegmentCurves(const ColorTable& table) : curves(new uint8_t[64 * 256]) {
     for (int n = 0; n < 64; ++n)
-      for (int i = 0; i < 256; ++i) compact[n * 256 + i] = segments[n * ColorTable::kBlockBytes + i];
-    base = compact.get();
-    block = 256;
-    channel = 0;
+      for (int i = 0; i < 256; ++i) curves[n * 256 + i] = table.bytes[(n + 1) * ColorTable::kBlockBytes + i];
   }
 };
 
@@ -256,13 +238,11 @@ void PairLookupPass(uint8_t* frame, const uint8_t* mask, std::size_t pixels, con
 }
 
 // Luma-segment colour table on four pixels per step: the block offsets
-// ((B + 2G + R) >> 4) * block formed in vector lanes, lookups scalar.
-void SegmentPass(uint8_t* frame, std::size_t pixels, const SegmentCurves& curves) {
-  const uint8_t* const base = curves.base;
-  const std::size_t channel = curves.channel;
+// ((B + 2G + R) >> 4) * 256 formed in vector lanes, lookups scalar.
+void SegmentPass(uint8_t* frame, std::size_t pixels, const SegmentCurves& segments) {
+  const uint8_t* const curves = segments.curves.get();
   const __m128i zero = _mm_setzero_si128();
   const __m128i weights = _mm_set_epi16(0, 1, 2, 1, 0, 1, 2, 1);
-  const __m128i stride = _mm_set1_epi32(static_cast<int>(curves.block));  // n * stride < 65536
   alignas(16) uint32_t offset[8];
   for (std::size_t i = 0; i < pixels; i += 4) {
     uint8_t* px = frame + i * 4;
@@ -270,17 +250,17 @@ void SegmentPass(uint8_t* frame, std::size_t pixels, const SegmentCurves& curves
     // per pixel: lanes (B + 2G, R) -> B + 2G + R in the even 32-bit lanes
     auto blocks = [&](__m128i pair) {
       const __m128i sum = _mm_add_epi32(pair, _mm_srli_epi64(pair, 32));
-      return _mm_mullo_epi16(_mm_srli_epi32(sum, 4), stride);
+      return _mm_slli_epi32(_mm_srli_epi32(sum, 4), 8);
     };
     _mm_store_si128(reinterpret_cast<__m128i*>(offset), blocks(_mm_madd_epi16(_mm_unpacklo_epi8(f, zero), weights)));
     _mm_store_si128(reinterpret_cast<__m128i*>(offset + 4), blocks(_mm_madd_epi16(_mm_unpackhi_epi8(f, zero), weights)));
     for (int j = 0; j < 4; ++j) {
       uint8_t* p = px + 4 * j;
-      const uint8_t* block = base + offset[2 * j];
+      const uint8_t* curve = curves + offset[2 * j];
       const uint8_t b = p[0], g = p[1], r = p[2];
-      p[0] = block[b];
-      p[1] = block[channel + g];
-      p[2] = block[2 * channel + r];
+      p[0] = curve[b];
+      p[1] = curve[g];
+      p[2] = curve[r];
     }
   }
 }
@@ -334,9 +314,7 @@ void TintSoftLightGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask, s
   const uint8_t* const t0 = pairs.byChannel[0];
   const uint8_t* const t1 = pairs.byChannel[1];
   const uint8_t* const t2 = pairs.byChannel[2];
-  const SegmentCurves& segments = TintSoftLightSegments();
-  const uint8_t* const base = segments.base;
-  const std::size_t block = segments.block, channel = segments.channel;
+  const uint8_t* const segments = TintSoftLightSegments().curves.get();
   alignas(16) uint16_t index[16];
   for (std::size_t i = 0; i < pixels; i += 4) {
     uint8_t* px = frame + i * 4;
@@ -346,10 +324,10 @@ void TintSoftLightGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask, s
     _mm_store_si128(reinterpret_cast<__m128i*>(index + 8), _mm_unpackhi_epi8(m, f));
     for (int j = 0; j < 16; j += 4) {
       const unsigned b = t0[index[j]], g = t1[index[j + 1]], r = t2[index[j + 2]];
-      const uint8_t* curves = base + block * ((b + 2 * g + r) >> 4);
-      px[j] = curves[b];
-      px[j + 1] = curves[channel + g];
-      px[j + 2] = curves[2 * channel + r];
+      const uint8_t* curve = segments + 256 * ((b + 2 * g + r) >> 4);
+      px[j] = curve[b];
+      px[j + 1] = curve[g];
+      px[j + 2] = curve[r];
     }
   }
 }
