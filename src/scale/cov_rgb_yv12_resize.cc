@@ -36,11 +36,13 @@ int CCovRGBYV12Resize::Init(const _VIFHead* src, const _VIFHead* dst, int userVa
   m_dstWidth = dst->width;
   m_dstHeight = dst->height;
   if (m_pixelLayout != kPlanar && m_geometryChanged) {
-    // The scaler refuses sizes it cannot work; Convert then reports 0.
+    // The scaler refuses sizes it cannot work, and a non-positive size is not
+    // handed to it (it would read as a huge unsigned one); Convert then reports 0.
     m_scaler.UnInit();
-    m_scaler.Init(static_cast<unsigned>(m_srcWidth), static_cast<unsigned>(m_srcHeight),
-                  static_cast<unsigned>(m_dstWidth), static_cast<unsigned>(m_dstHeight),
-                  static_cast<unsigned>(m_pixelLayout));
+    if (m_srcWidth > 0 && m_srcHeight > 0 && m_dstWidth > 0 && m_dstHeight > 0)
+      m_scaler.Init(static_cast<unsigned>(m_srcWidth), static_cast<unsigned>(m_srcHeight),
+                    static_cast<unsigned>(m_dstWidth), static_cast<unsigned>(m_dstHeight),
+                    static_cast<unsigned>(m_pixelLayout));
     ++m_scalerPreparations;
   }
   m_ready = 1;

@@ -265,6 +265,10 @@ TEST(CovResize, RefusedFormatBlocksConvertUntilAGoodInit) {
   EXPECT_EQ(c.Convert(src.data(), out.data()), 1);
   EXPECT_EQ(c.Convert(nullptr, out.data()), 0);
   EXPECT_EQ(c.Init(nullptr, &d, 0), 0);
+  // A negative packed size is accepted but leaves nothing to convert.
+  const _VIFHead negative = Head(1, -16, 16);
+  EXPECT_EQ(c.Init(&negative, &d, 0), 1);
+  EXPECT_EQ(c.Convert(src.data(), out.data()), 0);
 }
 
 }  // namespace
