@@ -63,39 +63,58 @@ void RowMeansFrom_c(uint8_t* out, const uint16_t* columns, int width, int n, uin
 // Column sums cover rows y - h .. y + h of the original plane. Output rows are
 // written in place, so each interior row is saved (ring of h + 1 rows) before it
 // is overwritten: it leaves the column sums h + 1 rows later.
-void RunBoxBlur(const BoxBlurRowOps& ops, uint8_t* plane, int width, int height, int n, uint8_t* work) {
-  if (!BoxBlurHasInterior(width, height, n)) return;
+void RunBoxBlur(const BoxBlurRowOps& ops, uint8_t* plane, int width, int height, int n, uint8_t* work,
+                const BoxBlurRowHooks* hooks) {
+  const auto produce = [hooks](int row) {
+    if (hooks) hooks->produce(hooks->ctx, row);
+  };
+  const auto done = [hooks](int row) {
+    if (hooks) hooks->done(hooks->ctx, row);
+  };
+  if (!BoxBlurHasInterior(width, height, n)) {
+    for (int r = 0; r < height; ++r) produce(r);
+    for (int r = 0; r < height; ++r) done(r);
+    return;
+  }
   const int h = n / 2;
   const std::size_t w = static_cast<std::size_t>(width);
   const uint32_t reciprocal = BoxBlurReciprocal(n);
   uint16_t* columns = reinterpret_cast<uint16_t*>(work);
   uint8_t* ring = work + ColumnBytes(width);
   std::memset(columns, 0, w * sizeof(uint16_t));
-  for (int r = 0; r < n; ++r) ops.addRow(columns, plane + r * w, width);
+  for (int r = 0; r < n; ++r) {
+    produce(r);
+    ops.addRow(columns, plane + r * w, width);
+  }
+  for (int r = 0; r < h; ++r) done(r);
   for (int y = h; y < height - h; ++y) {
     if (y > h) {
       const int leavingRow = y - h - 1;
       const uint8_t* leaving =
           leavingRow >= h ? ring + static_cast<std::size_t>(leavingRow % (h + 1)) * w : plane + leavingRow * w;
+      produce(y + h);
       ops.slideRows(columns, plane + static_cast<std::size_t>(y + h) * w, leaving, width);
     }
     uint8_t* row = plane + static_cast<std::size_t>(y) * w;
     std::memcpy(ring + static_cast<std::size_t>(y % (h + 1)) * w, row, w);
     ops.rowMeans(row, columns, width, n, reciprocal);
+    done(y);
   }
+  for (int r = height - h; r < height; ++r) done(r);
 }
 
-void BoxBlurPlane_c(uint8_t* plane, int width, int height, int n, uint8_t* work) {
-  RunBoxBlur(kRowOps_c, plane, width, height, n, work);
+void BoxBlurPlane_c(uint8_t* plane, int width, int height, int n, uint8_t* work, const BoxBlurRowHooks* hooks) {
+  RunBoxBlur(kRowOps_c, plane, width, height, n, work, hooks);
 }
 
-void BoxBlurPlaneWithWork(uint8_t* plane, int width, int height, int n, uint8_t* work) {
-  if (!BoxBlurHasInterior(width, height, n)) return;
+void BoxBlurPlaneWithWork(uint8_t* plane, int width, int height, int n, uint8_t* work,
+                          const BoxBlurRowHooks* hooks) {
+  if (!hooks && !BoxBlurHasInterior(width, height, n)) return;
 #if LUMOCONV2_ARCH_X86
-  if (UseAvx2()) return BoxBlurPlane_avx2(plane, width, height, n, work);
-  if (UseSse2()) return BoxBlurPlane_sse2(plane, width, height, n, work);
+  if (UseAvx2()) return BoxBlurPlane_avx2(plane, width, height, n, work, hooks);
+  if (UseSse2()) return BoxBlurPlane_sse2(plane, width, height, n, work, hooks);
 #endif
-  BoxBlurPlane_c(plane, width, height, n, work);
+  BoxBlurPlane_c(plane, width, height, n, work, hooks);
 }
 
 void BoxBlurPlane(uint8_t* plane, int width, int height, int n) {

@@ -28,14 +28,26 @@ std::size_t BoxBlurWorkBytes(int width, int n);
 
 // Allocates its own work area and frees it before returning.
 void BoxBlurPlane(uint8_t* plane, int width, int height, int n);
+// Row hooks for running the blur as one pass with its producer and consumer:
+// produce(ctx, r) fills plane row r before the blur first reads it; done(ctx, y)
+// runs once row y holds its final bytes. Rows are produced in order, each at
+// most n / 2 rows ahead of the last finished one, and finished in order.
+struct BoxBlurRowHooks {
+  void (*produce)(void* ctx, int row);
+  void (*done)(void* ctx, int row);
+  void* ctx;
+};
+
 // Uses `work` (BoxBlurWorkBytes bytes, any alignment); picks the implementation
-// from ActiveImplementations().
-void BoxBlurPlaneWithWork(uint8_t* plane, int width, int height, int n, uint8_t* work);
+// from ActiveImplementations(). With hooks, planes without an interior are
+// produced and finished row by row as well.
+void BoxBlurPlaneWithWork(uint8_t* plane, int width, int height, int n, uint8_t* work,
+                          const BoxBlurRowHooks* hooks = nullptr);
 
 // The implementations (scalar model, SSE2, AVX2), identical bytes.
-void BoxBlurPlane_c(uint8_t* plane, int width, int height, int n, uint8_t* work);
-void BoxBlurPlane_sse2(uint8_t* plane, int width, int height, int n, uint8_t* work);
-void BoxBlurPlane_avx2(uint8_t* plane, int width, int height, int n, uint8_t* work);
+void BoxBlurPlane_c(uint8_t* plane, int width, int height, int n, uint8_t* work, const BoxBlurRowHooks* hooks);
+void BoxBlurPlane_sse2(uint8_t* plane, int width, int height, int n, uint8_t* work, const BoxBlurRowHooks* hooks);
+void BoxBlurPlane_avx2(uint8_t* plane, int width, int height, int n, uint8_t* work, const BoxBlurRowHooks* hooks);
 
 // Row steps of one implementation; the driver is shared.
 struct BoxBlurRowOps {
@@ -46,7 +58,8 @@ struct BoxBlurRowOps {
   // out[x] = BoxMean(columns[x - h] + ... + columns[x + h]) for h <= x < width - h
   void (*rowMeans)(uint8_t* out, const uint16_t* columns, int width, int n, uint32_t reciprocal);
 };
-void RunBoxBlur(const BoxBlurRowOps& ops, uint8_t* plane, int width, int height, int n, uint8_t* work);
+void RunBoxBlur(const BoxBlurRowOps& ops, uint8_t* plane, int width, int height, int n, uint8_t* work,
+                const BoxBlurRowHooks* hooks);
 
 // Scalar row steps from column `x` on; the vector steps finish their rows with these.
 void AddRowFrom_c(uint16_t* columns, const uint8_t* row, int width, int x);

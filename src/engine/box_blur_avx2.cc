@@ -80,8 +80,8 @@ constexpr BoxBlurRowOps kRowOps_avx2 = {AddRow_avx2, SlideRows_avx2, RowMeans_av
 
 }  // namespace
 
-void BoxBlurPlane_avx2(uint8_t* plane, int width, int height, int n, uint8_t* work) {
-  RunBoxBlur(kRowOps_avx2, plane, width, height, n, work);
+void BoxBlurPlane_avx2(uint8_t* plane, int width, int height, int n, uint8_t* work, const BoxBlurRowHooks* hooks) {
+  RunBoxBlur(kRowOps_avx2, plane, width, height, n, work, hooks);
 }
 
 }  // namespace lumoconv2

@@ -84,8 +84,8 @@ constexpr BoxBlurRowOps kRowOps_sse2 = {AddRow_sse2, SlideRows_sse2, RowMeans_ss
 
 }  // namespace
 
-void BoxBlurPlane_sse2(uint8_t* plane, int width, int height, int n, uint8_t* work) {
-  RunBoxBlur(kRowOps_sse2, plane, width, height, n, work);
+void BoxBlurPlane_sse2(uint8_t* plane, int width, int height, int n, uint8_t* work, const BoxBlurRowHooks* hooks) {
+  RunBoxBlur(kRowOps_sse2, plane, width, height, n, work, hooks);
 }
 
 }  // namespace lumoconv2

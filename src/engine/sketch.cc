@@ -22,18 +22,36 @@ void SketchNegative(const uint8_t* frame, uint8_t* plane, std::size_t count) {
   SketchNegative_c(frame, plane, count);
 }
 
-// Negative plane in slot 2, blur with slot 3 as its work area, then the finish.
-void RunSketch(unsigned char* frame, int width, int height, unsigned char** masks, int box,
-               const FinishRuns& runs, bool opaque) {
+struct SketchRows {
+  uint8_t* frame;
+  uint8_t* plane;
+  const uint8_t* mask0;
+  const uint8_t* mask1;
+  std::size_t width;
+  FinishRun finish;
+  bool opaque;
+};
+
+void ProduceRow(void* ctx, int row) {
+  const SketchRows& s = *static_cast<const SketchRows*>(ctx);
+  const std::size_t at = static_cast<std::size_t>(row) * s.width;
+  SketchNegative(s.frame + at * 4, s.plane + at, s.width);
+}
+
+void FinishRow(void* ctx, int row) {
+  const SketchRows& s = *static_cast<const SketchRows*>(ctx);
+  const std::size_t at = static_cast<std::size_t>(row) * s.width;
+  s.finish(s.frame + at * 4, s.plane + at, s.mask0 + at * 4, s.mask1 + at * 4, s.width, s.opaque);
+}
+
+// One pass over the rows: the negative of each row (slot 2) is made just before
+// the blur (work area in slot 3) first reads it, and each row is finished as
+// soon as its blurred bytes are final, while the frame rows are still in cache.
+// The negative reads frame rows at most n / 2 rows ahead of the finished ones.
+void RunSketch(unsigned char* frame, int width, int height, unsigned char** masks, int box, const FinishRuns& runs,
+               bool opaque) {
   if (width <= 0 || height <= 0) return;
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  uint8_t* plane = masks[2];
-  SketchNegative(frame, plane, count);
-  if (BoxBlurWorkBytes(width, box) <= count * 4) {
-    BoxBlurPlaneWithWork(plane, width, height, box, masks[3]);
-  } else {
-    BoxBlurPlane(plane, width, height, box);  // cannot happen with an interior; kept for safety
-  }
   FinishRun finish = runs.c;
 #if LUMOCONV2_ARCH_X86
   if (UseAvx2()) {
@@ -42,7 +60,14 @@ void RunSketch(unsigned char* frame, int width, int height, unsigned char** mask
     finish = runs.sse2;
   }
 #endif
-  finish(frame, plane, masks[0], masks[1], count, opaque);
+  SketchRows rows{frame, masks[2], masks[0], masks[1], static_cast<std::size_t>(width), finish, opaque};
+  if (BoxBlurWorkBytes(width, box) <= count * 4) {
+    const BoxBlurRowHooks hooks{ProduceRow, FinishRow, &rows};
+    BoxBlurPlaneWithWork(rows.plane, width, height, box, masks[3], &hooks);
+  } else {  // only without an interior (the work area fits whenever height >= box)
+    SketchNegative(frame, rows.plane, count);
+    finish(frame, rows.plane, masks[0], masks[1], count, opaque);
+  }
 }
 
 struct PairTable {
