@@ -41,46 +41,76 @@ struct PairTables {
   const uint8_t* byChannel[4] = {nullptr, nullptr, nullptr, nullptr};
 };
 
+// One table per byte 0..2 from value(ch, x, m), byte 3 kept; a channel whose
+// key(ch) equals the previous channel's shares that table.
+template <class Key, class F>
+PairTables PerChannel(Key key, F value) {
+  PairTables t;
+  for (int ch = 0; ch < 3; ++ch) {
+    if (ch > 0 && key(ch) == key(ch - 1)) {
+      t.byChannel[ch] = t.byChannel[ch - 1];
+      continue;
+    }
+    t.owned[ch] = BuildPairs([&](int x, int m) { return value(ch, x, m); });
+    t.byChannel[ch] = t.owned[ch].get();
+  }
+  return t;
+}
+
+// Type 13's tints of channel ch, as one key.
+int TintSoftLightKey(int ch) {
+  return Channel(kTintSoftLightLighten, ch) << 8 | Channel(kTintSoftLightExclusion, ch);
+}
+int TintSoftDarkenKey(int ch) { return Channel(kTintSoftDarkenExclusion, ch); }
+
 // Type 13, steps 1 to 4 of a grouped pixel: lighten and exclusion (family B),
 // base curves, soft light at 0.4.
 const PairTables& TintSoftLightPairs() {
-  static const PairTables tables = [] {
-    PairTables t;
+  static const PairTables tables = PerChannel(TintSoftLightKey, [](int ch, int x, int m) {
     const int kLighten = blend::WeightRounded(0.4), kExclusion = blend::WeightRounded(0.2);
-    for (int ch = 0; ch < 3; ++ch) {
-      const int cl = Channel(kTintSoftLightLighten, ch), ce = Channel(kTintSoftLightExclusion, ch);
-      t.owned[ch] = BuildPairs([&](int x, int m) {
-        const int lit = kLighten > 254 ? blend::LightenFull(x, cl) : blend::LightenMix(x, cl, kLighten);
-        const int ex = kExclusion > 254 ? blend::ExclusionBFull(lit, ce) : blend::ExclusionBMix(lit, ce, kExclusion);
-        return SoftFixed(TintSoftLightBaseTable().bytes[256 * ch + ex], m, 0.4);
-      });
-      t.byChannel[ch] = t.owned[ch].get();
-    }
-    return t;
-  }();
+    const int cl = Channel(kTintSoftLightLighten, ch), ce = Channel(kTintSoftLightExclusion, ch);
+    const int lit = kLighten > 254 ? blend::LightenFull(x, cl) : blend::LightenMix(x, cl, kLighten);
+    const int ex = kExclusion > 254 ? blend::ExclusionBFull(lit, ce) : blend::ExclusionBMix(lit, ce, kExclusion);
+    return SoftFixed(TintSoftLightBaseTable().bytes[256 * ch + ex], m, 0.4);
+  });
   return tables;
+}
+
+// The plain kernel's steps 1 to 4, with the floating-point lighten and exclusion.
+const PairTables& TintSoftLightPlainPairs() {
+  static const PairTables tables = PerChannel(TintSoftLightKey, [](int ch, int x, int m) {
+    const int lit = blend::LightenPlain(x, Channel(kTintSoftLightLighten, ch), 0.4);
+    const int ex = blend::PlainStore(blend::ExclusionValue(lit, Channel(kTintSoftLightExclusion, ch)), lit, 0.2);
+    return SoftFixed(TintSoftLightBaseTable().bytes[256 * ch + ex], m, 0.4);
+  });
+  return tables;
+}
+
+const uint8_t* TintSoftDarkenCurve() {
+  static const struct Curve {
+    uint8_t bytes[256];
+    Curve() { BrightnessContrastCurve(25, -5, bytes); }
+  } curve;
+  return curve.bytes;
 }
 
 // Type 14, steps 1 to 3: exclusion (family A), brightness and contrast, soft light at 0.5.
 const PairTables& TintSoftDarkenPairs() {
-  static const PairTables tables = [] {
-    PairTables t;
-    uint8_t curve[256];
-    BrightnessContrastCurve(25, -5, curve);
-    const int k = blend::WeightTrunc(0.2);
-    for (int ch = 0; ch < 3; ++ch) {
-      const int c = Channel(kTintSoftDarkenExclusion, ch);
-      if (ch > 0 && c == Channel(kTintSoftDarkenExclusion, ch - 1)) {
-        t.byChannel[ch] = t.byChannel[ch - 1];
-        continue;
-      }
-      t.owned[ch] = BuildPairs([&](int x, int m) {
-        return SoftFixed(curve[k > 255 ? blend::ExclusionAFull(x, c) : blend::ExclusionAMix(x, c, k)], m, 0.5);
-      });
-      t.byChannel[ch] = t.owned[ch].get();
-    }
-    return t;
-  }();
+  static const PairTables tables = PerChannel(TintSoftDarkenKey, [](int ch, int x, int m) {
+    const int k = blend::WeightTrunc(0.2), c = Channel(kTintSoftDarkenExclusion, ch);
+    return SoftFixed(TintSoftDarkenCurve()[k > 255 ? blend::ExclusionAFull(x, c) : blend::ExclusionAMix(x, c, k)], m,
+                     0.5);
+  });
+  return tables;
+}
+
+// The plain kernel's steps 1 to 3 (the darken by mask 2 follows as a second lookup).
+const PairTables& TintSoftDarkenPlainPairs() {
+  static const PairTables tables = PerChannel(TintSoftDarkenKey, [](int ch, int x, int m) {
+    const int c = Channel(kTintSoftDarkenExclusion, ch);
+    const int y = TintSoftDarkenCurve()[blend::PlainStore(blend::ExclusionValue(x, c), x, 0.2)];
+    return blend::PlainStore(blend::SoftLightValue(y, m), y, 0.5);
+  });
   return tables;
 }
 
@@ -100,47 +130,6 @@ const PairTables& SoftOverlayScreenPairs() {
     t.owned[3] = BuildPairs([&](int a, int m) { return overScreen(a, m); });
     t.byChannel[0] = t.byChannel[1] = t.byChannel[2] = t.owned[0].get();
     t.byChannel[3] = t.owned[3].get();
-    return t;
-  }();
-  return tables;
-}
-
-// The plain kernels' tables: the same merges with the floating-point steps.
-const PairTables& TintSoftLightPlainPairs() {
-  static const PairTables tables = [] {
-    PairTables t;
-    for (int ch = 0; ch < 3; ++ch) {
-      const int cl = Channel(kTintSoftLightLighten, ch), ce = Channel(kTintSoftLightExclusion, ch);
-      t.owned[ch] = BuildPairs([&](int x, int m) {
-        const int lit = blend::LightenPlain(x, cl, 0.4);
-        const int ex = blend::PlainStore(blend::ExclusionValue(lit, ce), lit, 0.2);
-        return SoftFixed(TintSoftLightBaseTable().bytes[256 * ch + ex], m, 0.4);
-      });
-      t.byChannel[ch] = t.owned[ch].get();
-    }
-    return t;
-  }();
-  return tables;
-}
-
-// Type 14 plain: steps 1 to 3 merged; the darken by mask 2 follows as a second lookup.
-const PairTables& TintSoftDarkenPlainPairs() {
-  static const PairTables tables = [] {
-    PairTables t;
-    uint8_t curve[256];
-    BrightnessContrastCurve(25, -5, curve);
-    for (int ch = 0; ch < 3; ++ch) {
-      const int c = Channel(kTintSoftDarkenExclusion, ch);
-      if (ch > 0 && c == Channel(kTintSoftDarkenExclusion, ch - 1)) {
-        t.byChannel[ch] = t.byChannel[ch - 1];
-        continue;
-      }
-      t.owned[ch] = BuildPairs([&](int x, int m) {
-        const int y = curve[blend::PlainStore(blend::ExclusionValue(x, c), x, 0.2)];
-        return blend::PlainStore(blend::SoftLightValue(y, m), y, 0.5);
-      });
-      t.byChannel[ch] = t.owned[ch].get();
-    }
     return t;
   }();
   return tables;
@@ -208,9 +197,16 @@ constexpr std::size_t kChunk = 2048;  // pixels per pass pair; a multiple of 4
 
 #if LUMOCONV2_ARCH_X86
 
+// Indexes x * 256 + m of the 16 bytes of four pixels: mask and frame bytes interleaved.
+inline void PairIndexes(const uint8_t* px, const uint8_t* mk, uint16_t index[16]) {
+  const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+  const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mk));
+  _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_unpacklo_epi8(m, f));
+  _mm_store_si128(reinterpret_cast<__m128i*>(index + 8), _mm_unpackhi_epi8(m, f));
+}
+
 // frame byte x of channel c becomes tables[c][x * 256 + m]; 4 pixels per step,
-// the indexes formed by interleaving mask and frame bytes. Byte 3 is looked up
-// only with kAlpha.
+// byte 3 only with kAlpha.
 template <bool kAlpha>
 void PairLookupPass(uint8_t* frame, const uint8_t* mask, std::size_t pixels, const uint8_t* const tables[4]) {
   alignas(16) uint16_t index[16];
@@ -220,10 +216,7 @@ void PairLookupPass(uint8_t* frame, const uint8_t* mask, std::size_t pixels, con
   const uint8_t* const t3 = tables[3];
   for (std::size_t i = 0; i < pixels; i += 4) {
     uint8_t* px = frame + i * 4;
-    const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
-    const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + i * 4));
-    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_unpacklo_epi8(m, f));
-    _mm_store_si128(reinterpret_cast<__m128i*>(index + 8), _mm_unpackhi_epi8(m, f));
+    PairIndexes(px, mask + i * 4, index);
     for (int j = 0; j < 16; j += 4) {
       px[j] = t0[index[j]];
       px[j + 1] = t1[index[j + 1]];
@@ -318,10 +311,7 @@ void TintSoftLightGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask, s
   alignas(16) uint16_t index[16];
   for (std::size_t i = 0; i < pixels; i += 4) {
     uint8_t* px = frame + i * 4;
-    const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
-    const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + i * 4));
-    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_unpacklo_epi8(m, f));
-    _mm_store_si128(reinterpret_cast<__m128i*>(index + 8), _mm_unpackhi_epi8(m, f));
+    PairIndexes(px, mask + i * 4, index);
     for (int j = 0; j < 16; j += 4) {
       const unsigned b = t0[index[j]], g = t1[index[j + 1]], r = t2[index[j + 2]];
       const uint8_t* curve = segments + 256 * ((b + 2 * g + r) >> 4);
