@@ -3,6 +3,7 @@
 #ifndef LUMOCONV2_WARP_H
 #define LUMOCONV2_WARP_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -34,17 +35,24 @@ class LUMOCONV2_API CBaseObject {
   uint32_t* m_pFrameCopy = nullptr;  // staging rows of the per-frame gather
 
  private:
+  // Rows in the order the gather writes them, cut into groups: a group reads
+  // only rows of its own or of later groups, so the frame itself serves as
+  // the source and only a group's own rows are staged (in m_pFrameCopy).
+  struct Schedule {
+    std::vector<uint32_t> rowOrder;
+    std::vector<uint32_t> groupEnds;     // end of each group in rowOrder
+    std::vector<uint8_t> groupInPlace;   // one row that may be gathered into itself
+    std::vector<uint32_t> spans;         // per row: first and end column not showing itself
+    std::vector<uint32_t> rowSource;     // separable tables: source row of each row ...
+    std::vector<uint32_t> columnIndex;   // ... and source column of each column (else empty)
+  };
+
   void Release();
   bool BuildSchedule();
+  void GatherRow(uint32_t* out, const uint32_t* frame, std::size_t row) const;
   void RunSchedule(uint32_t* frame);
 
-  // Rows in the order the gather writes them, cut into groups (m_groupEnds):
-  // a group reads only rows of its own or of later groups, so the frame
-  // itself serves as the source and only a group's own rows are staged.
-  std::vector<uint32_t> m_rowOrder;
-  std::vector<uint32_t> m_groupEnds;
-  std::vector<uint8_t> m_groupInPlace;  // one row that may be gathered into itself
-  std::vector<uint32_t> m_spans;        // per row: first and end column not showing itself
+  Schedule m_schedule;
 };
 
 // Bulge: magnification 4 at the centre falling to 1 at radius max(w, h) / 2.

@@ -88,15 +88,7 @@ CBaseObject::CBaseObject(CBaseObject&& other) noexcept
       m_width(std::exchange(other.m_width, 0)),
       m_height(std::exchange(other.m_height, 0)),
       m_pFrameCopy(std::exchange(other.m_pFrameCopy, nullptr)),
-      m_rowOrder(std::move(other.m_rowOrder)),
-      m_groupEnds(std::move(other.m_groupEnds)),
-      m_groupInPlace(std::move(other.m_groupInPlace)),
-      m_spans(std::move(other.m_spans)) {
-  other.m_rowOrder.clear();
-  other.m_groupEnds.clear();
-  other.m_groupInPlace.clear();
-  other.m_spans.clear();
-}
+      m_schedule(std::exchange(other.m_schedule, Schedule())) {}
 
 CBaseObject& CBaseObject::operator=(CBaseObject&& other) noexcept {
   if (this != &other) {
@@ -105,14 +97,7 @@ CBaseObject& CBaseObject::operator=(CBaseObject&& other) noexcept {
     m_width = std::exchange(other.m_width, 0);
     m_height = std::exchange(other.m_height, 0);
     m_pFrameCopy = std::exchange(other.m_pFrameCopy, nullptr);
-    m_rowOrder.swap(other.m_rowOrder);
-    m_groupEnds.swap(other.m_groupEnds);
-    m_groupInPlace.swap(other.m_groupInPlace);
-    m_spans.swap(other.m_spans);
-    other.m_rowOrder.clear();
-    other.m_groupEnds.clear();
-    other.m_groupInPlace.clear();
-    other.m_spans.clear();
+    m_schedule = std::exchange(other.m_schedule, Schedule());
   }
   return *this;
 }
@@ -123,10 +108,7 @@ void CBaseObject::Release() {
   m_pMapping = nullptr;
   m_pFrameCopy = nullptr;
   m_width = m_height = 0;
-  m_rowOrder.clear();
-  m_groupEnds.clear();
-  m_groupInPlace.clear();
-  m_spans.clear();
+  m_schedule = Schedule();
 }
 
 // Orders the rows for an in-place gather. Output row y reads source rows
@@ -139,9 +121,10 @@ bool CBaseObject::BuildSchedule() {
   const std::size_t W = static_cast<std::size_t>(m_width), H = static_cast<std::size_t>(m_height);
   const std::size_t count = W * H;
   try {
+    Schedule plan;
     std::vector<uint32_t> lo(H), hi(H);
     std::vector<uint8_t> direct(H);
-    std::vector<uint32_t> spans(2 * H);
+    plan.spans.resize(2 * H);
     std::size_t edges = 0;
     for (std::size_t y = 0; y < H; ++y) {
       uint32_t* row = m_pMapping + y * W;
@@ -155,28 +138,25 @@ bool CBaseObject::BuildSchedule() {
       }
       lo[y] = rmin;
       hi[y] = rmax;
+      edges += rmax - rmin;
       // Reads of the row itself only at or right of the pixel written: the
       // row can be gathered in place when nothing else forces staging.
       bool inPlace = true;
-      for (std::size_t x = 0; x < W && inPlace; ++x)
-        inPlace = row[x] / W != y || row[x] % W >= x;
+      for (std::size_t x = 0; x < W && inPlace; ++x) inPlace = row[x] / W != y || row[x] % W >= x;
       direct[y] = inPlace;
-      // Columns outside [first, last] show themselves: the gather skips them.
+      // Columns outside [first, last) show themselves: the gather skips them.
       std::size_t first = 0, last = W;
       while (first < W && row[first] == y * W + first) ++first;
       while (last > first && row[last - 1] == y * W + last - 1) --last;
-      spans[2 * y] = static_cast<uint32_t>(first);
-      spans[2 * y + 1] = static_cast<uint32_t>(last);
-      edges += rmax - rmin;
+      plan.spans[2 * y] = static_cast<uint32_t>(first);
+      plan.spans[2 * y + 1] = static_cast<uint32_t>(last);
     }
-    m_rowOrder.clear();
-    m_groupEnds.clear();
-    m_groupInPlace.clear();
+
     std::size_t largest = 0;
     if (edges > (H * 64 > (std::size_t{1} << 22) ? H * 64 : (std::size_t{1} << 22))) {
-      for (std::size_t y = 0; y < H; ++y) m_rowOrder.push_back(static_cast<uint32_t>(y));
-      m_groupEnds.push_back(static_cast<uint32_t>(H));
-      m_groupInPlace.push_back(0);
+      for (std::size_t y = 0; y < H; ++y) plan.rowOrder.push_back(static_cast<uint32_t>(y));
+      plan.groupEnds.push_back(static_cast<uint32_t>(H));
+      plan.groupInPlace.push_back(0);
       largest = H;
     } else {
       std::vector<uint32_t> emitted, groupSizes;
@@ -189,44 +169,80 @@ bool CBaseObject::BuildSchedule() {
         at += groupSizes[g];
       }
       for (std::size_t g = groupSizes.size(); g-- > 0;) {
-        for (uint32_t k = 0; k < groupSizes[g]; ++k) m_rowOrder.push_back(emitted[starts[g] + k]);
-        m_groupEnds.push_back(static_cast<uint32_t>(m_rowOrder.size()));
+        for (uint32_t k = 0; k < groupSizes[g]; ++k) plan.rowOrder.push_back(emitted[starts[g] + k]);
+        plan.groupEnds.push_back(static_cast<uint32_t>(plan.rowOrder.size()));
         const bool inPlace = groupSizes[g] == 1 && direct[emitted[starts[g]]];
-        m_groupInPlace.push_back(inPlace ? 1 : 0);
+        plan.groupInPlace.push_back(inPlace ? 1 : 0);
         if (!inPlace) largest = groupSizes[g] > largest ? groupSizes[g] : largest;
       }
     }
-    m_spans.swap(spans);
+
+    // A table in which every moved pixel of row y reads row R[y] at column
+    // C[x] is applied through R and C alone, without reading the table.
+    plan.rowSource.assign(H, 0);
+    plan.columnIndex.assign(W, 0);
+    std::vector<uint8_t> columnKnown(W, 0);
+    bool separable = true;
+    for (std::size_t y = 0; y < H && separable; ++y) {
+      const uint32_t* row = m_pMapping + y * W;
+      const std::size_t first = plan.spans[2 * y], last = plan.spans[2 * y + 1];
+      if (first == last) continue;
+      const uint32_t r = row[first] / static_cast<uint32_t>(W);
+      plan.rowSource[y] = r;
+      for (std::size_t x = first; x < last && separable; ++x) {
+        separable = row[x] / W == r;
+        const uint32_t c = row[x] % static_cast<uint32_t>(W);
+        if (separable && !columnKnown[x]) {
+          columnKnown[x] = 1;
+          plan.columnIndex[x] = c;
+        } else if (separable) {
+          separable = plan.columnIndex[x] == c;
+        }
+      }
+    }
+    if (!separable) {
+      plan.rowSource.clear();
+      plan.columnIndex.clear();
+    }
+
     std::size_t stagingBytes = 0;
     if (!lumoconv2::CheckedMul((largest ? largest : 1) * W, 4, &stagingBytes)) return false;
     lumoconv2::AlignedFree(m_pFrameCopy);
     m_pFrameCopy = static_cast<uint32_t*>(lumoconv2::AlignedAlloc(64, stagingBytes));
+    m_schedule = std::move(plan);
     return m_pFrameCopy != nullptr;
   } catch (const std::bad_alloc&) {
     return false;
   }
 }
 
+void CBaseObject::GatherRow(uint32_t* out, const uint32_t* frame, std::size_t row) const {
+  const std::size_t W = static_cast<std::size_t>(m_width);
+  const std::size_t first = m_schedule.spans[2 * row], last = m_schedule.spans[2 * row + 1];
+  if (m_schedule.columnIndex.empty()) {
+    lumoconv2::WarpGather(out + first, frame, m_pMapping + row * W + first, last - first);
+  } else {
+    lumoconv2::WarpGather(out + first, frame + m_schedule.rowSource[row] * W, m_schedule.columnIndex.data() + first,
+                          last - first);
+  }
+}
+
 void CBaseObject::RunSchedule(uint32_t* frame) {
   const std::size_t W = static_cast<std::size_t>(m_width);
+  const Schedule& plan = m_schedule;
   std::size_t begin = 0;
-  for (std::size_t g = 0; g < m_groupEnds.size(); ++g) {
-    const std::size_t end = m_groupEnds[g];
-    if (m_groupInPlace[g]) {
-      const std::size_t row = m_rowOrder[begin], first = m_spans[2 * row], last = m_spans[2 * row + 1];
-      const std::size_t at = row * W + first;
-      lumoconv2::WarpGather(frame + at, frame, m_pMapping + at, last - first);
+  for (std::size_t g = 0; g < plan.groupEnds.size(); ++g) {
+    const std::size_t end = plan.groupEnds[g];
+    if (plan.groupInPlace[g]) {
+      const std::size_t row = plan.rowOrder[begin];
+      GatherRow(frame + row * W, frame, row);
       begin = end;
       continue;
     }
     // Stage the group's rows, all read from the frame, then write them back.
+    for (std::size_t j = begin; j < end; ++j) GatherRow(m_pFrameCopy + (j - begin) * W, frame, plan.rowOrder[j]);
     for (std::size_t j = begin; j < end; ++j) {
-      const std::size_t row = m_rowOrder[j], first = m_spans[2 * row], last = m_spans[2 * row + 1];
-      lumoconv2::WarpGather(m_pFrameCopy + (j - begin) * W + first, frame, m_pMapping + row * W + first,
-                            last - first);
-    }
-    for (std::size_t j = begin; j < end; ++j) {
-      const std::size_t row = m_rowOrder[j], first = m_spans[2 * row], last = m_spans[2 * row + 1];
+      const std::size_t row = plan.rowOrder[j], first = plan.spans[2 * row], last = plan.spans[2 * row + 1];
       std::memcpy(frame + row * W + first, m_pFrameCopy + (j - begin) * W + first, (last - first) * 4);
     }
     begin = end;

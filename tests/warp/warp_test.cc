@@ -104,6 +104,18 @@ class RandomWarp : public CBaseObject {
   Rng rng_;
 };
 
+// Turns the frame by 180 degrees: every row reads its mirror row backwards
+// (a table of one source row per row and one source column per column).
+class TurnWarp : public CBaseObject {
+ public:
+  const uint32_t* table() const { return m_pMapping; }
+  bool SetMapping(int width, int height) override {
+    const uint32_t n = static_cast<uint32_t>(width) * static_cast<uint32_t>(height);
+    for (uint32_t i = 0; i < n; ++i) m_pMapping[i] = n - 1 - i;
+    return true;
+  }
+};
+
 template <class Warp>
 void ExpectCopyThenGather(Warp& warp, Rng& rng, int width, int height, const char* name) {
   const std::size_t n = static_cast<std::size_t>(width) * height;
@@ -132,6 +144,8 @@ TEST(Warp, InPlaceGatherEqualsCopyThenGather) {
     ExpectCopyThenGather(pinch, rng, s.x, s.y, "pinch");
     ExpectCopyThenGather(drag, rng, s.x, s.y, "drag");
     ExpectCopyThenGather(random, rng, s.x, s.y, "random");
+    TurnWarp turn;
+    ExpectCopyThenGather(turn, rng, s.x, s.y, "turn");
   }
   RandomWarp tall(rng.Next());  // too many row links to order: the whole frame is staged
   ExpectCopyThenGather(tall, rng, 3, 3000, "random tall");
