@@ -1,10 +1,12 @@
-// AVX2 passes of the sketch looks: 8 pixels per step in 32-bit lanes (the
-// 16-bit multiplies leave the upper words zero), table look-ups by gather.
+// AVX2 passes of the sketch looks: 8 pixels per step; the 64K pair tables and
+// the first curve are read by gather.
 #include "common/cpu.h"
 #include "engine/sketch.h"
 
 #if LUMOCONV2_ARCH_X86
 #include <immintrin.h>
+
+#include <algorithm>
 
 namespace lumoconv2 {
 
@@ -85,47 +87,57 @@ void ColorSketchFinish_avx2(uint8_t* frame, const uint8_t* plane, const uint8_t*
   const int* dodgeFirst = reinterpret_cast<const int*>(ColorSketchDodgeFirstCurve());
   const int* firstGreenRed = reinterpret_cast<const int*>(firstWords.channel[0]);
   const SketchCurveWords& second = ColorSketchSecondWords();
-  const int* secondB = reinterpret_cast<const int*>(second.channel[0]);
-  const int* secondG = reinterpret_cast<const int*>(second.channel[1]);
-  const int* secondR = reinterpret_cast<const int*>(second.channel[2]);
   const __m256i zero = _mm256_setzero_si256();
   const __m256i k255w = _mm256_set1_epi16(255);
   const __m256i low = Set32(255);
+  // Blocks of 64 pixels: the second curves are looked up by a scalar loop
+  // between two vector stages (cheaper than three gathers per 8 pixels).
+  alignas(32) uint32_t words[64];
   std::size_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    uint8_t* p = frame + i * 4;
-    const __m256i o = Load(p);
-    const __m256i dodgeIndex = _mm256_or_si256(_mm256_slli_epi32(Blurred8(plane + i), 8), _mm256_and_si256(o, low));
-    const __m256i v1 = _mm256_or_si256(_mm256_and_si256(_mm256_i32gather_epi32(dodgeFirst, dodgeIndex, 1), low),
-                                       _mm256_i32gather_epi32(firstGreenRed, Grey8(o), 4));
-    const __m256i a = Load(mask0 + i * 4);
-    __m256i half[2];
-    for (int k = 0; k < 2; ++k) {
-      const __m256i vk = k ? _mm256_unpackhi_epi8(v1, zero) : _mm256_unpacklo_epi8(v1, zero);
-      const __m256i ok = k ? _mm256_unpackhi_epi8(o, zero) : _mm256_unpacklo_epi8(o, zero);
-      const __m256i ak = k ? _mm256_unpackhi_epi8(a, zero) : _mm256_unpacklo_epi8(a, zero);
-      __m256i mixed = _mm256_srli_epi16(
-          _mm256_add_epi16(_mm256_mullo_epi16(ok, _mm256_set1_epi16(113)), _mm256_mullo_epi16(vk, _mm256_set1_epi16(15))),
-          7);
-      mixed = _mm256_min_epi16(mixed, k255w);
-      half[k] = _mm256_srli_epi16(_mm256_mullo_epi16(mixed, ak), 8);
+  while (count - i >= 8) {
+    const std::size_t n = std::min<std::size_t>(64, (count - i) & ~std::size_t{7});
+    for (std::size_t j = 0; j < n; j += 8) {
+      const uint8_t* p = frame + (i + j) * 4;
+      const __m256i o = Load(p);
+      const __m256i dodgeIndex =
+          _mm256_or_si256(_mm256_slli_epi32(Blurred8(plane + i + j), 8), _mm256_and_si256(o, low));
+      const __m256i v1 = _mm256_or_si256(_mm256_and_si256(_mm256_i32gather_epi32(dodgeFirst, dodgeIndex, 1), low),
+                                         _mm256_i32gather_epi32(firstGreenRed, Grey8(o), 4));
+      const __m256i a = Load(mask0 + (i + j) * 4);
+      __m256i half[2];
+      for (int k = 0; k < 2; ++k) {
+        const __m256i vk = k ? _mm256_unpackhi_epi8(v1, zero) : _mm256_unpacklo_epi8(v1, zero);
+        const __m256i ok = k ? _mm256_unpackhi_epi8(o, zero) : _mm256_unpacklo_epi8(o, zero);
+        const __m256i ak = k ? _mm256_unpackhi_epi8(a, zero) : _mm256_unpacklo_epi8(a, zero);
+        __m256i mixed = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(ok, _mm256_set1_epi16(113)),
+                                                           _mm256_mullo_epi16(vk, _mm256_set1_epi16(15))),
+                                          7);
+        mixed = _mm256_min_epi16(mixed, k255w);
+        half[k] = _mm256_srli_epi16(_mm256_mullo_epi16(mixed, ak), 8);
+      }
+      _mm256_store_si256(reinterpret_cast<__m256i*>(words + j), _mm256_packus_epi16(half[0], half[1]));
     }
-    const __m256i v3 = _mm256_packus_epi16(half[0], half[1]);
-    const __m256i v4 = _mm256_or_si256(
-        _mm256_or_si256(_mm256_i32gather_epi32(secondB, _mm256_and_si256(v3, low), 4),
-                        _mm256_i32gather_epi32(secondG, _mm256_and_si256(_mm256_srli_epi32(v3, 8), low), 4)),
-        _mm256_i32gather_epi32(secondR, _mm256_and_si256(_mm256_srli_epi32(v3, 16), low), 4));
-    const __m256i m = Load(mask1 + i * 4);
-    for (int k = 0; k < 2; ++k) {
-      const __m256i vk = k ? _mm256_unpackhi_epi8(v4, zero) : _mm256_unpacklo_epi8(v4, zero);
-      const __m256i mk = k ? _mm256_unpackhi_epi8(m, zero) : _mm256_unpacklo_epi8(m, zero);
-      // (255 - m) * v + m * m <= 65025: exact in unsigned 16-bit lanes.
-      const __m256i sum =
-          _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(k255w, mk), vk), _mm256_mullo_epi16(mk, mk));
-      half[k] = _mm256_srli_epi16(sum, 8);
+    for (std::size_t j = 0; j < n; ++j) {
+      const uint32_t w = words[j];
+      words[j] = second.channel[0][w & 255] | second.channel[1][(w >> 8) & 255] | second.channel[2][(w >> 16) & 255];
     }
-    const __m256i colour = _mm256_and_si256(_mm256_packus_epi16(half[0], half[1]), Set32(0x00FFFFFF));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_or_si256(colour, AlphaOf(o, opaque)));
+    for (std::size_t j = 0; j < n; j += 8) {
+      uint8_t* p = frame + (i + j) * 4;
+      const __m256i v4 = _mm256_load_si256(reinterpret_cast<const __m256i*>(words + j));
+      const __m256i m = Load(mask1 + (i + j) * 4);
+      __m256i half[2];
+      for (int k = 0; k < 2; ++k) {
+        const __m256i vk = k ? _mm256_unpackhi_epi8(v4, zero) : _mm256_unpacklo_epi8(v4, zero);
+        const __m256i mk = k ? _mm256_unpackhi_epi8(m, zero) : _mm256_unpacklo_epi8(m, zero);
+        // (255 - m) * v + m * m <= 65025: exact in unsigned 16-bit lanes.
+        const __m256i sum =
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(k255w, mk), vk), _mm256_mullo_epi16(mk, mk));
+        half[k] = _mm256_srli_epi16(sum, 8);
+      }
+      const __m256i colour = _mm256_and_si256(_mm256_packus_epi16(half[0], half[1]), Set32(0x00FFFFFF));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_or_si256(colour, AlphaOf(Load(p), opaque)));
+    }
+    i += n;
   }
   ColorSketchFinish_c(frame + i * 4, plane + i, mask0 + i * 4, mask1 + i * 4, count - i, opaque);
 }
