@@ -30,3 +30,28 @@ list(APPEND cases
   "convert ${DATA}/tiny_rgb.png ${WORK_DIR}/no/such/dir/out.png|out.png: cannot create"
   "convert ${DATA}/tiny_rgb.png ${WORK_DIR}/no/such/dir/out.uyvy --format uyvy|out.uyvy: cannot create"
 )
+
+# And the conversions that must work: PNG -> Y4M -> PNG folder -> Y4M -> raw
+# YUY2 -> Y4M keeps the stream's frame bytes; raw UYVY -> PNG gives a PNG.
+function(convert_ok)
+  execute_process(COMMAND ${TOOL} convert ${ARGN} RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(SEND_ERROR "lumoconv convert ${ARGN}: exit status ${rc}: ${err}")
+  endif()
+endfunction()
+set(rt ${WORK_DIR}/roundtrip)
+file(MAKE_DIRECTORY ${rt})
+execute_process(COMMAND ${TOOL} scale 48x32 ${DATA}/tiny_rgba.png ${rt}/in.png)
+convert_ok(${rt}/in.png ${rt}/a.y4m)
+convert_ok(${rt}/a.y4m ${rt}/frames/)
+convert_ok(${rt}/frames ${rt}/b.y4m --method table)
+convert_ok(${rt}/b.y4m ${rt}/b.yuy2 --format yuy2)
+convert_ok(${rt}/b.yuy2 ${rt}/c.y4m --format yuy2 --size 48x32)
+convert_ok(${rt}/c.y4m ${rt}/c.uyvy --format uyvy)
+convert_ok(${rt}/c.uyvy ${rt}/d.png --format uyvy --size 48x32)
+file(READ ${rt}/b.y4m b HEX)
+file(READ ${rt}/c.y4m c HEX)
+file(SIZE ${rt}/b.yuy2 rawSize)
+if(NOT b STREQUAL c OR NOT rawSize EQUAL 3072 OR NOT EXISTS ${rt}/frames/frame_000001.png OR NOT EXISTS ${rt}/d.png)
+  message(SEND_ERROR "lumoconv convert: the Y4M -> YUY2 -> Y4M round trip changed the stream or a file is missing")
+endif()
