@@ -10,9 +10,10 @@ namespace {
 // the compiler vectorises for every pixel size), then the transposed stores.
 constexpr unsigned kTileRun = 64;
 
-// Destination rows per band: the band's intermediate, (W' + 3) lines of
-// kBand pixels, stays in the core's cache between the two passes.
-constexpr unsigned kBand = 16;
+// Destination rows per band: at most kMaxScaleLines, fewer when the band's
+// intermediate, (W' + 3) lines of band pixels, would not stay in the core's
+// cache between the two passes.
+constexpr std::size_t kBandBytes = 192 * 1024;
 // Source columns per vertical kernel call: the band's source rows stay cached.
 constexpr unsigned kColumnChunk = 256;
 // Destination columns per horizontal kernel call: each destination row gets
@@ -90,7 +91,9 @@ void Passes(const ScalePassGeometry& g, uint8_t* dst, ScaleLinesFn lines) {
   const uint8_t* q[kMaxScaleLines];
   uint16_t a[kMaxScaleLines], b[kMaxScaleLines];
 
-  const unsigned band = Min(kBand, g.dstHeight);
+  unsigned band = kMaxScaleLines;
+  while (band > 4 && (std::size_t{g.srcWidth} + 3) * band * B > kBandBytes) band /= 2;
+  band = Min(band, g.dstHeight);
   const std::size_t tempLine = std::size_t{band} * B;
   for (unsigned i0 = 0; i0 < g.dstHeight; i0 += band) {
     const unsigned rows = Min(band, g.dstHeight - i0);
