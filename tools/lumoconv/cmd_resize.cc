@@ -1,9 +1,6 @@
 // lumoconv resize: resize a PNG (packed RGB24 / RGB32) or a 4:2:0 Y4M video
 // (planar, frame by frame) through CCovRGBYV12Resize, keeping the format.
-#include <unistd.h>
-
 #include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +10,7 @@
 #include "demo.h"
 #include "image.h"
 #include "lumoconv2/cov_rgb_yv12_resize.h"
+#include "stream_progress.h"
 #include "y4m.h"
 #include "yv12_frames.h"
 
@@ -81,26 +79,6 @@ int ResizePng(int width, int height, const std::string& inPath, const std::strin
   return 0;
 }
 
-class Progress {
- public:
-  Progress() : enabled_(isatty(fileno(stderr)) != 0), start_(Clock::now()), shown_(start_) {}
-  void Frame(int frames, bool last) {
-    if (!enabled_) return;
-    const auto now = Clock::now();
-    if (!last && now - shown_ < std::chrono::milliseconds(250)) return;
-    shown_ = now;
-    const double seconds = std::chrono::duration<double>(now - start_).count();
-    std::fprintf(stderr, "\rresize: %d frames, %.1f fps%s", frames, seconds > 0 ? frames / seconds : 0.0,
-                 last ? "\n" : "");
-    std::fflush(stderr);
-  }
-
- private:
-  using Clock = std::chrono::steady_clock;
-  bool enabled_;
-  Clock::time_point start_, shown_;
-};
-
 // Y4M through the planar path, one frame in memory at a time.
 int ResizeY4m(int width, int height, const std::string& inPath, const std::string& outPath) {
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
@@ -119,7 +97,7 @@ int ResizeY4m(int width, int height, const std::string& inPath, const std::strin
   Y4mWriter writer;
   if (!writer.Open(outPath, outInfo, &error)) return Fail(error);
   std::vector<uint8_t> in(reader.info().FrameBytes()), out(outInfo.FrameBytes());
-  Progress progress;
+  StreamProgress progress("resize");
   int frames = 0;
   for (;;) {
     const Y4mRead got = reader.ReadFrame(in.data(), &error);
