@@ -5,7 +5,7 @@
 #include "convert/convert_common.h"
 #include "lumoconv2/convert.h"
 
-namespace lumoconv2 {
+namespace lumoconv2::yuv {
 
 void Yuy2ToYv12RowPair_c(const uint8_t* upper, const uint8_t* lower, uint8_t* y0, uint8_t* y1,
                          uint8_t* u, uint8_t* v, std::ptrdiff_t count) {
@@ -71,29 +71,31 @@ void ToPacked(const Yv12RowKernels& kernels, uint8_t* packed, int32_t packedStri
 }
 
 }  // namespace
-}  // namespace lumoconv2
+}  // namespace lumoconv2::yuv
+
+namespace yuv = lumoconv2::yuv;
 
 extern "C" void YUY2ToYV12(const uint8_t* packed, int32_t packedStride, uint8_t* planeY,
                            uint8_t* planeU, uint8_t* planeV, int32_t yStride, int32_t uvStride,
                            int32_t width, int32_t height, int32_t flip) {
-  lumoconv2::ToPlanar(lumoconv2::kYuy2ToYv12, packed, packedStride, planeY, planeU, planeV,
-                      yStride, uvStride, width, height, flip);
+  yuv::ToPlanar(yuv::kYuy2ToYv12, packed, packedStride, planeY, planeU, planeV,
+                yStride, uvStride, width, height, flip);
 }
 extern "C" void UYVYToYV12(const uint8_t* packed, int32_t packedStride, uint8_t* planeY,
                            uint8_t* planeU, uint8_t* planeV, int32_t yStride, int32_t uvStride,
                            int32_t width, int32_t height, int32_t flip) {
-  lumoconv2::ToPlanar(lumoconv2::kUyvyToYv12, packed, packedStride, planeY, planeU, planeV,
-                      yStride, uvStride, width, height, flip);
+  yuv::ToPlanar(yuv::kUyvyToYv12, packed, packedStride, planeY, planeU, planeV,
+                yStride, uvStride, width, height, flip);
 }
 extern "C" void YV12ToYUY2(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,
                            const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,
                            int32_t uvStride, int32_t width, int32_t height, int32_t flip) {
-  lumoconv2::ToPacked(lumoconv2::kYv12ToYuy2, packed, packedStride, planeY, planeU, planeV,
-                      yStride, uvStride, width, height, flip);
+  yuv::ToPacked(yuv::kYv12ToYuy2, packed, packedStride, planeY, planeU, planeV,
+                yStride, uvStride, width, height, flip);
 }
 extern "C" void YV12ToUYVY(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,
                            const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,
                            int32_t uvStride, int32_t width, int32_t height, int32_t flip) {
-  lumoconv2::ToPacked(lumoconv2::kYv12ToUyvy, packed, packedStride, planeY, planeU, planeV,
-                      yStride, uvStride, width, height, flip);
+  yuv::ToPacked(yuv::kYv12ToUyvy, packed, packedStride, planeY, planeU, planeV,
+                yStride, uvStride, width, height, flip);
 }

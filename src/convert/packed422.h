@@ -11,7 +11,7 @@
 
 #include "convert/yv12_to_rgb.h"
 
-namespace lumoconv2 {
+namespace lumoconv2::yuv {
 
 // Byte offsets within a 4-byte pixel pair.
 struct Yuy2Layout { static constexpr int kY0 = 0, kU = 1, kY1 = 2, kV = 3; };
@@ -65,6 +65,6 @@ LUMOCONV2_PACKED_TO_PLANAR_KERNEL(UyvyToYv12RowPair)
 LUMOCONV2_YV12_ROW_KERNEL(Yv12ToYuy2Row)
 LUMOCONV2_YV12_ROW_KERNEL(Yv12ToUyvyRow)
 
-}  // namespace lumoconv2
+}  // namespace lumoconv2::yuv
 
 #endif

@@ -7,7 +7,7 @@
 
 #include "convert/packed422.h"
 
-namespace lumoconv2 {
+namespace lumoconv2::yuv {
 namespace {
 
 // Packs the 16-bit lanes of a and b (bytes 0..255) to 32 bytes in order.
@@ -85,6 +85,6 @@ void Yv12ToUyvyRow_avx2(uint8_t* dst, const uint8_t* y, const uint8_t* u, const 
   ToPackedRow<UyvyLayout>(dst, y, u, v, count);
 }
 
-}  // namespace lumoconv2
+}  // namespace lumoconv2::yuv
 
 #endif

@@ -7,7 +7,7 @@
 
 #include "convert/packed422.h"
 
-namespace lumoconv2 {
+namespace lumoconv2::yuv {
 namespace {
 
 // kLumaHigh: luma in the odd bytes (UYVY), else in the even bytes (YUY2).
@@ -76,6 +76,6 @@ void Yv12ToUyvyRow_sse2(uint8_t* dst, const uint8_t* y, const uint8_t* u, const 
   ToPackedRow<UyvyLayout>(dst, y, u, v, count);
 }
 
-}  // namespace lumoconv2
+}  // namespace lumoconv2::yuv
 
 #endif

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace lumoconv2 {
+namespace lumoconv2::yuv {
 
 // Factors of the table method (BT.601 video range x 8192).
 constexpr int32_t kTableLuma = 9535;      // per (Y - 16)
@@ -42,6 +42,6 @@ constexpr YuvToRgbTableSet MakeYuvToRgbTables() {
 // The process-wide tables (5 KB), filled before the first conversion can run.
 inline constexpr YuvToRgbTableSet YuvToRgbTables = MakeYuvToRgbTables();
 
-}  // namespace lumoconv2
+}  // namespace lumoconv2::yuv
 
 #endif

@@ -5,7 +5,7 @@
 #include "convert/convert_common.h"
 #include "lumoconv2/convert.h"
 
-namespace lumoconv2 {
+namespace lumoconv2::yuv {
 
 void YuvToRgb32Row_c(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
                      std::ptrdiff_t count) {
@@ -76,14 +76,15 @@ void Convert(const Yv12RowKernels& kernels, Width rounding, uint8_t* packed, int
 }
 
 }  // namespace
-}  // namespace lumoconv2
+}  // namespace lumoconv2::yuv
 
 #define LUMOCONV2_DEFINE_YV12_TO_PACKED(fn, kernels, rounding)                                     \
   extern "C" void fn(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,                 \
                      const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,                \
                      int32_t uvStride, int32_t width, int32_t height, int32_t flip) {              \
-    lumoconv2::Convert(lumoconv2::kernels, lumoconv2::Width::rounding, packed, packedStride,       \
-                       planeY, planeU, planeV, yStride, uvStride, width, height, flip);            \
+    namespace yuv = lumoconv2::yuv;                                                                \
+    yuv::Convert(yuv::kernels, yuv::Width::rounding, packed, packedStride, planeY, planeU, planeV, \
+                 yStride, uvStride, width, height, flip);                                          \
   }
 
 LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToRGB32, kToRgb32, k16)

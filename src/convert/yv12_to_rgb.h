@@ -16,7 +16,7 @@
 
 #include "convert/yuv_to_rgb_tables.h"
 
-namespace lumoconv2 {
+namespace lumoconv2::yuv {
 
 // ---------------------------------------------------------------------------
 // Per-pixel models.
@@ -153,6 +153,6 @@ inline void ForEachYv12Row(Yv12RowKernel kernel, uint8_t* packed, int32_t packed
   }
 }
 
-}  // namespace lumoconv2
+}  // namespace lumoconv2::yuv
 
 #endif

@@ -14,7 +14,7 @@
 
 #include "convert/yv12_to_rgb.h"
 
-namespace lumoconv2 {
+namespace lumoconv2::yuv {
 namespace {
 // 8 blocks: Y - 16 of the even and the odd pixels, U - 128, V - 128.
 struct Blocks {
@@ -233,6 +233,6 @@ void YuvToRgb565Row_sse2(uint8_t* dst, const uint8_t* y, const uint8_t* u, const
   CarryRow<Rgb565Format>(dst, y, u, v, count);
 }
 
-}  // namespace lumoconv2
+}  // namespace lumoconv2::yuv
 
 #endif
