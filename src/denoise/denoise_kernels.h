@@ -86,6 +86,7 @@ int TFOneChrBlock3_sse2(uint8_t* cur1, const uint8_t* older1, uint8_t* cur2,
                         const uint8_t* older2, const uint8_t* newer1, const uint8_t* newer2,
                         int curStride, int refStride);
 void SpaceFilterPlane_sse2(uint8_t* plane, int w, int h);
+void SpaceFilterPlane_avx2(uint8_t* plane, int w, int h);  // needs AVX2 (UseAvx2())
 #endif
 
 }  // namespace lumoconv2

@@ -212,7 +212,7 @@ int CVideoFilter::DoSpaceFilter(unsigned char* frame, int width, int height) {
   const std::size_t luma = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   void (*plane)(uint8_t*, int, int) = SpaceFilterPlane_c;
 #if LUMOCONV2_ARCH_X86
-  if (VectorKernels()) plane = SpaceFilterPlane_sse2;
+  if (VectorKernels()) plane = UseAvx2() ? SpaceFilterPlane_avx2 : SpaceFilterPlane_sse2;
 #endif
   plane(frame, width, height);
   plane(frame + luma, width / 2, height / 2);
