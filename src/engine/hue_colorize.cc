@@ -103,17 +103,23 @@ void OverlayScreenStage(unsigned char* frame, int width, int height, unsigned ch
   OverlayScreenRun_c(frame, masks[1], masks[2], count);
 }
 
-void HueColorizePlain(unsigned char* frame, int width, int height, unsigned char** masks) {
-  const std::size_t count = PixelCount(width, height);
-  const uint8_t* hs = masks[0];
-  const uint8_t* overlay = masks[1];
-  const uint8_t* screen = masks[2];
+void HueColorizePlainRun_c(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay, const uint8_t* screen,
+                           std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     uint8_t* p = frame + i * 4;
-    HueColorPixel(p, LoadWord(hs + i * 4));
+    HueColorPixel(p, LoadWord(hueSat + i * 4));
     for (int k = 0; k < 3; ++k)
       p[k] = static_cast<uint8_t>(Screen8(HueOverlay(p[k], overlay[i * 4 + k]), screen[i * 4 + k]));
   }
+}
+
+void HueColorizePlain(unsigned char* frame, int width, int height, unsigned char** masks) {
+  const std::size_t count = PixelCount(width, height);
+#if LUMOCONV2_ARCH_X86
+  if (UseAvx2()) return HueColorizePlainRun_avx2(frame, masks[0], masks[1], masks[2], count);
+  if (UseSse2()) return HueColorizePlainRun_sse2(frame, masks[0], masks[1], masks[2], count);
+#endif
+  HueColorizePlainRun_c(frame, masks[0], masks[1], masks[2], count);
 }
 
 void HueColorizeOpaqueRun_c(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay, const uint8_t* screen,

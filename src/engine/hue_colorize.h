@@ -67,6 +67,13 @@ void HueColorizeOpaqueRun_sse2(uint8_t* frame, const uint8_t* hueSat, const uint
                                const uint8_t* screen, std::size_t count);
 void HueColorizeOpaqueRun_avx2(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay,
                                const uint8_t* screen, std::size_t count);
+// The plain variant on `count` pixels (scalar model) and its vector implementations.
+void HueColorizePlainRun_c(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay, const uint8_t* screen,
+                           std::size_t count);
+void HueColorizePlainRun_sse2(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay,
+                              const uint8_t* screen, std::size_t count);
+void HueColorizePlainRun_avx2(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay,
+                              const uint8_t* screen, std::size_t count);
 
 }  // namespace lumoconv2
 

@@ -1,9 +1,9 @@
-// Vector body of the hue colourise look (MMX/SSE2 variant), written once and
-// compiled for SSE2 and AVX2. The including file defines LC_REG (register
-// type), LC_V(op) (the instruction set's name of op, e.g. _mm_##op), LC_SI(op)
-// (its whole-register op: and, or, andnot, loadu, storeu, setzero), LC_STEP
-// (pixels per step: two registers) and LC_FUNC (the function's name), and
-// includes this inside namespace lumoconv2. Packs and unpacks work within
+// Vector body of the hue colourise look, written once and compiled for SSE2
+// and AVX2 (everything here is in an unnamed namespace, one copy per file). The
+// including file defines LC_REG (register type), LC_V(op) (the instruction
+// set's name of op, e.g. _mm_##op), LC_SI(op) (its whole-register op: and, or,
+// andnot, loadu, storeu, setzero) and LC_STEP (pixels per step: two registers),
+// and includes this inside namespace lumoconv2. Packs and unpacks work within
 // 128-bit halves and every pack is undone by an unpack of the same halves, so
 // pixels keep their order.
 //
@@ -34,28 +34,31 @@ inline LC_REG LargestOf(LC_REG px) {
 // min(x, limit) for unsigned 16-bit lanes.
 inline LC_REG MinU16(LC_REG x, LC_REG limit) { return LC_V(sub_epi16)(x, LC_V(subs_epu16)(x, limit)); }
 
-// Overlay with mask 1, screen with mask 2 and byte 3 = 255 for one register of
-// pixels.
-inline LC_REG Blend(LC_REG px, LC_REG b, LC_REG c) {
+// Overlay with mask 1 and screen with mask 2 on the colour bytes of one
+// register of pixels; byte 3 becomes that of `byte3`.
+inline LC_REG Blend(LC_REG px, LC_REG b, LC_REG c, LC_REG byte3) {
   const LC_REG zero = LC_SI(setzero)();
   const LC_REG lo =
       OverlayScreen8(LC_V(unpacklo_epi8)(px, zero), LC_V(unpacklo_epi8)(b, zero), LC_V(unpacklo_epi8)(c, zero));
   const LC_REG hi =
       OverlayScreen8(LC_V(unpackhi_epi8)(px, zero), LC_V(unpackhi_epi8)(b, zero), LC_V(unpackhi_epi8)(c, zero));
-  return LC_SI(or)(LC_V(packus_epi16)(lo, hi), LC_V(set1_epi32)(static_cast<int>(0xFF000000u)));
+  return LC_SI(or)(LC_SI(and)(LC_V(packus_epi16)(lo, hi), LC_V(set1_epi32)(0x00FFFFFF)), byte3);
 }
-
-}  // namespace
 
 // LC_STEP pixels per step: HsvToPixel in 16-bit lanes (one lane per pixel; the
 // mid value's two products summed by one multiply-add in 32 bits), channels
 // placed by sector masks, then the overlay and screen.
-void LC_FUNC(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay, const uint8_t* screen, std::size_t count) {
+// Returns the number of pixels done (whole steps); kPlain keeps byte 3 where the
+// saturation is 0 and clears it elsewhere, else byte 3 becomes 255.
+template <bool kPlain>
+std::size_t HueColorizeSteps(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay, const uint8_t* screen,
+                             std::size_t count) {
   const LC_REG k4096 = LC_V(set1_epi16)(4096);
   std::size_t i = 0;
   for (; i + LC_STEP <= count; i += LC_STEP) {
     uint8_t* p = frame + i * 4;
-    const LC_REG v = LC_V(packs_epi32)(LargestOf(Load(p)), LargestOf(Load(p + LC_STEP * 2)));
+    const LC_REG px0 = Load(p), px1 = Load(p + LC_STEP * 2);
+    const LC_REG v = LC_V(packs_epi32)(LargestOf(px0), LargestOf(px1));
     const LC_REG v16 = LC_V(slli_epi16)(v, 4);
     const LC_REG hs0 = Load(hueSat + i * 4), hs1 = Load(hueSat + i * 4 + LC_STEP * 2);
     // Low and high words of each HueSat, bit for bit (sign-extended, then
@@ -98,11 +101,19 @@ void LC_FUNC(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay, cons
     const LC_REG red = pick(2, 3, 1, 4, 0, 5);
     const LC_REG bg = LC_SI(or)(blue, LC_V(slli_epi16)(green, 8));
     const LC_REG ra = LC_SI(or)(red, LC_V(set1_epi16)(static_cast<short>(0xFF00)));
-    const LC_REG out0 = Blend(LC_V(unpacklo_epi16)(bg, ra), Load(overlay + i * 4), Load(screen + i * 4));
-    const LC_REG out1 =
-        Blend(LC_V(unpackhi_epi16)(bg, ra), Load(overlay + i * 4 + LC_STEP * 2), Load(screen + i * 4 + LC_STEP * 2));
+    LC_REG byte3Lo = LC_V(set1_epi32)(static_cast<int>(0xFF000000u)), byte3Hi = byte3Lo;
+    if (kPlain) {
+      const LC_REG grey = LC_V(cmpeq_epi16)(sat, LC_SI(setzero)());
+      byte3Lo = LC_SI(and)(LC_SI(and)(px0, byte3Lo), LC_V(unpacklo_epi16)(grey, grey));
+      byte3Hi = LC_SI(and)(LC_SI(and)(px1, byte3Hi), LC_V(unpackhi_epi16)(grey, grey));
+    }
+    const LC_REG out0 = Blend(LC_V(unpacklo_epi16)(bg, ra), Load(overlay + i * 4), Load(screen + i * 4), byte3Lo);
+    const LC_REG out1 = Blend(LC_V(unpackhi_epi16)(bg, ra), Load(overlay + i * 4 + LC_STEP * 2),
+                              Load(screen + i * 4 + LC_STEP * 2), byte3Hi);
     LC_SI(storeu)(reinterpret_cast<LC_REG*>(p), out0);
     LC_SI(storeu)(reinterpret_cast<LC_REG*>(p + LC_STEP * 2), out1);
   }
-  HueColorizeOpaqueRun_c(frame + i * 4, hueSat + i * 4, overlay + i * 4, screen + i * 4, count - i);
+  return i;
 }
+
+}  // namespace

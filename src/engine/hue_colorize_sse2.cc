@@ -13,19 +13,30 @@ namespace lumoconv2 {
 #define LC_V(op) _mm_##op
 #define LC_SI(op) _mm_##op##_si128
 #define LC_STEP 8
-#define LC_FUNC HueColorizeOpaqueRun_sse2
 #include "engine/hue_colorize_body.h"
 #undef LC_REG
 #undef LC_V
 #undef LC_SI
 #undef LC_STEP
-#undef LC_FUNC
+
+void HueColorizeOpaqueRun_sse2(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay, const uint8_t* screen,
+                               std::size_t count) {
+  const std::size_t done = HueColorizeSteps<false>(frame, hueSat, overlay, screen, count);
+  HueColorizeOpaqueRun_c(frame + done * 4, hueSat + done * 4, overlay + done * 4, screen + done * 4, count - done);
+}
+
+void HueColorizePlainRun_sse2(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay, const uint8_t* screen,
+                              std::size_t count) {
+  const std::size_t done = HueColorizeSteps<true>(frame, hueSat, overlay, screen, count);
+  HueColorizePlainRun_c(frame + done * 4, hueSat + done * 4, overlay + done * 4, screen + done * 4, count - done);
+}
 
 void OverlayScreenRun_sse2(uint8_t* frame, const uint8_t* overlay, const uint8_t* screen, std::size_t count) {
   std::size_t i = 0;
   for (; i + 4 <= count; i += 4) {
     uint8_t* p = frame + i * 4;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), Blend(Load(p), Load(overlay + i * 4), Load(screen + i * 4)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), Blend(Load(p), Load(overlay + i * 4), Load(screen + i * 4),
+                                                          _mm_set1_epi32(static_cast<int>(0xFF000000u))));
   }
   OverlayScreenRun_c(frame + i * 4, overlay + i * 4, screen + i * 4, count - i);
 }

@@ -102,7 +102,7 @@ const Variant kVariants[] = {{"HueColorizePlain", HueColorizePlain, false},
 // become the overlay of a black layer ((a * 0) >> 7 = 0 below 129), screened by 0.
 TEST(HueColorize, ByteThreePerVariant) {
   for (const Variant& v : kVariants) {
-    const int n = 7;
+    const int n = 19;  // whole vector steps and a remainder
     std::vector<uint8_t> frame(n * 4), m0(n * 4), m1(n * 4, 0), m2(n * 4, 0);
     for (int i = 0; i < n; ++i) {
       const uint8_t px[4] = {40, 90, 100, 17};
