@@ -72,6 +72,7 @@ void BlurPeer(benchmark::State& state) {
   ReportFrame(state, kPixels, kBytes);
 }
 BENCHMARK(BlurPeer)->Name("FT_ColorSketch_1080p/libyuv_ARGBBlur_r24")->Unit(benchmark::kMillisecond);
+BENCHMARK(BlurPeer)->Name("FT_GraySketch_1080p/libyuv_ARGBBlur_r24")->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace
