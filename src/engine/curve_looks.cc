@@ -2,6 +2,7 @@
 #include "engine/curve_looks.h"
 
 #include "common/cpu.h"
+#include "common/frame_size.h"
 #include "engine/curve_looks_pixel.h"
 #include "engine/curve_looks_simd.h"
 
@@ -66,10 +67,6 @@ const BurnCurveTable& BurnScreenBurnCurve() {
 }
 
 namespace {
-
-std::size_t PixelCount(int width, int height) {
-  return width > 0 && height > 0 ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height) : 0;
-}
 
 // Runs a per-pixel model over the frame with masks 0..kMasks-1 in step.
 template <int kMasks, class Pixel>

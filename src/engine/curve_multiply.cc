@@ -1,30 +1,13 @@
 #include "engine/curve_multiply.h"
 
 #include "common/cpu.h"
+#include "common/frame_size.h"
 
 namespace lumoconv2 {
 
-namespace {
-
-std::size_t PixelCount(int width, int height) {
-  if (width <= 0 || height <= 0) return 0;
-  return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-}
-
-const CurveWords* BuildWords() {
-  auto* w = new CurveWords;
-  for (int g = 0; g < 256; ++g)
-    for (int b = 0; b < 256; ++b)
-      w->blueGreen[g * 256 + b] =
-          static_cast<uint16_t>(kCurveMultiplyBlue[b] | (static_cast<unsigned>(kCurveMultiplyGreen[g]) << 8));
-  for (int r = 0; r < 256; ++r) w->red[r] = static_cast<uint32_t>(kCurveMultiplyRed[r]) << 16;
-  return w;
-}
-
-}  // namespace
-
-const CurveWords& CurveMultiplyWords() {
-  static const CurveWords* words = BuildWords();  // thread-safe, built once, kept for the process
+const ChannelWords& CurveMultiplyWords() {
+  // Thread-safe, built once, kept for the process.
+  static const ChannelWords* words = NewChannelWords(kCurveMultiplyBlue, kCurveMultiplyGreen, kCurveMultiplyRed);
   return *words;
 }
 

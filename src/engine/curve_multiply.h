@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/channel_words.h"
 #include "engine/pixel_ops.h"
 
 namespace lumoconv2 {
@@ -28,15 +29,8 @@ inline void CurveOnlyPixel(uint8_t* p) {
   p[kRed] = kCurveMultiplyRed[p[kRed]];
 }
 
-// The curves regrouped for the vector implementation, indexed by the low
-// 16 bits of a little-endian pixel (blue, green) and by its red byte:
-// out = blueGreen[p & 0xffff] | red[(p >> 16) & 255] | (p & 0xff000000).
-// Two look-ups per pixel instead of three; built once, 129 KiB.
-struct CurveWords {
-  uint16_t blueGreen[65536];
-  uint32_t red[256];
-};
-const CurveWords& CurveMultiplyWords();
+// The curves regrouped for word-wise look-ups (two per pixel), built once.
+const ChannelWords& CurveMultiplyWords();
 
 // Implementations of the curve-only run of `count` pixels (scalar model and
 // SSE2; an AVX2 vpgatherdd version measured slower) and the dispatcher that

@@ -1,0 +1,16 @@
+// Sizes of frames passed as signed width and height.
+#ifndef LUMOCONV2_COMMON_FRAME_SIZE_H
+#define LUMOCONV2_COMMON_FRAME_SIZE_H
+
+#include <cstddef>
+
+namespace lumoconv2 {
+
+// Pixel count of a width x height frame; 0 when either is not positive.
+inline std::size_t PixelCount(int width, int height) {
+  return (width > 0 && height > 0) ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height) : 0;
+}
+
+}  // namespace lumoconv2
+
+#endif
