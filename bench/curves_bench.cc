@@ -33,19 +33,6 @@ void RunLook(benchmark::State& state, FilterKernel kernel) {
 #define LOOK_BENCH(Op, Kernel, Who) \
   BENCHMARK_CAPTURE(RunLook, Op, Kernel)->Name(#Op "/" Who)->Unit(benchmark::kMillisecond)
 
-LOOK_BENCH(FT_CurveOverlay_1080p, CurveOverlaySse2, "lumoconv2_sse2");
-LOOK_BENCH(FT_CurveOverlay_1080p, CurveOverlayPlain, "lumoconv2_plain");
-LOOK_BENCH(FT_TintScreen_1080p, TintScreenSse2, "lumoconv2_sse2");
-LOOK_BENCH(FT_TintScreen_1080p, TintScreenPlain, "lumoconv2_plain");
-LOOK_BENCH(FT_FadeScreen_1080p, FadeScreenSse2, "lumoconv2_sse2");
-LOOK_BENCH(FT_FadeScreen_1080p, FadeScreenPlain, "lumoconv2_plain");
-LOOK_BENCH(FT_ScreenCurve_1080p, ScreenCurveSse2, "lumoconv2_sse2");
-LOOK_BENCH(FT_ScreenCurve_1080p, ScreenCurvePlain, "lumoconv2_plain");
-LOOK_BENCH(FT_CurveDarken_1080p, CurveDarkenSse2, "lumoconv2_sse2");
-LOOK_BENCH(FT_CurveDarken_1080p, CurveDarkenPlain, "lumoconv2_plain");
-LOOK_BENCH(FT_BurnScreen_1080p, BurnScreenSse2, "lumoconv2_sse2");
-LOOK_BENCH(FT_BurnScreen_1080p, BurnScreenPlain, "lumoconv2_plain");
-
 #if LUMOCONV2_HAVE_LIBYUV
 // The peer's per-channel colour table on the same frame: the cost floor of a
 // look that is one table look-up per byte.
@@ -59,8 +46,26 @@ void ColorTablePeer(benchmark::State& state) {
   }
   ReportFrame(state, kPixels, kBytes);
 }
-BENCHMARK(ColorTablePeer)->Name("ColorTable_1080p/libyuv")->Unit(benchmark::kMillisecond);
 #endif
+
+// Each look beside the peer's colour table on the same frame (the SSE2 level is
+// the one today's processors run; plain for reference).
+#if LUMOCONV2_HAVE_LIBYUV
+#define PEER_BENCH(Op) BENCHMARK(ColorTablePeer)->Name(#Op "/libyuv_color_table")->Unit(benchmark::kMillisecond)
+#else
+#define PEER_BENCH(Op) static_assert(true, "")
+#endif
+#define LOOK_ROWS(Op, Name)                  \
+  LOOK_BENCH(Op, Name##Sse2, "lumoconv2_sse2"); \
+  LOOK_BENCH(Op, Name##Plain, "lumoconv2_plain"); \
+  PEER_BENCH(Op)
+
+LOOK_ROWS(FT_CurveOverlay_1080p, CurveOverlay);
+LOOK_ROWS(FT_TintScreen_1080p, TintScreen);
+LOOK_ROWS(FT_FadeScreen_1080p, FadeScreen);
+LOOK_ROWS(FT_ScreenCurve_1080p, ScreenCurve);
+LOOK_ROWS(FT_CurveDarken_1080p, CurveDarken);
+LOOK_ROWS(FT_BurnScreen_1080p, BurnScreen);
 
 }  // namespace
 }  // namespace lumoconv2::bench
