@@ -14,13 +14,18 @@ class LUMOCONV2_API CNewScale {
   CNewScale(const CNewScale&) = delete;
   CNewScale& operator=(const CNewScale&) = delete;
 
-  // Prepares tables and the work buffer for srcW x srcH -> dstW x dstH. Sizes are
-  // rounded down to multiples of 4; bytesPerPixel & 7 must be 1, 3 or 4.
+  // Prepares tables and the work buffer for srcW x srcH -> dstW x dstH, releasing
+  // an earlier preparation. Sizes are rounded down to multiples of 4;
+  // bytesPerPixel & 7 must be 1, 3 or 4. Refuses a zero destination size, a
+  // source below 4 x 4 and a buffer that cannot be allocated.
   bool Init(unsigned srcW, unsigned srcH, unsigned dstW, unsigned dstH, unsigned bytesPerPixel);
   // Loads src (rows srcStride bytes apart, or packed when srcStride <= W' * B) and
-  // writes the packed DH' x DW' result to dst.
+  // writes the packed DH' x DW' result to dst. False when unprepared or given a
+  // null pointer. At 1 byte per pixel, with rounded sizes 80 x 60 -> 40 x 28 and
+  // packed rows, it averages 2 x 2 blocks instead: min(dstH, 30) rows of 40 bytes.
   bool Scale(const unsigned char* src, unsigned int srcStride, unsigned char* dst);
-  // The two interpolation passes on the last loaded source, per pixel size.
+  // The two interpolation passes on the last loaded source, per pixel size;
+  // false when unprepared or prepared for another pixel size.
   bool ScaleI(unsigned char* dst);
   bool ScaleIII(unsigned char* dst);
   bool ScaleIV(unsigned char* dst);

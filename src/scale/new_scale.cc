@@ -2,11 +2,12 @@
 //
 // Layout of the work buffer and the meaning of every index follow the class
 // contract: working row k holds source row k - 1 (rows 0 and H'+1, H'+2 are
-// padding), and the vertical pass writes its output transposed so that the
-// horizontal pass reads one contiguous intermediate row per destination column.
+// padding), and the vertical pass writes its output transposed (one line per
+// source column) so that the horizontal pass reads contiguous memory for each
+// destination column. The passes work in bands of destination rows
+// (new_scale_passes.h).
 #include "lumoconv2/new_scale.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "common/aligned_alloc.h"
