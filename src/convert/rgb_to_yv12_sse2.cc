@@ -1,4 +1,5 @@
-// Packed RGB to YV12, SSE2: 16 pixels of two rows (8 blocks) per step.
+// Packed RGB to YV12, SSE2: 16 pixels of two rows (8 blocks) per step, in two
+// halves of 8 pixels.
 //
 // Every source format is first brought to 4-byte pixels whose bytes 0 and 2
 // form the 16-bit lanes P and bytes 1 and 3 the lanes Q; one multiply-add per
@@ -31,8 +32,8 @@ inline LanePair Coefficients(int offB, int offG, int offR, int cb, int cg, int c
   return {pair(c[0], c[2]), pair(c[1], c[3])};
 }
 
-struct Pixels16 {
-  __m128i p[4], q[4];  // vector k: pixels 4k .. 4k+3
+struct Pixels8 {
+  __m128i p[2], q[2];  // vector k: pixels 4k .. 4k+3
 };
 
 inline void SplitBytes(__m128i v, __m128i* p, __m128i* q) {
@@ -54,8 +55,8 @@ struct Source;
 template <int OffB, int OffG, int OffR>
 struct Source32 {
   static constexpr int kOffB = OffB, kOffG = OffG, kOffR = OffR, kBytes = 4;
-  static void Load(const uint8_t* s, Pixels16* px) {
-    for (int k = 0; k < 4; ++k)
+  static void Load(const uint8_t* s, Pixels8* px) {
+    for (int k = 0; k < 2; ++k)
       SplitBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k)), &px->p[k], &px->q[k]);
   }
 };
@@ -66,11 +67,12 @@ template <> struct Source<RgbFormat::kRgba> : Source32<2, 1, 0> {};
 
 template <> struct Source<RgbFormat::kRgb24> {
   static constexpr int kOffB = 0, kOffG = 1, kOffR = 2, kBytes = 3;
-  static void Load(const uint8_t* s, Pixels16* px) {
-    auto at = [s](int offset) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + offset)); };
-    // The last load ends at byte 48 of the step, so nothing past the row is read.
-    const __m128i v[4] = {at(0), at(12), at(24), _mm_srli_si128(at(32), 4)};
-    for (int k = 0; k < 4; ++k) SplitBytes(Spread24(v[k]), &px->p[k], &px->q[k]);
+  static void Load(const uint8_t* s, Pixels8* px) {
+    // The second load ends at byte 24 of the 8 pixels, so nothing past the row is read.
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i v1 = _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)), 4);
+    SplitBytes(Spread24(v0), &px->p[0], &px->q[0]);
+    SplitBytes(Spread24(v1), &px->p[1], &px->q[1]);
   }
 };
 
@@ -78,19 +80,19 @@ template <> struct Source<RgbFormat::kRgb24> {
 template <int GreenBits>
 struct SourceWords {
   static constexpr int kOffB = 0, kOffG = 1, kOffR = 2, kBytes = 2;
-  static void Load(const uint8_t* s, Pixels16* px) {
+  static void Load(const uint8_t* s, Pixels8* px) {
     const __m128i m5 = _mm_set1_epi16(0xF8);
-    for (int h = 0; h < 2; ++h) {
-      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * h));
+    {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
       const __m128i b = _mm_and_si128(_mm_slli_epi16(w, 3), m5);
       const __m128i g = GreenBits == 5 ? _mm_and_si128(_mm_srli_epi16(w, 2), m5)
                                        : _mm_and_si128(_mm_srli_epi16(w, 3), _mm_set1_epi16(0xFC));
       const __m128i r = GreenBits == 5 ? _mm_and_si128(_mm_srli_epi16(w, 7), m5)
                                        : _mm_and_si128(_mm_srli_epi16(w, 8), m5);
-      px->p[2 * h] = _mm_unpacklo_epi16(b, r);
-      px->p[2 * h + 1] = _mm_unpackhi_epi16(b, r);
-      px->q[2 * h] = _mm_unpacklo_epi16(g, _mm_setzero_si128());
-      px->q[2 * h + 1] = _mm_unpackhi_epi16(g, _mm_setzero_si128());
+      px->p[0] = _mm_unpacklo_epi16(b, r);
+      px->p[1] = _mm_unpackhi_epi16(b, r);
+      px->q[0] = _mm_unpacklo_epi16(g, _mm_setzero_si128());
+      px->q[1] = _mm_unpackhi_epi16(g, _mm_setzero_si128());
     }
   }
 };
@@ -101,12 +103,13 @@ inline __m128i Dot(__m128i p, __m128i q, const LanePair& c) {
   return _mm_add_epi32(_mm_madd_epi16(p, c.p), _mm_madd_epi16(q, c.q));
 }
 
-// Y = 16 + (sum >> 8) for 16 pixels.
-inline void StoreLuma(const Pixels16& px, const LanePair& cy, uint8_t* y) {
-  __m128i s[4];
-  for (int k = 0; k < 4; ++k) s[k] = _mm_srli_epi32(Dot(px.p[k], px.q[k], cy), 8);
-  const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(s[0], s[1]), _mm_packs_epi32(s[2], s[3]));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(y), _mm_add_epi8(bytes, _mm_set1_epi8(16)));
+// Luma sums >> 8 of 8 pixels as 16-bit lanes.
+inline __m128i Luma8(const Pixels8& px, const LanePair& cy) {
+  return _mm_packs_epi32(_mm_srli_epi32(Dot(px.p[0], px.q[0], cy), 8), _mm_srli_epi32(Dot(px.p[1], px.q[1], cy), 8));
+}
+
+inline void StoreLuma(__m128i lo, __m128i hi, uint8_t* y) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(y), _mm_add_epi8(_mm_packus_epi16(lo, hi), _mm_set1_epi8(16)));
 }
 
 // Block sums of pixels (8i, 8i+1), ..., (8i+6, 8i+7) from the two rows' lanes.
@@ -125,18 +128,20 @@ int64_t Row_sse2(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1,
   const LanePair cv = Coefficients(S::kOffB, S::kOffG, S::kOffR, kVB, kVG, kVR);
   const int64_t steps = blocks / 8;
   for (int64_t i = 0; i < steps; ++i) {
-    Pixels16 a, b;
-    S::Load(s0 + i * 16 * S::kBytes, &a);
-    S::Load(s1 + i * 16 * S::kBytes, &b);
-    StoreLuma(a, cy, y0 + 16 * i);
-    StoreLuma(b, cy, y1 + 16 * i);
-    __m128i us[2], vs[2];
+    __m128i ya[2], yb[2], us[2], vs[2];
     for (int h = 0; h < 2; ++h) {
-      const __m128i sp = BlockSums(a.p[2 * h], a.p[2 * h + 1], b.p[2 * h], b.p[2 * h + 1]);
-      const __m128i sq = BlockSums(a.q[2 * h], a.q[2 * h + 1], b.q[2 * h], b.q[2 * h + 1]);
+      Pixels8 a, b;
+      S::Load(s0 + (16 * i + 8 * h) * S::kBytes, &a);
+      S::Load(s1 + (16 * i + 8 * h) * S::kBytes, &b);
+      ya[h] = Luma8(a, cy);
+      yb[h] = Luma8(b, cy);
+      const __m128i sp = BlockSums(a.p[0], a.p[1], b.p[0], b.p[1]);
+      const __m128i sq = BlockSums(a.q[0], a.q[1], b.q[0], b.q[1]);
       us[h] = _mm_srai_epi32(Dot(sp, sq, cu), 10);  // arithmetic: rounds toward -infinity
       vs[h] = _mm_srai_epi32(Dot(sp, sq, cv), 10);
     }
+    StoreLuma(ya[0], ya[1], y0 + 16 * i);
+    StoreLuma(yb[0], yb[1], y1 + 16 * i);
     // U - 128 and V - 128 lie in -112..111: signed bytes, then + 128 by flipping bit 7.
     const __m128i uv = _mm_xor_si128(_mm_packs_epi16(_mm_packs_epi32(us[0], us[1]), _mm_packs_epi32(vs[0], vs[1])),
                                      _mm_set1_epi8(static_cast<char>(0x80)));
