@@ -51,6 +51,10 @@ class LUMOCONV2_API CNewScale {
   float m_yRatio = 1.0f;
   float m_xRatio = 1.0f;
   unsigned m_initDstHeight = 0;  // destination height as passed to Init (unrounded)
+  // The last Scale left its result, not its source, at the start of the buffer:
+  // done when the result is no larger, since the passes on that source would
+  // give exactly these bytes again.
+  bool m_holdsResult = false;
 };
 
 #endif

@@ -92,6 +92,7 @@ void CNewScale::UnInit() {
   m_bytesPerPixel = 0;
   m_yRatio = m_xRatio = 1.0f;
   m_initDstHeight = 0;
+  m_holdsResult = false;
 }
 
 bool CNewScale::Scale(const unsigned char* src, unsigned int srcStride, unsigned char* dst) {
@@ -105,12 +106,12 @@ bool CNewScale::Scale(const unsigned char* src, unsigned int srcStride, unsigned
   if (m_bytesPerPixel == 1 && packed && m_srcWidth == 80 && m_srcHeight == 60 && m_dstWidth == 40 &&
       m_dstHeight == 28) {
     std::memcpy(m_pBuffer + rowBytes, src, rowBytes * m_srcHeight);
+    m_holdsResult = false;
     // Never more rows than the destination height the caller prepared for.
     lumoconv2::HalveDirect80x60(src, dst, m_initDstHeight < 30 ? m_initDstHeight : 30);
     return true;
   }
-  // The passes load the working copy as they go (rows at the stride, or packed
-  // rows of W' * B bytes when the stride is not larger).
+  // Rows at the stride, or packed rows of W' * B bytes when the stride is not larger.
   return RunPasses(m_bytesPerPixel, src, packed ? rowBytes : srcStride, dst);
 }
 
@@ -122,6 +123,12 @@ bool CNewScale::RunPasses(int bytesPerPixel, const unsigned char* src, std::size
   // The buffer regions are sized for m_bytesPerPixel: another pixel size would
   // run past them.
   if (!dst || !m_pBuffer || bytesPerPixel != m_bytesPerPixel) return false;
+  const std::size_t B = static_cast<std::size_t>(bytesPerPixel);
+  const std::size_t resultBytes = std::size_t{m_dstWidth} * m_dstHeight * B;
+  if (!src && m_holdsResult) {
+    std::memcpy(dst, m_pBuffer, resultBytes);
+    return true;
+  }
   lumoconv2::ScalePassGeometry g;
   g.work = m_pBuffer;
   g.temp = m_pTemp;
@@ -135,6 +142,12 @@ bool CNewScale::RunPasses(int bytesPerPixel, const unsigned char* src, std::size
   g.dstHeight = m_dstHeight;
   g.src = src;
   g.srcStride = srcStride;
+  if (src) {
+    // Keep whichever is smaller for a later ScaleI/III/IV: the source (loaded
+    // into the working copy) or the result.
+    m_holdsResult = resultBytes <= std::size_t{m_srcWidth} * m_srcHeight * B;
+    if (m_holdsResult) g.resultCopy = m_pBuffer;
+  }
   lumoconv2::RunScalePasses(g, bytesPerPixel, dst);
   return true;
 }

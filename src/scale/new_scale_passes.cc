@@ -84,6 +84,7 @@ void Passes(const ScalePassGeometry& g, uint8_t* dst, ScaleLinesFn lines) {
   const std::size_t dstRow = std::size_t{g.dstWidth} * B;
   WorkLoader loader(g, rowBytes);
   const bool direct = g.src != nullptr;
+  const bool load = direct && !g.resultCopy;
   const uint8_t* vin = direct ? g.src : g.work;
   const std::size_t vline = direct ? g.srcStride : rowBytes;
   if (!direct) PadScaleLines(g.work, rowBytes, g.srcHeight);
@@ -97,7 +98,7 @@ void Passes(const ScalePassGeometry& g, uint8_t* dst, ScaleLinesFn lines) {
   const std::size_t tempLine = std::size_t{band} * B;
   for (unsigned i0 = 0; i0 < g.dstHeight; i0 += band) {
     const unsigned rows = Min(band, g.dstHeight - i0);
-    if (direct) loader.Ensure(PaddedTap(g.vertIndex[i0 + rows - 1] + 1ull, g.srcHeight));
+    if (load) loader.Ensure(PaddedTap(g.vertIndex[i0 + rows - 1] + 1ull, g.srcHeight));
     // Columns in chunks, so the band's source rows are reused while cached.
     for (unsigned x0 = 0; x0 < g.srcWidth; x0 += kColumnChunk) {
       LineTaps(vin, vline, std::size_t{x0} * B, g.srcHeight, direct, g.vertWeight, g.vertIndex, i0, rows, p, q, a,
@@ -111,9 +112,11 @@ void Passes(const ScalePassGeometry& g, uint8_t* dst, ScaleLinesFn lines) {
       LineTaps(g.temp, tempLine, 0, g.srcWidth, false, g.horzWeight, g.horzIndex, j0, count, p, q, a, b);
       lines(p, q, a, b, count, rows, dst + std::size_t{i0} * dstRow + std::size_t{j0} * B, dstRow);
     }
+    if (direct && g.resultCopy)
+      std::memcpy(g.resultCopy + std::size_t{i0} * dstRow, dst + std::size_t{i0} * dstRow, rows * dstRow);
   }
   // The whole source is loaded, whatever rows this geometry used.
-  if (direct) loader.Ensure(g.srcHeight + 2);
+  if (load) loader.Ensure(g.srcHeight + 2);
 }
 
 }  // namespace

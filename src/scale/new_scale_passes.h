@@ -23,6 +23,9 @@ struct ScalePassGeometry {
   // bytes apart) as they go; without one they run on the copy already loaded.
   const uint8_t* src = nullptr;
   std::size_t srcStride = 0;
+  // With a source and resultCopy set, the working copy is not loaded; the
+  // result is also written here (packed, as dst).
+  uint8_t* resultCopy = nullptr;
 };
 
 // Padded row (column) that tap k reads: a tap past the last padded one (possible
