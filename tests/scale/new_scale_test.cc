@@ -4,6 +4,7 @@
 // per-pixel model written in source coordinates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -227,6 +228,29 @@ TEST(NewScale, ReInitReplacesThePreparationAndPassesRescaleTheLoadedSource) {
   EXPECT_TRUE(SameBytes(ModelScale(a, 0, 24, 16, 36, 20, 4), out));
   ASSERT_TRUE(s.ScaleIV(again.data()));
   EXPECT_TRUE(SameBytes(out, again));
+
+  // Shrinking and growing alike: the direct passes rescale what Scale loaded,
+  // whatever happens to the caller's buffer afterwards.
+  struct Case {
+    unsigned w, h, dw, dh, bpp;
+  };
+  for (const Case c : {Case{36, 20, 24, 16, 4}, {36, 20, 24, 16, 3}, {40, 40, 12, 8, 1}, {12, 8, 40, 24, 1}}) {
+    CNewScale t;
+    ASSERT_TRUE(t.Init(c.w, c.h, c.dw, c.dh, c.bpp));
+    for (int round = 0; round < 2; ++round) {
+      std::vector<uint8_t> src = RandomBytes(rng, std::size_t{c.w} * c.h * c.bpp);
+      const auto expected = ModelScale(src, 0, c.w, c.h, c.dw, c.dh, c.bpp);
+      std::vector<uint8_t> first(expected.size()), rerun(expected.size());
+      ASSERT_TRUE(t.Scale(src.data(), 0, first.data()));
+      std::fill(src.begin(), src.end(), 0x42);
+      const bool ok = c.bpp == 1   ? t.ScaleI(rerun.data())
+                      : c.bpp == 3 ? t.ScaleIII(rerun.data())
+                                   : t.ScaleIV(rerun.data());
+      ASSERT_TRUE(ok);
+      EXPECT_TRUE(SameBytes(expected, first)) << c.w << "x" << c.h << " -> " << c.dw << "x" << c.dh;
+      EXPECT_TRUE(SameBytes(expected, rerun)) << c.w << "x" << c.h << " -> " << c.dw << "x" << c.dh;
+    }
+  }
 }
 
 TEST(NewScale, SecondTapPastThePaddingReadsTheLastRow) {
