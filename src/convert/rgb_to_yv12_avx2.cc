@@ -1,7 +1,7 @@
 // Packed RGB to YV12, AVX2: 32 pixels of two rows (16 blocks) per step.
 // Each source becomes, per pixel, a 16-bit lane pair BR = (B, R) or (R, B) and
-// a 32-bit G; luma is one multiply-add on BR plus 129 G by shift and add, and
-// the block sums feed one multiply-add per lane pair for U and for V. Vector k
+// a lane pair (G, 0); luma is one multiply-add on each, and the two rows' block
+// sums of both feed one multiply-add each for U and for V. Vector k
 // of a row holds pixels 8k .. 8k+7; the in-lane packs are put back in pixel
 // order by one dword permutation per output.
 #include "common/cpu.h"
