@@ -1,8 +1,6 @@
 // lumoconv denoise: temporal and spatial denoising of a Y4M stream, frame by
 // frame with constant memory.
-#include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +12,7 @@
 #include "image.h"
 #include "lumoconv2/video_filter.h"
 #include "scene.h"
+#include "stream_progress.h"
 #include "y4m.h"
 
 namespace lumoconv {
@@ -60,26 +59,6 @@ class DenoisePipeline {
   bool pending_ = false;
 };
 
-class Progress {
- public:
-  Progress() : enabled_(isatty(fileno(stderr)) != 0), start_(Clock::now()), shown_(start_) {}
-  void Frame(int frames, bool last) {
-    if (!enabled_) return;
-    const auto now = Clock::now();
-    if (!last && now - shown_ < std::chrono::milliseconds(250)) return;
-    shown_ = now;
-    const double seconds = std::chrono::duration<double>(now - start_).count();
-    std::fprintf(stderr, "\rdenoise: %d frames, %.1f fps%s", frames, seconds > 0 ? frames / seconds : 0.0,
-                 last ? "\n" : "");
-    std::fflush(stderr);
-  }
-
- private:
-  using Clock = std::chrono::steady_clock;
-  bool enabled_;
-  Clock::time_point start_, shown_;
-};
-
 int DenoiseStream(const DenoiseOptions& options, const std::string& inPath, const std::string& outPath,
                   bool showProgress) {
   std::string error;
@@ -90,7 +69,7 @@ int DenoiseStream(const DenoiseOptions& options, const std::string& inPath, cons
   if (!writer.Open(outPath, info, &error)) return Fail(error);
   std::vector<uint8_t> frame(info.FrameBytes());
   DenoisePipeline pipeline(options, info.width, info.height);
-  Progress progress;
+  StreamProgress progress("denoise");
   int written = 0;
   for (;;) {
     const Y4mRead got = reader.ReadFrame(frame.data(), &error);

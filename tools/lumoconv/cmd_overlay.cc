@@ -17,6 +17,7 @@
 #include "lumoconv2/video_bg_mgr.h"
 #include "scene.h"
 #include "y4m.h"
+#include "yv12_frames.h"
 
 namespace lumoconv {
 
@@ -82,66 +83,6 @@ bool ParsePeriod(const char* text, int* period) {
   return true;
 }
 
-bool EndsWith(const std::string& s, const char* suffix) {
-  const std::size_t n = std::strlen(suffix);
-  if (s.size() < n) return false;
-  for (std::size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != suffix[i]) return false;
-  return true;
-}
-
-// One Y4M frame through RGB32 and back with the library's converters. They
-// process rows rounded up to 16 pixels, so the planes and the packed image are
-// held at that stride; the compositor gets the packed rows closed up to
-// width * 4 bytes and opened again afterwards.
-class VideoFrameRgb {
- public:
-  VideoFrameRgb(int width, int height)
-      : width_(width), height_(height), padded_((width + 15) & ~15),
-        y_(static_cast<std::size_t>(padded_) * height), u_(static_cast<std::size_t>(padded_ / 2) * (height / 2)),
-        v_(u_.size()), rgb_(static_cast<std::size_t>(padded_) * 4 * height) {}
-
-  // Contiguous Y, Cb, Cr frame -> packed RGB32 rows of width * 4 bytes.
-  uint8_t* ToRgb(const uint8_t* frame) {
-    const int cw = width_ / 2, ch = height_ / 2;
-    const uint8_t* cb = frame + static_cast<std::size_t>(width_) * height_;
-    const uint8_t* cr = cb + static_cast<std::size_t>(cw) * ch;
-    CopyPlane(frame, width_, y_.data(), padded_, width_, height_);
-    CopyPlane(cb, cw, u_.data(), padded_ / 2, cw, ch);
-    CopyPlane(cr, cw, v_.data(), padded_ / 2, cw, ch);
-    YV12ToRGB32(rgb_.data(), padded_ * 4, y_.data(), u_.data(), v_.data(), padded_, padded_ / 2, width_, height_, 0);
-    for (int r = 1; r < height_; ++r)  // close up: each row moves down in memory
-      std::memmove(&rgb_[static_cast<std::size_t>(r) * width_ * 4], &rgb_[static_cast<std::size_t>(r) * padded_ * 4],
-                   static_cast<std::size_t>(width_) * 4);
-    return rgb_.data();
-  }
-
-  // The packed rows (width * 4 bytes each) that ToRgb fills and FromRgb takes.
-  uint8_t* rgb() { return rgb_.data(); }
-
-  // The packed RGB32 rows back into a contiguous Y, Cb, Cr frame.
-  void FromRgb(uint8_t* frame) {
-    for (int r = height_ - 1; r >= 1; --r)  // open up: each row moves up in memory
-      std::memmove(&rgb_[static_cast<std::size_t>(r) * padded_ * 4], &rgb_[static_cast<std::size_t>(r) * width_ * 4],
-                   static_cast<std::size_t>(width_) * 4);
-    RGB32ToYV12(rgb_.data(), padded_ * 4, y_.data(), u_.data(), v_.data(), padded_, padded_ / 2, width_, height_, 0);
-    const int cw = width_ / 2, ch = height_ / 2;
-    uint8_t* cb = frame + static_cast<std::size_t>(width_) * height_;
-    uint8_t* cr = cb + static_cast<std::size_t>(cw) * ch;
-    CopyPlane(y_.data(), padded_, frame, width_, width_, height_);
-    CopyPlane(u_.data(), padded_ / 2, cb, cw, cw, ch);
-    CopyPlane(v_.data(), padded_ / 2, cr, cw, cw, ch);
-  }
-
- private:
-  static void CopyPlane(const uint8_t* src, int srcStride, uint8_t* dst, int dstStride, int width, int height) {
-    for (int r = 0; r < height; ++r)
-      std::memcpy(dst + static_cast<std::size_t>(r) * dstStride, src + static_cast<std::size_t>(r) * srcStride,
-                  static_cast<std::size_t>(width));
-  }
-  int width_, height_, padded_;
-  std::vector<uint8_t> y_, u_, v_, rgb_;
-};
 
 // Composites every frame of a Y4M stream; frame k is drawn at stream time
 // k * 1000 * den / num milliseconds, so the animation follows the frame rate.
@@ -159,7 +100,8 @@ int OverlayVideo(CVideoBgMgr& mgr, const std::string& inPath, const std::string&
   Y4mWriter writer;
   if (!writer.Open(outPath, info, &error)) return Fail(error);
   std::vector<uint8_t> frame(info.FrameBytes());
-  VideoFrameRgb rgb(info.width, info.height);
+  Yv12FrameConverter converter(info.width, info.height);
+  Image rgb;
   // floor(k * step / num) kept exactly as quotient and remainder: no overflow
   // on long streams, and the quotient only matters modulo 2^32.
   const uint64_t step = 1000ull * static_cast<uint64_t>(info.fpsDen), num = static_cast<uint64_t>(info.fpsNum);
@@ -172,11 +114,11 @@ int OverlayVideo(CVideoBgMgr& mgr, const std::string& inPath, const std::string&
     remainder += step;
     quotient += remainder / num;
     remainder %= num;
-    uint8_t* packed = rgb.ToRgb(frame.data());
-    if (!mgr.DoFilter(packed, info.width, info.height))
+    converter.ToImage(frame.data(), RgbMethod::kFixedPoint, &rgb);
+    if (!mgr.DoFilter(rgb.bgra.data(), info.width, info.height))
       return Fail(inPath + ": overlays cannot be fitted to " + std::to_string(info.width) + "x" +
                   std::to_string(info.height));
-    rgb.FromRgb(frame.data());
+    converter.FromImage(rgb, true, frame.data());
     if (!writer.WriteFrame(frame.data(), &error)) return Fail(error);
   }
   if (!writer.Close(&error)) return Fail(error);
@@ -312,11 +254,10 @@ void OverlayStage(DemoContext& demo) {
   {
     Y4mWriter writer;
     std::vector<uint8_t> yuv(info.FrameBytes());
-    VideoFrameRgb rgb(info.width, info.height);
+    Yv12FrameConverter converter(info.width, info.height);
     if (!writer.Open(inVideo, info, &error)) return demo.MarkFailed(error);
     for (int f = 0; f < 4; ++f) {
-      std::memcpy(rgb.rgb(), scene.bgra.data(), scene.bgra.size());
-      rgb.FromRgb(yuv.data());
+      converter.FromImage(scene, true, yuv.data());
       if (!writer.WriteFrame(yuv.data(), &error)) return demo.MarkFailed(error);
     }
     if (!writer.Close(&error)) return demo.MarkFailed(error);
@@ -330,10 +271,8 @@ void OverlayStage(DemoContext& demo) {
   yuv.resize(reader.info().FrameBytes());
   for (int f = 0; f < 4; ++f)
     if (reader.ReadFrame(yuv.data(), &error) != Y4mRead::kFrame) return demo.MarkFailed("overlay: " + error);
-  Image last(info.width, info.height);
-  VideoFrameRgb rgb(info.width, info.height);
-  std::memcpy(last.bgra.data(), rgb.ToRgb(yuv.data()), last.bgra.size());
-  for (std::size_t i = 3; i < last.bgra.size(); i += 4) last.bgra[i] = 255;
+  Image last;
+  Yv12FrameConverter(info.width, info.height).ToImage(yuv.data(), RgbMethod::kFixedPoint, &last);
   std::remove(inVideo.c_str());
   std::remove(outVideo.c_str());
   demo.AddResult("82_overlay_video", "CVideoBgMgr on Y4M, frame 3 at 25 fps (t = 120 ms)", last);

@@ -20,13 +20,6 @@ namespace {
 
 constexpr int kPlanarMaxWidth = 2000, kPlanarMaxHeight = 1500;
 
-bool EndsWith(const std::string& s, const char* suffix) {
-  const std::size_t n = std::strlen(suffix);
-  if (s.size() < n) return false;
-  for (std::size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != suffix[i]) return false;
-  return true;
-}
 
 // PNG through the packed path: RGBA images as RGB32 (format 1), RGB images as
 // RGB24 (format 0, source rows padded to 4 bytes). Sizes come out rounded down

@@ -29,6 +29,8 @@ struct CommandRegistrar {
 int Fail(const std::string& message);
 // True if any argument is --help or -h.
 bool WantsHelp(int argc, char** argv);
+// True if s ends with suffix, ignoring ASCII case (for file extensions: ".png").
+bool EndsWith(const std::string& s, const char* suffix);
 // Parses "WIDTHxHEIGHT" with both in 1..limit; false on anything else.
 bool ParseSize(const std::string& text, int* width, int* height, int limit = 16384);
 
