@@ -3,15 +3,11 @@
 #include <cstring>
 
 #include "common/cpu.h"
+#include "common/frame_size.h"
 
 namespace lumoconv2 {
 
 namespace {
-
-std::size_t PixelCount(int width, int height) {
-  if (width <= 0 || height <= 0) return 0;
-  return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-}
 
 uint32_t LoadWord(const uint8_t* p) {
   uint32_t w;
