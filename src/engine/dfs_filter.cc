@@ -145,7 +145,9 @@ bool CDFSFilter::Initial(DFS::FilterType type, const std::vector<tagBITMAP*>* ma
 bool CDFSFilter::DoFilter(void* frame, int width, int height) {
   if (!frame) return false;
   if (m_filterType == DFS::FT_None || !m_complete) return true;
-  if (width != m_curWidth || height != m_curHeight) {
+  // A failed refit leaves no fitted masks but the old size: refit then too, so
+  // no kernel ever runs on missing masks.
+  if (width != m_curWidth || height != m_curHeight || (m_maskCount > 0 && !m_curMask)) {
     if (!_CreateNewCurMaskBuffer(width, height)) return false;
   }
   if (m_pWarp) {

@@ -257,6 +257,16 @@ TEST(Engine, FramesBelowFourPixelsFailTheRefit) {
   CurveOnlyRun_c(expected.data(), 64 * 64);
   EXPECT_TRUE(f.DoFilter(frame.data(), 64, 64));
   EXPECT_EQ(frame, expected);
+  // A kernel that reads its mask, back at the size the failed refit left in
+  // place: the masks are fitted again rather than read from nowhere.
+  CDFSFilter plain(0);
+  ASSERT_TRUE(plain.Initial(DFS::FT_CurveMultiply, masks.get(), 64, 64));
+  std::vector<uint8_t> small = Frame(rng, 2, 2);
+  EXPECT_FALSE(plain.DoFilter(small.data(), 2, 2));
+  frame = Frame(rng, 64, 64);
+  expected = ModelPlain(frame, ModelFit(masks.pixels[0].data(), 64, 64, 64, 64));
+  EXPECT_TRUE(plain.DoFilter(frame.data(), 64, 64));
+  EXPECT_TRUE(SameBytes(expected, frame, 64 * 4, 4));
   // The warps take no masks: small frames are theirs to handle.
   CDFSFilter warp(kAllFlags);
   ASSERT_TRUE(warp.Initial(DFS::FT_FishEye, &kNoMasks, 64, 64));
