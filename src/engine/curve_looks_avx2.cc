@@ -27,6 +27,13 @@ struct Avx2 {
   static void Store(uint8_t* p, Reg lo, Reg hi) {
     _mm256_storeu_si256(reinterpret_cast<Reg*>(p), _mm256_packus_epi16(lo, hi));
   }
+  static void PairBytes(const uint8_t* a, const uint8_t* b, uint16_t* out) {
+    const Reg x = _mm256_loadu_si256(reinterpret_cast<const Reg*>(a));
+    const Reg y = _mm256_loadu_si256(reinterpret_cast<const Reg*>(b));
+    const Reg lo = _mm256_unpacklo_epi8(x, y), hi = _mm256_unpackhi_epi8(x, y);  // per 128-bit lane
+    _mm256_storeu_si256(reinterpret_cast<Reg*>(out), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<Reg*>(out) + 1, _mm256_permute2x128_si256(lo, hi, 0x31));
+  }
   static Reg Set1(int x) { return _mm256_set1_epi16(static_cast<short>(x)); }
   static Reg Add(Reg a, Reg b) { return _mm256_add_epi16(a, b); }
   static Reg Sub(Reg a, Reg b) { return _mm256_sub_epi16(a, b); }

@@ -3,7 +3,8 @@
 // (8 pixels per group) in their own translation units.
 //
 // V provides: Reg; kPixels (pixels per group); Load(p) -> {lo, hi} 16-bit
-// lanes of one group; Store(p, lo, hi); Set1(x); Add, Sub, Xor, And, Or, Mul
+// lanes of one group; Store(p, lo, hi); PairBytes(a, b, out): out[j] =
+// a[j] | b[j] << 8 for the group's bytes, in order; Set1(x); Add, Sub, Xor, And, Or, Mul
 // (low 16 bits), Shr7, Shr8, CmpGt, Min (signed 16-bit), Grey (per-pixel
 // (29 B + 150 G + 76 R) >> 8 in all four lanes of the pixel).
 //
@@ -215,16 +216,18 @@ void BurnScreenRun(uint8_t* frame, std::size_t n, uint8_t* const* masks) {
       [&](std::size_t start, std::size_t count) {
         uint8_t* p = frame + start * 4;
         const uint8_t* a = m0 + start * 4;
+        // Table index of every byte, mask byte * 256 + frame byte, built with
+        // vectors; then one look-up per colour byte.
+        alignas(32) uint16_t index[kBlockPixels * 4];
+        for (std::size_t i = 0; i < count * 4; i += V::kPixels * 4) V::PairBytes(p + i, a + i, index + i);
         alignas(32) uint8_t tmp[kBlockPixels * 4];
+        const uint8_t* blue = &burnCurve[0][0][0];
+        const uint8_t* green = &burnCurve[1][0][0];
+        const uint8_t* red = &burnCurve[2][0][0];
         for (std::size_t i = 0; i < count * 4; i += 4) {
-          uint32_t w, m;
-          std::memcpy(&w, p + i, 4);
-          std::memcpy(&m, a + i, 4);
-          const uint32_t out = uint32_t{burnCurve[0][m & 255][w & 255]} |
-                               uint32_t{burnCurve[1][(m >> 8) & 255][(w >> 8) & 255]} << 8 |
-                               uint32_t{burnCurve[2][(m >> 16) & 255][(w >> 16) & 255]} << 16 |
-                               (w & 0xff000000u);
-          std::memcpy(tmp + i, &out, 4);
+          tmp[i + 0] = blue[index[i + 0]];
+          tmp[i + 1] = green[index[i + 1]];
+          tmp[i + 2] = red[index[i + 2]];
         }
         for (std::size_t i = 0; i < count * 4; i += V::kPixels * 4) {
           auto v = V::Load(tmp + i), b = V::Load(m1 + start * 4 + i);

@@ -27,6 +27,12 @@ struct Sse2 {
   static void Store(uint8_t* p, Reg lo, Reg hi) {
     _mm_storeu_si128(reinterpret_cast<Reg*>(p), _mm_packus_epi16(lo, hi));
   }
+  static void PairBytes(const uint8_t* a, const uint8_t* b, uint16_t* out) {
+    const Reg x = _mm_loadu_si128(reinterpret_cast<const Reg*>(a));
+    const Reg y = _mm_loadu_si128(reinterpret_cast<const Reg*>(b));
+    _mm_storeu_si128(reinterpret_cast<Reg*>(out), _mm_unpacklo_epi8(x, y));
+    _mm_storeu_si128(reinterpret_cast<Reg*>(out) + 1, _mm_unpackhi_epi8(x, y));
+  }
   static Reg Set1(int x) { return _mm_set1_epi16(static_cast<short>(x)); }
   static Reg Add(Reg a, Reg b) { return _mm_add_epi16(a, b); }
   static Reg Sub(Reg a, Reg b) { return _mm_sub_epi16(a, b); }
