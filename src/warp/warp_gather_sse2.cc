@@ -1,20 +1,33 @@
-// SSE2 gather of the warps: 8 pixels per step, loaded one by one and written
-// as two 16-byte stores (fewer stores for the loads to be ordered against);
-// the tail uses the scalar loop.
+// SSE2 gather of the warps: 8 pixels per step, the table read two entries per
+// 64-bit load, the pixels loaded one by one and written as two 16-byte stores
+// (fewer loads and stores for the gather to wait on); the tail uses the
+// scalar loop.
 #include "common/cpu.h"
 #include "warp/warp_gather.h"
 
 #if LUMOCONV2_ARCH_X86
 #include <emmintrin.h>
 
+#include <cstring>
+
 namespace lumoconv2 {
 
 namespace {
+inline uint64_t TwoEntries(const uint32_t* map) {
+  uint64_t v;
+  std::memcpy(&v, map, 8);
+  return v;
+}
+
+inline __m128i Pixel(const uint32_t* copy, uint64_t index) {
+  return _mm_cvtsi32_si128(static_cast<int>(copy[index]));
+}
+
+// Entry order in memory is the pixel order on little-endian x86.
 inline __m128i Load4(const uint32_t* copy, const uint32_t* map) {
-  const __m128i a = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(copy[map[0]])),
-                                       _mm_cvtsi32_si128(static_cast<int>(copy[map[1]])));
-  const __m128i b = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(copy[map[2]])),
-                                       _mm_cvtsi32_si128(static_cast<int>(copy[map[3]])));
+  const uint64_t m01 = TwoEntries(map), m23 = TwoEntries(map + 2);
+  const __m128i a = _mm_unpacklo_epi32(Pixel(copy, m01 & 0xffffffffu), Pixel(copy, m01 >> 32));
+  const __m128i b = _mm_unpacklo_epi32(Pixel(copy, m23 & 0xffffffffu), Pixel(copy, m23 >> 32));
   return _mm_unpacklo_epi64(a, b);
 }
 }  // namespace
