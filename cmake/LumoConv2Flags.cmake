@@ -8,6 +8,10 @@ elseif(MSVC)
   add_compile_options(/fp:precise /W3)
 endif()
 
+if(LUMOCONV2_PORTABLE)
+  add_compile_definitions(LUMOCONV2_PORTABLE)
+endif()
+
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$")
   set(LUMOCONV2_X86 ON)
 else()

@@ -14,7 +14,10 @@
 
 namespace lumoconv2 {
 
-#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
+// LUMOCONV2_PORTABLE builds the portable paths only, as on a processor without
+// x86 SIMD (CI runs the whole suite that way to show they give the same bytes).
+#if (defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)) && \
+    !defined(LUMOCONV2_PORTABLE)
 #define LUMOCONV2_ARCH_X86 1
 #else
 #define LUMOCONV2_ARCH_X86 0

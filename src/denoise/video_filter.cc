@@ -17,15 +17,11 @@ namespace {
 
 constexpr std::size_t kAlign = 64;
 
+#if LUMOCONV2_ARCH_X86
 // The vector set: SSE2 where this processor (and the implementation mask)
 // allows it, the scalar kernels otherwise; both give the same bytes.
-bool VectorKernels() {
-#if LUMOCONV2_ARCH_X86
-  return UseSse2();
-#else
-  return false;
+bool VectorKernels() { return UseSse2(); }
 #endif
-}
 
 }  // namespace
 

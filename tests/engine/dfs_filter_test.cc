@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "common/cpu.h"
 #include "common/fit_rgb32.h"
 #include "engine/curve_multiply.h"
 #include "engine/filter_catalogue.h"
@@ -52,7 +53,7 @@ std::vector<uint8_t> ModelPlain(std::vector<uint8_t> frame, const std::vector<ui
 }
 
 TEST(Engine, DetectCpuFeatures) {
-#if defined(__x86_64__) || defined(_M_X64)
+#if LUMOCONV2_ARCH_X86 && (defined(__x86_64__) || defined(_M_X64))
   EXPECT_EQ(DetectCpuFeatures(), kAllFlags);  // every x86-64 processor has MMX, SSE and SSE2
 #elif !LUMOCONV2_ARCH_X86
   EXPECT_EQ(DetectCpuFeatures(), 0u);
