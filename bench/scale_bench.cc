@@ -7,6 +7,7 @@
 
 #if LUMOCONV2_HAVE_LIBYUV
 #include <libyuv.h>
+#include <libyuv/scale_rgb.h>
 #endif
 
 namespace lumoconv2::bench {
@@ -18,16 +19,16 @@ struct Geometry {
 constexpr Geometry kUp{1280, 720, 1920, 1080};
 constexpr Geometry kDown{1920, 1080, 1280, 720};
 
-void ScaleOurs(benchmark::State& state, Geometry g) {
-  const std::vector<uint8_t> src = SyntheticBytes(std::size_t{4} * g.sw * g.sh);
-  std::vector<uint8_t> dst(std::size_t{4} * g.dw * g.dh);
+void ScaleOurs(benchmark::State& state, Geometry g, unsigned bpp) {
+  const std::vector<uint8_t> src = SyntheticBytes(std::size_t{bpp} * g.sw * g.sh);
+  std::vector<uint8_t> dst(std::size_t{bpp} * g.dw * g.dh);
   CNewScale scaler;
-  if (!scaler.Init(g.sw, g.sh, g.dw, g.dh, 4)) {
+  if (!scaler.Init(g.sw, g.sh, g.dw, g.dh, bpp)) {
     state.SkipWithError("Init failed");
     return;
   }
   for (auto _ : state) {
-    scaler.Scale(src.data(), g.sw * 4u, dst.data());
+    scaler.Scale(src.data(), g.sw * bpp, dst.data());
     benchmark::ClobberMemory();
   }
   ReportFrame(state, std::size_t{1} * g.dw * g.dh, dst.size());
@@ -103,13 +104,45 @@ BENCHMARK_CAPTURE(ScalePeer, down_rgb32, kDown)
     ->Unit(benchmark::kMillisecond);
 #endif
 
-BENCHMARK_CAPTURE(ScaleOurs, up, kUp)->Name("CNewScale_720p_to_1080p_bpp4/lumoconv2")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ScaleOurs, down, kDown)
+BENCHMARK_CAPTURE(ScaleOurs, up, kUp, 4)->Name("CNewScale_720p_to_1080p_bpp4/lumoconv2")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScaleOurs, down, kDown, 4)
     ->Name("CNewScale_1080p_to_720p_bpp4/lumoconv2")
+    ->Unit(benchmark::kMillisecond);
+// 1 and 3 bytes per pixel (compiler-vectorised passes).
+BENCHMARK_CAPTURE(ScaleOurs, up1, kUp, 1)->Name("CNewScale_720p_to_1080p_bpp1/lumoconv2")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScaleOurs, down1, kDown, 1)
+    ->Name("CNewScale_1080p_to_720p_bpp1/lumoconv2")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScaleOurs, up3, kUp, 3)->Name("CNewScale_720p_to_1080p_bpp3/lumoconv2")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScaleOurs, down3, kDown, 3)
+    ->Name("CNewScale_1080p_to_720p_bpp3/lumoconv2")
     ->Unit(benchmark::kMillisecond);
 #if LUMOCONV2_HAVE_LIBYUV
 BENCHMARK_CAPTURE(ScalePeer, up, kUp)->Name("CNewScale_720p_to_1080p_bpp4/libyuv")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScalePeer, down, kDown)->Name("CNewScale_1080p_to_720p_bpp4/libyuv")->Unit(benchmark::kMillisecond);
+
+void PlanePeer(benchmark::State& state, Geometry g) {
+  const std::vector<uint8_t> src = SyntheticBytes(std::size_t{1} * g.sw * g.sh);
+  std::vector<uint8_t> dst(std::size_t{1} * g.dw * g.dh);
+  for (auto _ : state) {
+    libyuv::ScalePlane(src.data(), g.sw, g.sw, g.sh, dst.data(), g.dw, g.dw, g.dh, libyuv::kFilterBilinear);
+    benchmark::ClobberMemory();
+  }
+  ReportFrame(state, std::size_t{1} * g.dw * g.dh, dst.size());
+}
+void Rgb24Peer(benchmark::State& state, Geometry g) {
+  const std::vector<uint8_t> src = SyntheticBytes(std::size_t{3} * g.sw * g.sh);
+  std::vector<uint8_t> dst(std::size_t{3} * g.dw * g.dh);
+  for (auto _ : state) {
+    libyuv::RGBScale(src.data(), g.sw * 3, g.sw, g.sh, dst.data(), g.dw * 3, g.dw, g.dh, libyuv::kFilterBilinear);
+    benchmark::ClobberMemory();
+  }
+  ReportFrame(state, std::size_t{1} * g.dw * g.dh, dst.size());
+}
+BENCHMARK_CAPTURE(PlanePeer, up, kUp)->Name("CNewScale_720p_to_1080p_bpp1/libyuv")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PlanePeer, down, kDown)->Name("CNewScale_1080p_to_720p_bpp1/libyuv")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Rgb24Peer, up, kUp)->Name("CNewScale_720p_to_1080p_bpp3/libyuv")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Rgb24Peer, down, kDown)->Name("CNewScale_1080p_to_720p_bpp3/libyuv")->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace
