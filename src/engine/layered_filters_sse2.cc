@@ -7,6 +7,7 @@
 #include "common/cpu.h"
 #include "engine/layered_filters.h"
 #include "engine/layered_filters_impl.h"
+#include "engine/layered_filters_linear.h"
 #include "primitives/blend_impl.h"
 #include "primitives/blend_ops.h"
 
@@ -267,11 +268,13 @@ void PrepareLayeredGroups(int type) {
     case 12:
       (void)ScreenPlainPairs();
       (void)CurveScreenSegments();
+      (void)CurveScreenLinear();
       break;
     case 13:
       (void)TintSoftLightSegments();
       (void)TintSoftLightPairs();
       (void)TintSoftLightPlainPairs();
+      (void)TintSoftLightLinear();
       break;
     case 14:
       (void)TintSoftDarkenPairs();
@@ -290,9 +293,14 @@ void PrepareLayeredGroups(int type) {
 #if LUMOCONV2_ARCH_X86
 
 void CurveScreenGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask, std::size_t pixels) {
+  std::size_t start = 0;
+  if (UseAvx2() && CurveScreenLinear().exact) {
+    start = pixels & ~std::size_t{7};
+    LinearCurveScreen_avx2(CurveScreenLinear(), plain, frame, mask, start);
+  }
   const SegmentCurves& table = CurveScreenSegments();
   const PairTables* screen = plain ? &ScreenPlainPairs() : nullptr;
-  for (std::size_t start = 0; start < pixels; start += kChunk) {
+  for (; start < pixels; start += kChunk) {
     const std::size_t n = pixels - start < kChunk ? pixels - start : kChunk;
     SegmentPass(frame + start * 4, n, table);
     if (screen)
@@ -308,8 +316,18 @@ void TintSoftLightGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask, s
   const uint8_t* const t1 = pairs.byChannel[1];
   const uint8_t* const t2 = pairs.byChannel[2];
   const uint8_t* const segments = TintSoftLightSegments().curves.get();
+  std::size_t i = 0;
+  if (UseAvx2() && TintSoftLightLinear().exact) {
+    // steps 1 to 4 by look-ups into the frame, then the segment curves by arithmetic
+    for (const std::size_t whole = pixels & ~std::size_t{7}; i < whole; i += kChunk) {
+      const std::size_t n = whole - i < kChunk ? whole - i : kChunk;
+      PairLookupPass<false>(frame + i * 4, mask + i * 4, n, pairs.byChannel);
+      LinearSegments_avx2(TintSoftLightLinear(), frame + i * 4, n);
+    }
+    i = pixels & ~std::size_t{7};
+  }
   alignas(16) uint16_t index[16];
-  for (std::size_t i = 0; i < pixels; i += 4) {
+  for (; i < pixels; i += 4) {
     uint8_t* px = frame + i * 4;
     PairIndexes(px, mask + i * 4, index);
     for (int j = 0; j < 16; j += 4) {

@@ -1,6 +1,7 @@
 // Filter types 12 to 15: sample values per kernel, the kernels against their
 // step sequences over whole frames, and independence of the types' tables.
 #include "engine/layered_filters.h"
+#include "engine/layered_filters_linear.h"
 
 #include <gtest/gtest.h>
 
@@ -61,8 +62,9 @@ TEST(LayeredFilters, CurveScreenBlackAndWhiteMasks) {
     test::FillPattern(rng, white.pixels.data(), white.pixels.size());
     std::memset(white.masks[0], 255, white.pixels.size());
     white.Run(k.run);
-    for (std::size_t i = 0; i < white.pixels.size(); ++i)
+    for (std::size_t i = 0; i < white.pixels.size(); ++i) {
       if (i % 4 != 3) ASSERT_EQ(white.pixels[i], 255) << k.name << " byte " << i;
+    }
   }
 }
 
@@ -163,6 +165,37 @@ TEST(LayeredFilters, TypeTablesHoldTheirOwnSettings) {
   EXPECT_EQ(TintSoftLightBaseTable().bytes[512 + 128], 141);
   EXPECT_EQ(CurveScreenTable().bytes[512 + 128], 153);
   EXPECT_EQ(TintSoftLightSegmentTable().bytes[768 + 128], 251);
+}
+
+// The integer curves must hold for the tables of types 12 and 13 (else their
+// fast paths are never taken) and must refuse tables they cannot reproduce.
+TEST(LayeredFilters, LinearCurvesFitOnlyTablesTheyReproduce) {
+  EXPECT_TRUE(CurveScreenLinear().exact);
+  EXPECT_TRUE(TintSoftLightLinear().exact);
+  struct Settings {
+    int brightness, contrast, tint, saturation;
+    bool exact;
+  };
+  const Settings cases[] = {
+      {10, 10, 0, 10, true}, {0, 0, 0, 99, true}, {-20, 50, 0, 30, true},
+      {0, 0, 10, 99, false},  // tinted: the channels' curves differ
+      {5, 20, 0, 0, false},   // no segment blocks
+  };
+  for (const Settings& c : cases) {
+    static ColorTable table;
+    BuildColorTable(&table, c.brightness, c.contrast, c.tint, c.saturation);
+    const LinearCurves fit = FitLinearCurves(table, c.brightness, c.contrast, c.saturation);
+    EXPECT_EQ(fit.exact, c.exact) << c.brightness << " " << c.contrast << " " << c.tint << " " << c.saturation;
+    if (!fit.exact) continue;
+    // spot values of the table, not the fit's own check: the luma-segment mode on three pixels
+    for (const uint32_t px : {0x00000000u, 0x00ff8040u, 0x00ffffffu}) {
+      const int b = px & 255, g = (px >> 8) & 255, r = (px >> 16) & 255, n = (b + 2 * g + r) >> 4;
+      const uint8_t* block = table.bytes + ColorTable::kBlockBytes * (n + 1);
+      EXPECT_EQ(fit.Segment(n, fit.Base(b)), block[b]);
+      EXPECT_EQ(fit.Segment(n, fit.Base(g)), block[256 + g]);
+      EXPECT_EQ(fit.Segment(n, fit.Base(r)), block[512 + r]);
+    }
+  }
 }
 
 }  // namespace
