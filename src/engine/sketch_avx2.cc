@@ -1,5 +1,5 @@
-// AVX2 passes of the sketch looks: 8 pixels per step; the 64K pair tables and
-// the first curve are read by gather.
+// AVX2 passes of the sketch looks: the 64K pair tables and the first curve are
+// read by gather, the colour look's second curves by byte shuffles.
 #include "common/cpu.h"
 #include "engine/sketch.h"
 
@@ -32,6 +32,71 @@ inline __m256i Blurred8(const uint8_t* plane) {
   return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(plane)));
 }
 
+// A 256-byte table as 16 rows of 16 bytes, each row in both 128-bit halves.
+struct ShuffleCurve {
+  __m256i row[16];
+};
+
+ShuffleCurve MakeShuffleCurve(const uint8_t* curve) {
+  ShuffleCurve c;
+  for (int j = 0; j < 16; ++j)
+    c.row[j] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(curve + 16 * j)));
+  return c;
+}
+
+// curve[x] for 32 bytes as a tree: the 16 rows looked up by the low nibble,
+// then pairs chosen by bit 4, 5, 6 and 7 of x (each moved to its byte's top
+// bit). Rows below kZeroRows (even) must hold only zeros; they are skipped.
+template <int kZeroRows = 0>
+inline __m256i LookUpTree32(__m256i x, const ShuffleCurve& curve) {
+  static_assert(kZeroRows % 2 == 0 && kZeroRows < 16, "whole row pairs");
+  const __m256i lowNibble = _mm256_and_si256(x, _mm256_set1_epi8(15));
+  __m256i level[8];
+  const __m256i bit4 = _mm256_slli_epi16(x, 3);
+  for (int j = 0; j < kZeroRows / 2; ++j) level[j] = _mm256_setzero_si256();
+  for (int j = kZeroRows / 2; j < 8; ++j)
+    level[j] = _mm256_blendv_epi8(_mm256_shuffle_epi8(curve.row[2 * j], lowNibble),
+                                  _mm256_shuffle_epi8(curve.row[2 * j + 1], lowNibble), bit4);
+  const __m256i bit5 = _mm256_slli_epi16(x, 2);
+  for (int j = 0; j < 4; ++j) level[j] = _mm256_blendv_epi8(level[2 * j], level[2 * j + 1], bit5);
+  const __m256i bit6 = _mm256_slli_epi16(x, 1);
+  for (int j = 0; j < 2; ++j) level[j] = _mm256_blendv_epi8(level[2 * j], level[2 * j + 1], bit6);
+  return _mm256_blendv_epi8(level[0], level[1], x);
+}
+
+// 32 pixels as 4 x 8 pixel words: byte c (c = 0..2) through the second curve of
+// channel c, byte 3 cleared. Within each 128-bit half the bytes are transposed
+// to channel-major order, and 32-bit and 64-bit unpacks then gather each
+// channel into one vector in block order: pixels 0-3, 8-11, 16-19, 24-27 |
+// 4-7, 12-15, 20-23, 28-31. The merge runs the same steps backwards.
+void SecondCurves(__m256i* v) {
+  static const ShuffleCurve curves[3] = {MakeShuffleCurve(kColorSketchSecondBlue),
+                                         MakeShuffleCurve(kColorSketchSecondGreen),
+                                         MakeShuffleCurve(kColorSketchSecondRed)};
+  const __m256i transpose =
+      _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3,
+                       7, 11, 15);
+  __m256i q[4];
+  for (int k = 0; k < 4; ++k) q[k] = _mm256_shuffle_epi8(v[k], transpose);
+  const __m256i lo01 = _mm256_unpacklo_epi32(q[0], q[1]), hi01 = _mm256_unpackhi_epi32(q[0], q[1]);
+  const __m256i lo23 = _mm256_unpacklo_epi32(q[2], q[3]), hi23 = _mm256_unpackhi_epi32(q[2], q[3]);
+  const __m256i b = LookUpTree32(_mm256_unpacklo_epi64(lo01, lo23), curves[0]);
+  const __m256i g = LookUpTree32(_mm256_unpackhi_epi64(lo01, lo23), curves[1]);
+  const __m256i r = LookUpTree32(_mm256_unpacklo_epi64(hi01, hi23), curves[2]);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i bgLo = _mm256_unpacklo_epi32(b, g), bgHi = _mm256_unpackhi_epi32(b, g);
+  const __m256i rLo = _mm256_unpacklo_epi32(r, zero), rHi = _mm256_unpackhi_epi32(r, zero);
+  q[0] = _mm256_unpacklo_epi64(bgLo, rLo);
+  q[1] = _mm256_unpackhi_epi64(bgLo, rLo);
+  q[2] = _mm256_unpacklo_epi64(bgHi, rHi);
+  q[3] = _mm256_unpackhi_epi64(bgHi, rHi);
+  for (int k = 0; k < 4; ++k) v[k] = _mm256_shuffle_epi8(q[k], transpose);
+}
+
+// Bytes 0..255 in the 32-bit lanes of 4 x 8 pixels, packed in block order.
+inline __m256i PackBlock(const __m256i* lanes) {
+  return _mm256_packus_epi16(_mm256_packs_epi32(lanes[0], lanes[1]), _mm256_packs_epi32(lanes[2], lanes[3]));
+}
 }  // namespace
 
 // 32 pixels per step: plane = 255 - grey.
@@ -51,63 +116,82 @@ void SketchNegative_avx2(const uint8_t* frame, uint8_t* plane, std::size_t count
   SketchNegative_c(frame + i * 4, plane + i, count - i);
 }
 
+// 16 pixels per step: curve[Dodge] by gather from the pair table, the texture
+// mixes in 16-bit lanes (every product and sum stays below 2^16).
 void GraySketchFinish_avx2(uint8_t* frame, const uint8_t* plane, const uint8_t* mask0, const uint8_t* mask1,
                            std::size_t count, bool opaque) {
   const int* dodgeCurve = reinterpret_cast<const int*>(GraySketchDodgeCurve());
-  const __m256i k255 = Set32(255);
+  const __m256i low = Set32(255);
+  const __m256i k255 = _mm256_set1_epi16(255);
   std::size_t i = 0;
-  for (; i + 8 <= count; i += 8) {
+  for (; i + 16 <= count; i += 16) {
     uint8_t* p = frame + i * 4;
-    const __m256i px = Load(p);
-    const __m256i index = _mm256_or_si256(_mm256_slli_epi32(Blurred8(plane + i), 8), Grey8(px));
-    const __m256i v = _mm256_and_si256(_mm256_i32gather_epi32(dodgeCurve, index, 1), k255);
-    const __m256i a = _mm256_and_si256(Load(mask0 + i * 4), k255);
-    const __m256i m = _mm256_and_si256(Load(mask1 + i * 4), k255);
+    const __m256i px0 = Load(p), px1 = Load(p + 32);
+    const __m256i index0 = _mm256_or_si256(_mm256_slli_epi32(Blurred8(plane + i), 8), Grey8(px0));
+    const __m256i index1 = _mm256_or_si256(_mm256_slli_epi32(Blurred8(plane + i + 8), 8), Grey8(px1));
+    // Packing keeps 128-bit halves apart: the 16-bit lanes hold pixels 0-3, 8-11
+    // | 4-7, 12-15, and the 16-to-32-bit unpacks at the end undo that order.
+    const __m256i v = _mm256_packs_epi32(_mm256_and_si256(_mm256_i32gather_epi32(dodgeCurve, index0, 1), low),
+                                         _mm256_and_si256(_mm256_i32gather_epi32(dodgeCurve, index1, 1), low));
+    const __m256i a = _mm256_packs_epi32(_mm256_and_si256(Load(mask0 + i * 4), low),
+                                         _mm256_and_si256(Load(mask0 + i * 4 + 32), low));
+    const __m256i m = _mm256_packs_epi32(_mm256_and_si256(Load(mask1 + i * 4), low),
+                                         _mm256_and_si256(Load(mask1 + i * 4 + 32), low));
     const __m256i av = _mm256_srli_epi16(_mm256_mullo_epi16(a, v), 8);
-    const __m256i t =
-        _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(av, Set32(50)), _mm256_mullo_epi16(v, Set32(78))), 7);
+    const __m256i t = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(av, _mm256_set1_epi16(50)), _mm256_mullo_epi16(v, _mm256_set1_epi16(78))),
+        7);
     const __m256i s = _mm256_sub_epi16(
         k255, _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(k255, m), _mm256_sub_epi16(k255, t)), 8));
-    __m256i r =
-        _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(s, Set32(80)), _mm256_mullo_epi16(t, Set32(48))), 7);
+    __m256i r = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(s, _mm256_set1_epi16(80)), _mm256_mullo_epi16(t, _mm256_set1_epi16(48))),
+        7);
     r = _mm256_min_epi16(r, k255);
-    const __m256i grey3 = _mm256_or_si256(_mm256_or_si256(r, _mm256_slli_epi32(r, 8)), _mm256_slli_epi32(r, 16));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_or_si256(grey3, AlphaOf(px, opaque)));
+    const __m256i rr = _mm256_or_si256(r, _mm256_slli_epi16(r, 8));  // r in bytes 0 and 1 of each lane
+    const __m256i out0 = _mm256_or_si256(_mm256_unpacklo_epi16(rr, r), AlphaOf(px0, opaque));
+    const __m256i out1 = _mm256_or_si256(_mm256_unpackhi_epi16(rr, r), AlphaOf(px1, opaque));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 32), out1);
   }
   GraySketchFinish_c(frame + i * 4, plane + i, mask0 + i * 4, mask1 + i * 4, count - i, opaque);
 }
 
+// 32 pixels per step: blue's first curve by gather from the dodge pair table,
+// the grey level's by byte shuffles; the o/v and mask-0 mixes in 16-bit lanes,
+// the second curves by byte shuffles, the mask-1 mix in 16-bit lanes.
 void ColorSketchFinish_avx2(uint8_t* frame, const uint8_t* plane, const uint8_t* mask0, const uint8_t* mask1,
                             std::size_t count, bool opaque) {
-  static const SketchCurveWords firstWords = [] {
-    SketchCurveWords w{};  // channel[0]: the first curve at the green and red bytes
-    for (int v = 0; v < 256; ++v) w.channel[0][v] = static_cast<uint32_t>(kColorSketchFirstCurve[v]) * 0x10100u;
-    return w;
-  }();
+  static const ShuffleCurve firstCurve = MakeShuffleCurve(kColorSketchFirstCurve);
   const int* dodgeFirst = reinterpret_cast<const int*>(ColorSketchDodgeFirstCurve());
-  const int* firstGreenRed = reinterpret_cast<const int*>(firstWords.channel[0]);
-  const SketchCurveWords& second = ColorSketchSecondWords();
   const __m256i zero = _mm256_setzero_si256();
   const __m256i k255w = _mm256_set1_epi16(255);
   const __m256i low = Set32(255);
-  // Blocks of 64 pixels: the second curves are looked up by a scalar loop
-  // between two vector stages (cheaper than three gathers per 8 pixels).
-  alignas(32) uint32_t words[64];
   std::size_t i = 0;
-  while (count - i >= 8) {
-    const std::size_t n = std::min<std::size_t>(64, (count - i) & ~std::size_t{7});
-    for (std::size_t j = 0; j < n; j += 8) {
-      const uint8_t* p = frame + (i + j) * 4;
-      const __m256i o = Load(p);
+  for (; i + 32 <= count; i += 32) {
+    uint8_t* p = frame + i * 4;
+    __m256i o[4], v[4], grey[4];
+    for (int q = 0; q < 4; ++q) {
+      o[q] = Load(p + 32 * q);
       const __m256i dodgeIndex =
-          _mm256_or_si256(_mm256_slli_epi32(Blurred8(plane + i + j), 8), _mm256_and_si256(o, low));
-      const __m256i v1 = _mm256_or_si256(_mm256_and_si256(_mm256_i32gather_epi32(dodgeFirst, dodgeIndex, 1), low),
-                                         _mm256_i32gather_epi32(firstGreenRed, Grey8(o), 4));
-      const __m256i a = Load(mask0 + (i + j) * 4);
+          _mm256_or_si256(_mm256_slli_epi32(Blurred8(plane + i + 8 * q), 8), _mm256_and_si256(o[q], low));
+      v[q] = _mm256_and_si256(_mm256_i32gather_epi32(dodgeFirst, dodgeIndex, 1), low);
+      grey[q] = Grey8(o[q]);
+    }
+    // First curve of the grey levels (block order, see SecondCurves), placed
+    // at the green and red bytes of each pixel word.
+    const __m256i fg = LookUpTree32<6>(PackBlock(grey), firstCurve);  // 0 below 96
+    const __m256i zgLo = _mm256_unpacklo_epi8(zero, fg), gzLo = _mm256_unpacklo_epi8(fg, zero);
+    const __m256i zgHi = _mm256_unpackhi_epi8(zero, fg), gzHi = _mm256_unpackhi_epi8(fg, zero);
+    v[0] = _mm256_or_si256(v[0], _mm256_unpacklo_epi16(zgLo, gzLo));
+    v[1] = _mm256_or_si256(v[1], _mm256_unpackhi_epi16(zgLo, gzLo));
+    v[2] = _mm256_or_si256(v[2], _mm256_unpacklo_epi16(zgHi, gzHi));
+    v[3] = _mm256_or_si256(v[3], _mm256_unpackhi_epi16(zgHi, gzHi));
+    for (int q = 0; q < 4; ++q) {
+      const __m256i a = Load(mask0 + (i + 8 * q) * 4);
       __m256i half[2];
       for (int k = 0; k < 2; ++k) {
-        const __m256i vk = k ? _mm256_unpackhi_epi8(v1, zero) : _mm256_unpacklo_epi8(v1, zero);
-        const __m256i ok = k ? _mm256_unpackhi_epi8(o, zero) : _mm256_unpacklo_epi8(o, zero);
+        const __m256i vk = k ? _mm256_unpackhi_epi8(v[q], zero) : _mm256_unpacklo_epi8(v[q], zero);
+        const __m256i ok = k ? _mm256_unpackhi_epi8(o[q], zero) : _mm256_unpacklo_epi8(o[q], zero);
         const __m256i ak = k ? _mm256_unpackhi_epi8(a, zero) : _mm256_unpacklo_epi8(a, zero);
         __m256i mixed = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(ok, _mm256_set1_epi16(113)),
                                                            _mm256_mullo_epi16(vk, _mm256_set1_epi16(15))),
@@ -115,19 +199,14 @@ void ColorSketchFinish_avx2(uint8_t* frame, const uint8_t* plane, const uint8_t*
         mixed = _mm256_min_epi16(mixed, k255w);
         half[k] = _mm256_srli_epi16(_mm256_mullo_epi16(mixed, ak), 8);
       }
-      _mm256_store_si256(reinterpret_cast<__m256i*>(words + j), _mm256_packus_epi16(half[0], half[1]));
+      v[q] = _mm256_packus_epi16(half[0], half[1]);
     }
-    for (std::size_t j = 0; j < n; ++j) {
-      const uint32_t w = words[j];
-      words[j] = second.channel[0][w & 255] | second.channel[1][(w >> 8) & 255] | second.channel[2][(w >> 16) & 255];
-    }
-    for (std::size_t j = 0; j < n; j += 8) {
-      uint8_t* p = frame + (i + j) * 4;
-      const __m256i v4 = _mm256_load_si256(reinterpret_cast<const __m256i*>(words + j));
-      const __m256i m = Load(mask1 + (i + j) * 4);
+    SecondCurves(v);
+    for (int q = 0; q < 4; ++q) {
+      const __m256i m = Load(mask1 + (i + 8 * q) * 4);
       __m256i half[2];
       for (int k = 0; k < 2; ++k) {
-        const __m256i vk = k ? _mm256_unpackhi_epi8(v4, zero) : _mm256_unpacklo_epi8(v4, zero);
+        const __m256i vk = k ? _mm256_unpackhi_epi8(v[q], zero) : _mm256_unpacklo_epi8(v[q], zero);
         const __m256i mk = k ? _mm256_unpackhi_epi8(m, zero) : _mm256_unpacklo_epi8(m, zero);
         // (255 - m) * v + m * m <= 65025: exact in unsigned 16-bit lanes.
         const __m256i sum =
@@ -135,9 +214,8 @@ void ColorSketchFinish_avx2(uint8_t* frame, const uint8_t* plane, const uint8_t*
         half[k] = _mm256_srli_epi16(sum, 8);
       }
       const __m256i colour = _mm256_and_si256(_mm256_packus_epi16(half[0], half[1]), Set32(0x00FFFFFF));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_or_si256(colour, AlphaOf(Load(p), opaque)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 32 * q), _mm256_or_si256(colour, AlphaOf(o[q], opaque)));
     }
-    i += n;
   }
   ColorSketchFinish_c(frame + i * 4, plane + i, mask0 + i * 4, mask1 + i * 4, count - i, opaque);
 }

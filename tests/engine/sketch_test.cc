@@ -169,6 +169,47 @@ TEST(Sketch, BlackFrameGraySketch) {
     }
 }
 
+// The finish passes on every (blue, blurred) pair, with the grey level and the
+// texture bytes swept as well, so every table index of the vector paths is hit.
+TEST(Sketch, FinishPassesAgreeOnEveryDodgePair) {
+  using Finish = void (*)(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, std::size_t, bool);
+  struct Pass {
+    const char* name;
+    Finish c, sse2, avx2;
+  };
+  const Pass passes[] = {{"ColorSketchFinish", ColorSketchFinish_c, ColorSketchFinish_sse2, ColorSketchFinish_avx2},
+                         {"GraySketchFinish", GraySketchFinish_c, GraySketchFinish_sse2, GraySketchFinish_avx2}};
+  constexpr std::size_t kCount = 65536 + 5;  // a tail after the whole vectors
+  Rng rng(test::TestSeed());
+  std::vector<uint8_t> frame(kCount * 4), plane(kCount), mask0(kCount * 4), mask1(kCount * 4);
+  for (std::size_t i = 0; i < kCount; ++i) {
+    frame[i * 4 + 0] = static_cast<uint8_t>(i);
+    frame[i * 4 + 1] = frame[i * 4 + 2] = static_cast<uint8_t>((i >> 8) * 97 + (i & 255));
+    frame[i * 4 + 3] = rng.Byte();
+    plane[i] = static_cast<uint8_t>(i >> 8);
+  }
+  for (const bool fullMask0 : {false, true}) {  // a = 255 reaches the top second-curve indexes
+    for (std::size_t i = 0; i < kCount * 4; ++i) {
+      mask0[i] = fullMask0 ? 255 : rng.Byte();
+      mask1[i] = rng.Byte();
+    }
+    for (const Pass& pass : passes) {
+      for (const bool opaque : {false, true}) {
+        std::vector<uint8_t> expected = frame;
+        pass.c(expected.data(), plane.data(), mask0.data(), mask1.data(), kCount, opaque);
+        for (const auto& impl : test::MachineImplementations()) {
+          if (impl.name == "scalar") continue;
+          std::vector<uint8_t> out = frame;
+          (impl.name == "avx2" ? pass.avx2 : pass.sse2)(out.data(), plane.data(), mask0.data(), mask1.data(), kCount,
+                                                         opaque);
+          EXPECT_TRUE(test::SameBytes(expected, out, 256 * 4, 4))
+              << pass.name << " " << impl.name << " opaque=" << opaque << " fullMask0=" << fullMask0;
+        }
+      }
+    }
+  }
+}
+
 TEST(Sketch, ImplementationsAgree) {
   test::CheckOptions options;
   options.trials = 10;
