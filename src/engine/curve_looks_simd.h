@@ -225,9 +225,9 @@ void BurnScreenRun(uint8_t* frame, std::size_t n, uint8_t* const* masks) {
         const uint8_t* green = &burnCurve[1][0][0];
         const uint8_t* red = &burnCurve[2][0][0];
         for (std::size_t i = 0; i < count * 4; i += 4) {
-          tmp[i + 0] = blue[index[i + 0]];
-          tmp[i + 1] = green[index[i + 1]];
-          tmp[i + 2] = red[index[i + 2]];
+          const uint32_t out = uint32_t{blue[index[i + 0]]} | uint32_t{green[index[i + 1]]} << 8 |
+                               uint32_t{red[index[i + 2]]} << 16;
+          std::memcpy(tmp + i, &out, 4);  // alpha 0: the grey ignores it
         }
         for (std::size_t i = 0; i < count * 4; i += V::kPixels * 4) {
           auto v = V::Load(tmp + i), b = V::Load(m1 + start * 4 + i);
