@@ -6,6 +6,8 @@
 #if LUMOCONV2_ARCH_X86
 #include <immintrin.h>
 
+#include <type_traits>
+
 namespace lumoconv2 {
 namespace {
 
@@ -35,28 +37,29 @@ inline void Pivots(__m256i f, __m256i* low, __m256i* high) {
 }
 
 // Segment curve values (not yet clamped) of clamped-offset lanes c with pivots 4n.
+template <bool kClampBase>
 inline __m256i SegmentLanes(__m256i c, __m256i pivot, const Lanes& w) {
   const __m256i c128 = _mm256_set1_epi16(128);
   __m256i base = _mm256_add_epi16(Scale(_mm256_sub_epi16(c, c128), w.base), c128);
-  base = _mm256_min_epi16(_mm256_max_epi16(base, _mm256_setzero_si256()), _mm256_set1_epi16(255));
+  if (kClampBase) base = _mm256_min_epi16(_mm256_max_epi16(base, _mm256_setzero_si256()), _mm256_set1_epi16(255));
   return _mm256_add_epi16(Scale(_mm256_sub_epi16(base, pivot), w.segment), pivot);
 }
 
 // The segment curves of 8 pixels as bytes; byte 3 of each pixel taken from f.
+template <bool kOffset, bool kClampBase>
 inline __m256i Segments(__m256i f, const Lanes& w) {
   const __m256i zero = _mm256_setzero_si256();
   __m256i low, high;
   Pivots(f, &low, &high);
-  const __m256i c = _mm256_subs_epu8(_mm256_adds_epu8(f, w.raise), w.lower);
-  const __m256i y = _mm256_packus_epi16(SegmentLanes(_mm256_unpacklo_epi8(c, zero), low, w),
-                                        SegmentLanes(_mm256_unpackhi_epi8(c, zero), high, w));
+  const __m256i c = kOffset ? _mm256_subs_epu8(_mm256_adds_epu8(f, w.raise), w.lower) : f;
+  const __m256i y = _mm256_packus_epi16(SegmentLanes<kClampBase>(_mm256_unpacklo_epi8(c, zero), low, w),
+                                        SegmentLanes<kClampBase>(_mm256_unpackhi_epi8(c, zero), high, w));
   return _mm256_blendv_epi8(y, f, _mm256_set1_epi32(static_cast<int>(0xff000000u)));
 }
 
-}  // namespace
-
-void LinearCurveScreen_avx2(const LinearCurves& curves, bool plain, uint8_t* frame, const uint8_t* mask,
-                            std::size_t pixels) {
+template <bool kOffset, bool kClampBase>
+void CurveScreenLoop(const LinearCurves& curves, bool plain, uint8_t* frame, const uint8_t* mask,
+                     std::size_t pixels) {
   const Lanes w(curves);
   const __m256i zero = _mm256_setzero_si256();
   const __m256i ones = _mm256_set1_epi8(-1);
@@ -65,13 +68,15 @@ void LinearCurveScreen_avx2(const LinearCurves& curves, bool plain, uint8_t* fra
     __m256i* p = reinterpret_cast<__m256i*>(frame + i * 4);
     const __m256i f = _mm256_loadu_si256(p);
     const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + i * 4));
-    const __m256i y = Segments(f, w);
+    const __m256i y = Segments<kOffset, kClampBase>(f, w);
     __m256i out;
     if (plain) {
       // 255 - ((255 - m)(255 - y) >> 8) on bytes 0..2, byte 3 kept
       const __m256i iy = _mm256_xor_si256(y, ones), im = _mm256_xor_si256(m, ones);
-      const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(iy, zero), _mm256_unpacklo_epi8(im, zero)), 8);
-      const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(iy, zero), _mm256_unpackhi_epi8(im, zero)), 8);
+      const __m256i lo =
+          _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(iy, zero), _mm256_unpacklo_epi8(im, zero)), 8);
+      const __m256i hi =
+          _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(iy, zero), _mm256_unpackhi_epi8(im, zero)), 8);
       out = _mm256_blendv_epi8(_mm256_xor_si256(_mm256_packus_epi16(lo, hi), ones), f, alpha);
     } else {
       // min(y + m - (y * m >> 8), 255) on all four bytes
@@ -85,12 +90,37 @@ void LinearCurveScreen_avx2(const LinearCurves& curves, bool plain, uint8_t* fra
   }
 }
 
-void LinearSegments_avx2(const LinearCurves& curves, uint8_t* frame, std::size_t pixels) {
+template <bool kOffset, bool kClampBase>
+void SegmentsLoop(const LinearCurves& curves, uint8_t* frame, std::size_t pixels) {
   const Lanes w(curves);
   for (std::size_t i = 0; i < pixels; i += 8) {
     __m256i* p = reinterpret_cast<__m256i*>(frame + i * 4);
-    _mm256_storeu_si256(p, Segments(_mm256_loadu_si256(p), w));
+    _mm256_storeu_si256(p, Segments<kOffset, kClampBase>(_mm256_loadu_si256(p), w));
   }
+}
+
+// Calls run(offset, clampBase) with the std::bool_constant pair of the curves.
+template <class Run>
+void ForCurves(const LinearCurves& c, Run run) {
+  if (c.offset != 0)
+    c.baseInRange ? run(std::true_type{}, std::false_type{}) : run(std::true_type{}, std::true_type{});
+  else
+    c.baseInRange ? run(std::false_type{}, std::false_type{}) : run(std::false_type{}, std::true_type{});
+}
+
+}  // namespace
+
+void LinearCurveScreen_avx2(const LinearCurves& curves, bool plain, uint8_t* frame, const uint8_t* mask,
+                            std::size_t pixels) {
+  ForCurves(curves, [&](auto offset, auto clamp) {
+    CurveScreenLoop<decltype(offset)::value, decltype(clamp)::value>(curves, plain, frame, mask, pixels);
+  });
+}
+
+void LinearSegments_avx2(const LinearCurves& curves, uint8_t* frame, std::size_t pixels) {
+  ForCurves(curves, [&](auto offset, auto clamp) {
+    SegmentsLoop<decltype(offset)::value, decltype(clamp)::value>(curves, frame, pixels);
+  });
 }
 
 }  // namespace lumoconv2

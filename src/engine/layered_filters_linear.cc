@@ -58,6 +58,11 @@ LinearCurves FitLinearCurves(const ColorTable& table, int brightness, int contra
     return true;
   }, &c.segment);
   c.exact = baseFits && segmentFits;
+  c.baseInRange = true;
+  for (int v = 0; v < 256; ++v) {
+    const int raw = 128 + Scaled(ClampByte(v + c.offset) - 128, c.base);
+    if (raw < 0 || raw > 255) c.baseInRange = false;
+  }
   return c;
 }
 

@@ -19,6 +19,7 @@ struct LinearCurves {
   int offset = 0;      // s = trunc(brightness * 255 / 100)
   int base = 0;        // F of the base curves, 0..32767
   int segment = 0;     // F of the segment curves, 0..32767
+  bool baseInRange = false;  // the base curve never needs its clamp
 
   int Base(int v) const;
   int Segment(int n, int base) const;  // base: the base curve's value

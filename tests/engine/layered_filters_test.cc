@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/cpu.h"
 #include "primitives/blend.h"
 #include "support/compare.h"
 #include "support/guarded_buffer.h"
@@ -63,7 +64,8 @@ TEST(LayeredFilters, CurveScreenBlackAndWhiteMasks) {
     std::memset(white.masks[0], 255, white.pixels.size());
     white.Run(k.run);
     for (std::size_t i = 0; i < white.pixels.size(); ++i) {
-      if (i % 4 != 3) ASSERT_EQ(white.pixels[i], 255) << k.name << " byte " << i;
+      if (i % 4 == 3) continue;
+      ASSERT_EQ(white.pixels[i], 255) << k.name << " byte " << i;
     }
   }
 }
@@ -177,24 +179,26 @@ TEST(LayeredFilters, LinearCurvesFitOnlyTablesTheyReproduce) {
     bool exact;
   };
   const Settings cases[] = {
-      {10, 10, 0, 10, true}, {0, 0, 0, 99, true}, {-20, 50, 0, 30, true},
-      {0, 0, 10, 99, false},  // tinted: the channels' curves differ
-      {5, 20, 0, 0, false},   // no segment blocks
+      {10, 10, 0, 10, true},  {0, 0, 0, 99, true},  // offset and clamped base; neither
+      {-20, 50, 0, 30, true}, {5, 0, 0, 10, true},  // lowered offset, clamped; offset, base in range
+      {0, 50, 0, 30, true},                         // clamped base without offset
+      {0, 0, 10, 99, false},                        // tinted: the channels' curves differ
+      {5, 20, 0, 0, false},                         // no segment blocks
   };
+  test::Rng rng(test::TestSeed());
   for (const Settings& c : cases) {
     static ColorTable table;
     BuildColorTable(&table, c.brightness, c.contrast, c.tint, c.saturation);
     const LinearCurves fit = FitLinearCurves(table, c.brightness, c.contrast, c.saturation);
     EXPECT_EQ(fit.exact, c.exact) << c.brightness << " " << c.contrast << " " << c.tint << " " << c.saturation;
-    if (!fit.exact) continue;
-    // spot values of the table, not the fit's own check: the luma-segment mode on three pixels
-    for (const uint32_t px : {0x00000000u, 0x00ff8040u, 0x00ffffffu}) {
-      const int b = px & 255, g = (px >> 8) & 255, r = (px >> 16) & 255, n = (b + 2 * g + r) >> 4;
-      const uint8_t* block = table.bytes + ColorTable::kBlockBytes * (n + 1);
-      EXPECT_EQ(fit.Segment(n, fit.Base(b)), block[b]);
-      EXPECT_EQ(fit.Segment(n, fit.Base(g)), block[256 + g]);
-      EXPECT_EQ(fit.Segment(n, fit.Base(r)), block[512 + r]);
-    }
+#if LUMOCONV2_ARCH_X86
+    if (!fit.exact || !UseAvx2()) continue;
+    // the vector curves against the table's luma-segment mode
+    std::vector<uint8_t> frame = test::RandomBytes(rng, 4 * 256), expected = frame;
+    ApplyColorTable(expected.data(), 256, 1, table, 10);
+    LinearSegments_avx2(fit, frame.data(), 256);
+    EXPECT_TRUE(test::SameBytes(expected, frame, 4 * 256, 4)) << c.brightness << " " << c.contrast;
+#endif
   }
 }
 
