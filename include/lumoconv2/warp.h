@@ -45,6 +45,7 @@ class LUMOCONV2_API CBaseObject {
     std::vector<uint32_t> spans;         // per row: first and end column not showing itself
     std::vector<uint32_t> rowSource;     // separable tables: source row of each row ...
     std::vector<uint32_t> columnIndex;   // ... and source column of each column (else empty)
+    std::vector<uint32_t> columnBlocks;  // the column entries as blocks of 8 (AVX2 gather), or empty
   };
 
   void Release();

@@ -22,6 +22,64 @@ void WarpGather(uint32_t* frame, const uint32_t* copy, const uint32_t* map, std:
   WarpGather_c(frame, copy, map, count);
 }
 
+bool EncodeWarpPair(const uint32_t* map, std::size_t limit, uint32_t* block) {
+  block[0] = block[1] = kWarpPairByTable;
+  block[2] = block[3] = 0;
+  if (limit < 8) return false;
+  // Each window starts at the smallest entry it has to cover, moved back to
+  // end at the limit where it would pass it.
+  const auto place = [limit](uint32_t least) {
+    return least + std::size_t{8} > limit ? static_cast<uint32_t>(limit - 8) : least;
+  };
+  uint32_t least = map[0];
+  for (int j = 1; j < 8; ++j) least = map[j] < least ? map[j] : least;
+  if (least >= limit) return false;
+  const uint32_t first = place(least);
+  uint32_t rest = 0xffffffffu;
+  for (int j = 0; j < 8; ++j)
+    if (map[j] - first >= 8 && map[j] < rest) rest = map[j];  // below first wraps to large
+  if (rest != 0xffffffffu && rest >= limit) return false;
+  const uint32_t second = rest == 0xffffffffu ? first : place(rest);
+  uint32_t selectors[2] = {0, 0};
+  for (int j = 0; j < 8; ++j) {
+    uint32_t sel;
+    if (map[j] - first < 8) sel = map[j] - first;
+    else if (map[j] - second < 8) sel = 8 + map[j] - second;
+    else return false;
+    selectors[j / 4] |= sel << (8 * (j % 4));
+  }
+  block[0] = first;
+  block[1] = second;
+  block[2] = selectors[0];
+  block[3] = selectors[1];
+  return true;
+}
+
+void WarpGatherPairs_c(uint32_t* frame, const uint32_t* copy, const uint32_t* blocks, const uint32_t* map,
+                       std::size_t count) {
+  const std::size_t whole = count / 8;
+  for (std::size_t b = 0; b < whole; ++b) {
+    const uint32_t* k = blocks + kWarpPairWords * b;
+    if (k[0] == kWarpPairByTable) {
+      WarpGather_c(frame + 8 * b, copy, map + 8 * b, 8);
+      continue;
+    }
+    for (int j = 0; j < 8; ++j) {
+      const uint32_t sel = k[2 + j / 4] >> (8 * (j % 4)) & 0xffu;
+      frame[8 * b + j] = copy[k[sel >> 3 & 1u] + (sel & 7u)];
+    }
+  }
+  WarpGather_c(frame + 8 * whole, copy, map + 8 * whole, count - 8 * whole);
+}
+
+void WarpGatherPairs(uint32_t* frame, const uint32_t* copy, const uint32_t* blocks, const uint32_t* map,
+                     std::size_t count) {
+#if LUMOCONV2_ARCH_X86
+  if (UseAvx2()) return WarpGatherPairs_avx2(frame, copy, blocks, map, count);
+#endif
+  WarpGatherPairs_c(frame, copy, blocks, map, count);
+}
+
 namespace {
 
 // Tarjan's strongly connected components over the rows, where row y links to
@@ -203,6 +261,12 @@ bool CBaseObject::BuildSchedule() {
     if (!separable) {
       plan.rowSource.clear();
       plan.columnIndex.clear();
+    } else if (lumoconv2::UseAvx2()) {
+      // The AVX2 gather reads the column entries as blocks of 8 columns.
+      plan.columnBlocks.resize(W / 8 * lumoconv2::kWarpPairWords);
+      for (std::size_t b = 0; b < W / 8; ++b)
+        lumoconv2::EncodeWarpPair(plan.columnIndex.data() + 8 * b, W,
+                                  plan.columnBlocks.data() + lumoconv2::kWarpPairWords * b);
     }
 
     std::size_t stagingBytes = 0;
@@ -221,9 +285,19 @@ void CBaseObject::GatherRow(uint32_t* out, const uint32_t* frame, std::size_t ro
   const std::size_t first = m_schedule.spans[2 * row], last = m_schedule.spans[2 * row + 1];
   if (m_schedule.columnIndex.empty()) {
     lumoconv2::WarpGather(out + first, frame, m_pMapping + row * W + first, last - first);
-  } else {
+  } else if (m_schedule.columnBlocks.empty()) {
     lumoconv2::WarpGather(out + first, frame + m_schedule.rowSource[row] * W, m_schedule.columnIndex.data() + first,
                           last - first);
+  } else {
+    // Columns one by one up to a multiple of 8, then whole column blocks.
+    const uint32_t* source = frame + m_schedule.rowSource[row] * W;
+    const uint32_t* columns = m_schedule.columnIndex.data();
+    const std::size_t next8 = (first + 7) & ~std::size_t{7};
+    const std::size_t aligned = next8 < last ? next8 : last;
+    lumoconv2::WarpGather_c(out + first, source, columns + first, aligned - first);
+    lumoconv2::WarpGatherPairs(out + aligned, source,
+                               m_schedule.columnBlocks.data() + aligned / 8 * lumoconv2::kWarpPairWords,
+                               columns + aligned, last - aligned);
   }
 }
 

@@ -236,5 +236,66 @@ TEST(WarpImplementations, GatherAgreesWithScalarModel) {
       4);
 }
 
+// Column tables as a one-row warp uses them: runs that zoom in or out,
+// reverse, jump, or end at the last column (windows moved back to fit), mixed
+// with random entries that need more than two windows.
+std::vector<uint32_t> RandomColumns(Rng& rng, std::size_t n) {
+  std::vector<uint32_t> map(n);
+  std::size_t i = 0;
+  while (i < n) {
+    const std::size_t run = 1 + rng.Next() % 40;
+    const uint64_t kind = rng.Next() % 5;
+    const double step = kind == 0 ? -1.0 : 0.25 * static_cast<double>(1 + rng.Next() % 8);
+    const double start = kind == 3 ? static_cast<double>(n - 1) : static_cast<double>(rng.Next() % n);
+    for (std::size_t k = 0; k < run && i < n; ++k, ++i) {
+      const double v = start + step * static_cast<double>(k);
+      map[i] = kind == 4 ? static_cast<uint32_t>(rng.Next() % n)
+                         : static_cast<uint32_t>(v < 0 ? 0 : v >= static_cast<double>(n) ? n - 1 : v);
+    }
+  }
+  return map;
+}
+
+TEST(WarpImplementations, PairGatherAgreesWithPlainGather) {
+  CheckOptions options;
+  options.maxWidth = 300;
+  options.maxHeight = 3;
+  ExpectImplementationsAgree(
+      "warp_pair_gather", options,
+      [](Rng& rng, int width, int height, uint32_t) {
+        const std::size_t n = static_cast<std::size_t>(width) * height;
+        std::vector<uint32_t> copy(n), frame(n), plain(n);
+        for (auto& v : copy) v = static_cast<uint32_t>(rng.Next());
+        const std::vector<uint32_t> map = RandomColumns(rng, n);
+        std::vector<uint32_t> blocks(n / 8 * kWarpPairWords + 1);
+        for (std::size_t b = 0; b < n / 8; ++b) EncodeWarpPair(map.data() + 8 * b, n, blocks.data() + kWarpPairWords * b);
+        WarpGatherPairs(frame.data(), copy.data(), blocks.data(), map.data(), n);
+        WarpGather_c(plain.data(), copy.data(), map.data(), n);
+        EXPECT_EQ(frame, plain) << width << "x" << height;
+        std::vector<uint8_t> out(n * 4);
+        std::memcpy(out.data(), frame.data(), out.size());
+        return out;
+      },
+      4);
+}
+
+TEST(WarpImplementations, PairEncodingNeedsTwoWindowsInsideTheLimit) {
+  const uint32_t zoom[8] = {3, 3, 4, 4, 5, 5, 6, 6};        // one window
+  const uint32_t split[8] = {0, 1, 2, 20, 21, 22, 23, 24};  // two windows
+  const uint32_t three[8] = {0, 10, 20, 0, 10, 20, 0, 10};  // needs three
+  const uint32_t edge[8] = {28, 29, 29, 29, 29, 29, 29, 29};
+  uint32_t block[kWarpPairWords];
+  EXPECT_TRUE(EncodeWarpPair(zoom, 30, block));
+  EXPECT_EQ(block[0], 3u);
+  EXPECT_TRUE(EncodeWarpPair(split, 30, block));
+  EXPECT_EQ(block[0], 0u);
+  EXPECT_EQ(block[1], 20u);
+  EXPECT_FALSE(EncodeWarpPair(three, 30, block));
+  EXPECT_EQ(block[0], kWarpPairByTable);
+  EXPECT_TRUE(EncodeWarpPair(edge, 30, block));
+  EXPECT_EQ(block[0], 22u);  // moved back: the window ends at the limit
+  EXPECT_FALSE(EncodeWarpPair(zoom, 7, block));  // no window fits
+}
+
 }  // namespace
 }  // namespace lumoconv2::test
