@@ -216,6 +216,12 @@ TEST(Warp, CopiesAreRefusedMovesTakeTheTables) {
   EXPECT_EQ(frame, expected);
 }
 
+std::vector<uint8_t> Bytes(const std::vector<uint32_t>& frame) {
+  std::vector<uint8_t> out(frame.size() * 4);
+  std::memcpy(out.data(), frame.data(), out.size());
+  return out;
+}
+
 TEST(WarpImplementations, GatherAgreesWithScalarModel) {
   CheckOptions options;
   options.maxWidth = 200;
@@ -229,9 +235,7 @@ TEST(WarpImplementations, GatherAgreesWithScalarModel) {
           map[i] = static_cast<uint32_t>(rng.Next() % n);
         }
         WarpGather(frame.data(), copy.data(), map.data(), n);
-        std::vector<uint8_t> out(n * 4);
-        std::memcpy(out.data(), frame.data(), out.size());
-        return out;
+        return Bytes(frame);
       },
       4);
 }
@@ -272,9 +276,7 @@ TEST(WarpImplementations, PairGatherAgreesWithPlainGather) {
         WarpGatherPairs(frame.data(), copy.data(), blocks.data(), map.data(), n);
         WarpGather_c(plain.data(), copy.data(), map.data(), n);
         EXPECT_EQ(frame, plain) << width << "x" << height;
-        std::vector<uint8_t> out(n * 4);
-        std::memcpy(out.data(), frame.data(), out.size());
-        return out;
+        return Bytes(frame);
       },
       4);
 }
