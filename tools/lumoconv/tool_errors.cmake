@@ -16,6 +16,8 @@ set(cases
   "scale 64x64 ${WORK_DIR}/not_a_png.png ${WORK_DIR}/out.png|not_a_png.png: not a PNG"
   "scale 64x64 ${DATA}/truncated.png ${WORK_DIR}/out.png|truncated.png: damaged PNG"
   "demo a b|too many arguments"
+  "--impl=fast cpu|unknown implementation 'fast'"
+  "cpu extra|takes no arguments"
 )
 # Each feature adds its own cases in tool_errors_<feature>.cmake (list(APPEND cases ...)).
 file(GLOB feature_cases ${CMAKE_CURRENT_LIST_DIR}/tool_errors_*.cmake)
