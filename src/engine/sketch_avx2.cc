@@ -186,17 +186,16 @@ void ColorSketchFinish_avx2(uint8_t* frame, const uint8_t* plane, const uint8_t*
     v[1] = _mm256_or_si256(v[1], _mm256_unpackhi_epi16(zgLo, gzLo));
     v[2] = _mm256_or_si256(v[2], _mm256_unpacklo_epi16(zgHi, gzHi));
     v[3] = _mm256_or_si256(v[3], _mm256_unpackhi_epi16(zgHi, gzHi));
+    // o * 113 + v * 15 <= 255 * 113 + 230 * 15 (the first curve stays at or
+    // below 230), so the mix never exceeds 252 and needs no limit.
+    const __m256i weights = _mm256_set1_epi16(static_cast<short>((15 << 8) | 113));
     for (int q = 0; q < 4; ++q) {
       const __m256i a = Load(mask0 + (i + 8 * q) * 4);
       __m256i half[2];
       for (int k = 0; k < 2; ++k) {
-        const __m256i vk = k ? _mm256_unpackhi_epi8(v[q], zero) : _mm256_unpacklo_epi8(v[q], zero);
-        const __m256i ok = k ? _mm256_unpackhi_epi8(o[q], zero) : _mm256_unpacklo_epi8(o[q], zero);
+        const __m256i ov = k ? _mm256_unpackhi_epi8(o[q], v[q]) : _mm256_unpacklo_epi8(o[q], v[q]);
         const __m256i ak = k ? _mm256_unpackhi_epi8(a, zero) : _mm256_unpacklo_epi8(a, zero);
-        __m256i mixed = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(ok, _mm256_set1_epi16(113)),
-                                                           _mm256_mullo_epi16(vk, _mm256_set1_epi16(15))),
-                                          7);
-        mixed = _mm256_min_epi16(mixed, k255w);
+        const __m256i mixed = _mm256_srli_epi16(_mm256_maddubs_epi16(ov, weights), 7);
         half[k] = _mm256_srli_epi16(_mm256_mullo_epi16(mixed, ak), 8);
       }
       v[q] = _mm256_packus_epi16(half[0], half[1]);
