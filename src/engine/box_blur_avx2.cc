@@ -34,13 +34,12 @@ void SlideRows_avx2(uint16_t* columns, const uint8_t* entering, const uint8_t* l
   SlideRowsFrom_c(columns, entering, leaving, width, x);
 }
 
-// Inclusive prefix sum of eight 32-bit lanes plus `carry` (the running sum in every lane).
-inline __m256i PrefixSum8(__m256i v, __m256i carry) {
+// Inclusive prefix sum of eight 32-bit lanes.
+inline __m256i PrefixSum8(__m256i v) {
   v = _mm256_add_epi32(v, _mm256_slli_si256(v, 4));
   v = _mm256_add_epi32(v, _mm256_slli_si256(v, 8));
   // The upper half also needs the total of the lower half.
-  const __m256i lowTotal = _mm256_permute2x128_si256(_mm256_shuffle_epi32(v, 0xFF), v, 0x08);
-  return _mm256_add_epi32(_mm256_add_epi32(v, lowTotal), carry);
+  return _mm256_add_epi32(v, _mm256_permute2x128_si256(_mm256_shuffle_epi32(v, 0xFF), v, 0x08));
 }
 
 inline __m256i Means8(__m256i sums, __m256i reciprocal, __m256i highDwords) {
@@ -63,10 +62,14 @@ void RowMeans_avx2(uint8_t* out, const uint16_t* columns, int width, int n, uint
     const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + x + h));
     const __m256i leave = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + x - h - 1));
     const __m256i d = _mm256_sub_epi16(in, leave);
-    const __m256i sLo = PrefixSum8(_mm256_cvtepi16_epi32(_mm256_castsi256_si128(d)), carry);
-    carry = _mm256_permutevar8x32_epi32(sLo, last);
-    const __m256i sHi = PrefixSum8(_mm256_cvtepi16_epi32(_mm256_extracti128_si256(d, 1)), carry);
-    carry = _mm256_permutevar8x32_epi32(sHi, last);
+    // The prefix sums and their totals do not depend on the running sum, which
+    // then takes one addition per 8 columns.
+    const __m256i pLo = PrefixSum8(_mm256_cvtepi16_epi32(_mm256_castsi256_si128(d)));
+    const __m256i pHi = PrefixSum8(_mm256_cvtepi16_epi32(_mm256_extracti128_si256(d, 1)));
+    const __m256i sLo = _mm256_add_epi32(pLo, carry);
+    carry = _mm256_add_epi32(carry, _mm256_permutevar8x32_epi32(pLo, last));
+    const __m256i sHi = _mm256_add_epi32(pHi, carry);
+    carry = _mm256_add_epi32(carry, _mm256_permutevar8x32_epi32(pHi, last));
     const __m256i words = _mm256_permute4x64_epi64(
         _mm256_packs_epi32(Means8(sLo, m, highDwords), Means8(sHi, m, highDwords)), 0xD8);
     const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
