@@ -194,9 +194,10 @@ void ColorSketchFinish_avx2(uint8_t* frame, const uint8_t* plane, const uint8_t*
       __m256i half[2];
       for (int k = 0; k < 2; ++k) {
         const __m256i ov = k ? _mm256_unpackhi_epi8(o[q], v[q]) : _mm256_unpacklo_epi8(o[q], v[q]);
-        const __m256i ak = k ? _mm256_unpackhi_epi8(a, zero) : _mm256_unpacklo_epi8(a, zero);
+        // a in the high byte: the high half of mixed * (a << 8) is (mixed * a) >> 8.
+        const __m256i aHigh = k ? _mm256_unpackhi_epi8(zero, a) : _mm256_unpacklo_epi8(zero, a);
         const __m256i mixed = _mm256_srli_epi16(_mm256_maddubs_epi16(ov, weights), 7);
-        half[k] = _mm256_srli_epi16(_mm256_mullo_epi16(mixed, ak), 8);
+        half[k] = _mm256_mulhi_epu16(mixed, aHigh);
       }
       v[q] = _mm256_packus_epi16(half[0], half[1]);
     }
