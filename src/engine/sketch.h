@@ -84,7 +84,8 @@ void GraySketchSse2(unsigned char* frame, int width, int height, unsigned char**
 
 // Passes of the kernels, per implementation. The negative plane: plane[i] =
 // 255 - grey of pixel i. The finish passes apply the pixel steps above to
-// `count` pixels and, when `opaque`, set alpha to 255.
+// `count` pixels and, when `opaque`, set alpha to 255. The AVX2 passes also
+// prefetch the inputs `count` pixels further on (the next row, run per row).
 void SketchNegative_c(const uint8_t* frame, uint8_t* plane, std::size_t count);
 void SketchNegative_sse2(const uint8_t* frame, uint8_t* plane, std::size_t count);
 void SketchNegative_avx2(const uint8_t* frame, uint8_t* plane, std::size_t count);
