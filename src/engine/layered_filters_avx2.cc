@@ -123,6 +123,19 @@ void LinearSegments_avx2(const LinearCurves& curves, uint8_t* frame, std::size_t
   });
 }
 
+void DarkenFixed_avx2(uint8_t* frame, const uint8_t* mask, std::size_t pixels) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i ones = _mm256_set1_epi8(-1);
+  for (std::size_t i = 0; i < pixels; i += 8) {
+    __m256i* p = reinterpret_cast<__m256i*>(frame + i * 4);
+    const __m256i f = _mm256_loadu_si256(p);
+    const __m256i im = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + i * 4)), ones);
+    const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(f, zero), _mm256_unpacklo_epi8(im, zero)), 8);
+    const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(f, zero), _mm256_unpackhi_epi8(im, zero)), 8);
+    _mm256_storeu_si256(p, _mm256_packus_epi16(lo, hi));
+  }
+}
+
 }  // namespace lumoconv2
 
 #endif

@@ -42,6 +42,9 @@ void LinearCurveScreen_avx2(const LinearCurves& curves, bool plain, uint8_t* fra
 // Luma-segment mode of the curves alone, byte 3 kept.
 void LinearSegments_avx2(const LinearCurves& curves, uint8_t* frame, std::size_t pixels);
 
+// ((255 - m) * x) >> 8 on all four bytes of `pixels` pixels (a multiple of 8).
+void DarkenFixed_avx2(uint8_t* frame, const uint8_t* mask, std::size_t pixels);
+
 }  // namespace lumoconv2
 
 #endif

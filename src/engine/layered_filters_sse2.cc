@@ -4,6 +4,8 @@
 // collapse into 256 x 256 tables t[x * 256 + m], built once from the same
 // per-byte formulas as the steps; the kernels then run, per chunk, one lookup
 // pass and at most one more pass (a colour table or a fixed-point blend).
+// With AVX2, the segment curves of types 12 and 13 are computed instead of
+// looked up (layered_filters_avx2.cc) once their fit reproduces the table.
 #include "common/cpu.h"
 #include "engine/layered_filters.h"
 #include "engine/layered_filters_impl.h"
@@ -347,10 +349,14 @@ void TintSoftDarkenGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask1,
   for (std::size_t start = 0; start < pixels; start += kChunk) {
     const std::size_t n = pixels - start < kChunk ? pixels - start : kChunk;
     PairLookupPass(frame + start * 4, mask1 + start * 4, n, pairs.byChannel);
-    if (darken)
+    if (darken) {
       PairLookupPass(frame + start * 4, mask2 + start * 4, n, darken->byChannel);
-    else
-      blend::MaskOpRun_sse2(blend::MaskOp::kDarken, true, 0, frame + start * 4, mask2 + start * 4, n * 4);
+    } else {
+      const std::size_t wide = UseAvx2() ? n & ~std::size_t{7} : 0;
+      if (wide) DarkenFixed_avx2(frame + start * 4, mask2 + start * 4, wide);
+      blend::MaskOpRun_sse2(blend::MaskOp::kDarken, true, 0, frame + (start + wide) * 4, mask2 + (start + wide) * 4,
+                            (n - wide) * 4);
+    }
   }
 }
 
