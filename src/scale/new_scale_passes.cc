@@ -162,9 +162,13 @@ void RunScalePasses_c(const ScalePassGeometry& g, int bytesPerPixel, uint8_t* ds
 
 void RunScalePasses(const ScalePassGeometry& g, int bytesPerPixel, uint8_t* dst) {
 #if LUMOCONV2_ARCH_X86
-  if (bytesPerPixel == 4 && UseSse2()) {
-    Passes<4>(g, dst, UseAvx2() ? ScaleLines4_avx2 : ScaleLines4_sse2);
-    return;
+  if (UseSse2()) {
+    const bool avx2 = UseAvx2();
+    switch (bytesPerPixel) {
+      case 1: Passes<1>(g, dst, avx2 ? ScaleLines1_avx2 : ScaleLines1_sse2); return;
+      case 3: Passes<3>(g, dst, avx2 ? ScaleLines3_avx2 : ScaleLines3_sse2); return;
+      default: Passes<4>(g, dst, avx2 ? ScaleLines4_avx2 : ScaleLines4_sse2); return;
+    }
   }
 #endif
   RunScalePasses_c(g, bytesPerPixel, dst);

@@ -55,6 +55,14 @@ void ScaleLines_c(const uint8_t* const* p, const uint8_t* const* q, const uint16
                   unsigned lines, unsigned run, uint8_t* out, std::size_t outStride);
 
 #if LUMOCONV2_ARCH_X86
+void ScaleLines1_sse2(const uint8_t* const* p, const uint8_t* const* q, const uint16_t* a, const uint16_t* b,
+                      unsigned lines, unsigned run, uint8_t* out, std::size_t outStride);
+void ScaleLines1_avx2(const uint8_t* const* p, const uint8_t* const* q, const uint16_t* a, const uint16_t* b,
+                      unsigned lines, unsigned run, uint8_t* out, std::size_t outStride);
+void ScaleLines3_sse2(const uint8_t* const* p, const uint8_t* const* q, const uint16_t* a, const uint16_t* b,
+                      unsigned lines, unsigned run, uint8_t* out, std::size_t outStride);
+void ScaleLines3_avx2(const uint8_t* const* p, const uint8_t* const* q, const uint16_t* a, const uint16_t* b,
+                      unsigned lines, unsigned run, uint8_t* out, std::size_t outStride);
 void ScaleLines4_sse2(const uint8_t* const* p, const uint8_t* const* q, const uint16_t* a, const uint16_t* b,
                       unsigned lines, unsigned run, uint8_t* out, std::size_t outStride);
 void ScaleLines4_avx2(const uint8_t* const* p, const uint8_t* const* q, const uint16_t* a, const uint16_t* b,

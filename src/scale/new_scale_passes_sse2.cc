@@ -1,10 +1,14 @@
-// 4 bytes per pixel, SSE2: 4 positions x 4 lines per step, blended in 16 bits
-// and transposed in registers.
+// SSE2 scale kernels. 4 bytes per pixel: 4 positions x 4 lines per step,
+// blended in 16 bits and transposed in registers. 1 and 3 bytes per pixel: the
+// shared kernels of new_scale_passes_x86.h over 128-bit vectors.
 #include "common/cpu.h"
 #include "scale/new_scale_passes.h"
+#include "scale/new_scale_passes_x86.h"
 
 #if LUMOCONV2_ARCH_X86
 #include <emmintrin.h>
+
+#include <cstring>
 
 namespace lumoconv2 {
 
@@ -23,7 +27,71 @@ inline __m128i Blend4(const uint8_t* ps, const uint8_t* qs, uint16_t wa, uint16_
   return _mm_packus_epi16(_mm_srli_epi16(lo, 6), _mm_srli_epi16(hi, 6));
 }
 
+// The ISA description for the shared kernels: one 128-bit lane.
+struct Sse2 {
+  using Vec = __m128i;
+  struct Weight {
+    __m128i a, b;
+  };
+  static constexpr int kLanes = 1;
+  static Weight MakeWeight(uint16_t a, uint16_t b) {
+    return {_mm_set1_epi16(static_cast<short>(a)), _mm_set1_epi16(static_cast<short>(b))};
+  }
+  static Vec Load(const uint8_t* ptr, std::size_t, int) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(ptr)); }
+  static Vec Blend(Vec p, Vec q, const Weight& w) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), w.a),
+                                     _mm_mullo_epi16(_mm_unpacklo_epi8(q, zero), w.b));
+    const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), w.a),
+                                     _mm_mullo_epi16(_mm_unpackhi_epi8(q, zero), w.b));
+    return _mm_packus_epi16(_mm_srli_epi16(lo, 6), _mm_srli_epi16(hi, 6));
+  }
+  // Unit m of bytes 3m..3m+2 moves to bytes 4m..4m+2 (shifts by m bytes, masked).
+  static Vec Spread(Vec v) {
+    const __m128i m0 = _mm_setr_epi32(0xffffff, 0, 0, 0), m1 = _mm_setr_epi32(0, 0xffffff, 0, 0);
+    const __m128i m2 = _mm_setr_epi32(0, 0, 0xffffff, 0), m3 = _mm_setr_epi32(0, 0, 0, 0xffffff);
+    return _mm_or_si128(_mm_or_si128(_mm_and_si128(v, m0), _mm_and_si128(_mm_slli_si128(v, 1), m1)),
+                        _mm_or_si128(_mm_and_si128(_mm_slli_si128(v, 2), m2), _mm_and_si128(_mm_slli_si128(v, 3), m3)));
+  }
+  static void Expand3(Vec r0, Vec r1, Vec r2, Vec* e) {
+    e[0] = Spread(r0);
+    e[1] = Spread(_mm_or_si128(_mm_srli_si128(r0, 12), _mm_slli_si128(r1, 4)));
+    e[2] = Spread(_mm_or_si128(_mm_srli_si128(r1, 8), _mm_slli_si128(r2, 8)));
+    e[3] = Spread(_mm_srli_si128(r2, 4));
+  }
+  static Vec Compress3(Vec v) {
+    const __m128i n0 = _mm_setr_epi32(0xffffff, 0, 0, 0), n1 = _mm_setr_epi32(static_cast<int>(0xff000000u), 0xffff, 0, 0);
+    const __m128i n2 = _mm_setr_epi32(0, static_cast<int>(0xffff0000u), 0xff, 0), n3 = _mm_setr_epi32(0, 0, static_cast<int>(0xffffff00u), 0);
+    return _mm_or_si128(_mm_or_si128(_mm_and_si128(v, n0), _mm_and_si128(_mm_srli_si128(v, 1), n1)),
+                        _mm_or_si128(_mm_and_si128(_mm_srli_si128(v, 2), n2), _mm_and_si128(_mm_srli_si128(v, 3), n3)));
+  }
+  static Vec Lo8(Vec a, Vec b) { return _mm_unpacklo_epi8(a, b); }
+  static Vec Hi8(Vec a, Vec b) { return _mm_unpackhi_epi8(a, b); }
+  static Vec Lo16(Vec a, Vec b) { return _mm_unpacklo_epi16(a, b); }
+  static Vec Hi16(Vec a, Vec b) { return _mm_unpackhi_epi16(a, b); }
+  static Vec Lo32(Vec a, Vec b) { return _mm_unpacklo_epi32(a, b); }
+  static Vec Hi32(Vec a, Vec b) { return _mm_unpackhi_epi32(a, b); }
+  static Vec Lo64(Vec a, Vec b) { return _mm_unpacklo_epi64(a, b); }
+  static Vec Hi64(Vec a, Vec b) { return _mm_unpackhi_epi64(a, b); }
+  static void Store16(uint8_t* o, std::size_t, Vec v, int) { _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v); }
+  static void Store12(uint8_t* o, std::size_t, Vec v, int) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), v);
+    const int32_t hi = _mm_cvtsi128_si32(_mm_srli_si128(v, 8));
+    std::memcpy(o + 8, &hi, 4);
+  }
+};
+
 }  // namespace
+
+void ScaleLines1_sse2(const uint8_t* const* p, const uint8_t* const* q, const uint16_t* a, const uint16_t* b,
+                      unsigned lines, unsigned run, uint8_t* out, std::size_t outStride) {
+  ScaleLines1<Sse2>(p, q, a, b, lines, run, out, outStride);
+}
+
+void ScaleLines3_sse2(const uint8_t* const* p, const uint8_t* const* q, const uint16_t* a, const uint16_t* b,
+                      unsigned lines, unsigned run, uint8_t* out, std::size_t outStride) {
+  ScaleLines3<Sse2>(p, q, a, b, lines, run, out, outStride);
+}
 
 void ScaleLines4_sse2(const uint8_t* const* p, const uint8_t* const* q, const uint16_t* a, const uint16_t* b,
                       unsigned lines, unsigned run, uint8_t* out, std::size_t outStride) {

@@ -1,0 +1,148 @@
+// The 1- and 3-bytes-per-pixel scale kernels, written once over an ISA
+// description (V): blends in vectors of 16 positions per 128-bit lane, then
+// transposes in registers. Included by the per-ISA files only; everything has
+// internal linkage, so each file gets its own copy compiled with its flags.
+//
+// V provides: Vec, Weight, kLanes; MakeWeight(a, b); Load(ptr, lanes) (lane l
+// from ptr + l * laneBytes, laneBytes given per call); Blend(p, q, w) =
+// (p * a + q * b) >> 6 per byte; Expand3(w) (4 units of 3 bytes, bytes 0..11,
+// into the low 3 bytes of each dword); Compress3(v) (the inverse, bytes 12..15
+// zero); the lane-local unpacks below; and StoreLanes for 16/12/8... bytes.
+#ifndef LUMOCONV2_SCALE_NEW_SCALE_PASSES_X86_H
+#define LUMOCONV2_SCALE_NEW_SCALE_PASSES_X86_H
+
+#include "common/cpu.h"
+#include "scale/new_scale_passes.h"
+
+#if LUMOCONV2_ARCH_X86
+#include <emmintrin.h>
+
+namespace lumoconv2 {
+namespace {
+
+// Transposes 16 x 16 bytes inside each 128-bit lane: byte j of r[i] goes to
+// byte i of r[j].
+template <class V>
+inline void Transpose16x16(typename V::Vec* r) {
+  using Vec = typename V::Vec;
+  Vec a[16], b[16];
+  for (int i = 0; i < 8; ++i) {
+    a[2 * i] = V::Lo8(r[2 * i], r[2 * i + 1]);
+    a[2 * i + 1] = V::Hi8(r[2 * i], r[2 * i + 1]);
+  }
+  // b[4q + s]: bytes 4s..4s+3 of rows 4q..4q+3, one dword per byte index.
+  for (int q = 0; q < 4; ++q) {
+    b[4 * q + 0] = V::Lo16(a[4 * q], a[4 * q + 2]);
+    b[4 * q + 1] = V::Hi16(a[4 * q], a[4 * q + 2]);
+    b[4 * q + 2] = V::Lo16(a[4 * q + 1], a[4 * q + 3]);
+    b[4 * q + 3] = V::Hi16(a[4 * q + 1], a[4 * q + 3]);
+  }
+  // a[8o + u]: bytes 2u, 2u + 1 of rows 8o..8o+7, one qword per byte index.
+  for (int o = 0; o < 2; ++o)
+    for (int s = 0; s < 4; ++s) {
+      a[8 * o + 2 * s] = V::Lo32(b[8 * o + s], b[8 * o + 4 + s]);
+      a[8 * o + 2 * s + 1] = V::Hi32(b[8 * o + s], b[8 * o + 4 + s]);
+    }
+  for (int u = 0; u < 8; ++u) {
+    r[2 * u] = V::Lo64(a[u], a[8 + u]);
+    r[2 * u + 1] = V::Hi64(a[u], a[8 + u]);
+  }
+}
+
+// Lines 0..lines-1 over positions [t0, t1), through the model's per-byte formula.
+template <int B>
+inline void ScaleLinesTail(const uint8_t* const* p, const uint8_t* const* q, const uint16_t* a, const uint16_t* b,
+                           unsigned k0, unsigned k1, unsigned t0, unsigned t1, uint8_t* out,
+                           std::size_t outStride) {
+  for (unsigned t = t0; t < t1; ++t)
+    for (unsigned k = k0; k < k1; ++k)
+      for (unsigned c = 0; c < B; ++c)
+        out[std::size_t{t} * outStride + k * B + c] = BlendTaps(p[k][t * B + c], q[k][t * B + c], a[k], b[k]);
+}
+
+// 1 byte per pixel: blocks of 16 lines x 16 * lanes positions, transposed in
+// registers; the lines past the last whole 16 and the positions past the last
+// whole 16 go through the model's formula.
+template <class V>
+inline void Block1(const uint8_t* const* p, const uint8_t* const* q, const typename V::Weight* w, unsigned k0,
+                   unsigned t, int lanes, uint8_t* out, std::size_t outStride) {
+  typename V::Vec r[16];
+  for (int i = 0; i < 16; ++i)
+    r[i] = V::Blend(V::Load(p[k0 + i] + t, 16, lanes), V::Load(q[k0 + i] + t, 16, lanes), w[k0 + i]);
+  Transpose16x16<V>(r);
+  uint8_t* o = out + std::size_t{t} * outStride + k0;
+  for (int i = 0; i < 16; ++i) V::Store16(o + i * outStride, 16 * outStride, r[i], lanes);
+}
+
+template <class V>
+inline void ScaleLines1(const uint8_t* const* p, const uint8_t* const* q, const uint16_t* a, const uint16_t* b,
+                        unsigned lines, unsigned run, uint8_t* out, std::size_t outStride) {
+  typename V::Weight w[kMaxScaleLines];
+  for (unsigned k = 0; k < lines; ++k) w[k] = V::MakeWeight(a[k], b[k]);
+  const unsigned whole = lines & ~15u;
+  constexpr unsigned step = 16 * V::kLanes;
+  unsigned t = 0;
+  for (; t + step <= run; t += step)
+    for (unsigned k = 0; k < whole; k += 16) Block1<V>(p, q, w, k, t, V::kLanes, out, outStride);
+  if (V::kLanes > 1 && t + 16 <= run) {
+    for (unsigned k = 0; k < whole; k += 16) Block1<V>(p, q, w, k, t, 1, out, outStride);
+    t += 16;
+  }
+  ScaleLinesTail<1>(p, q, a, b, whole, lines, 0, t, out, outStride);
+  ScaleLinesTail<1>(p, q, a, b, 0, lines, t, run, out, outStride);
+}
+
+// 3 bytes per pixel: groups of 4 lines x 16 * lanes positions. Each line's 48
+// bytes per lane are blended, cut into 4 units per dword, transposed 4 x 4 as
+// dwords and packed back to 12 bytes per position. Line groups go in rising
+// order and store 16 bytes, the next group overwriting the 4 spare ones; the
+// last group stores exactly 12.
+template <class V>
+inline void Group3(const uint8_t* const* p, const uint8_t* const* q, const typename V::Weight* w, unsigned k,
+                   bool last, unsigned t, int lanes, uint8_t* out, std::size_t outStride) {
+  using Vec = typename V::Vec;
+  Vec e[4][4];  // e[line][g]: units 4g..4g+3 of line k + line
+  for (int i = 0; i < 4; ++i) {
+    const uint8_t* pk = p[k + i] + std::size_t{t} * 3;
+    const uint8_t* qk = q[k + i] + std::size_t{t} * 3;
+    const Vec r0 = V::Blend(V::Load(pk, 48, lanes), V::Load(qk, 48, lanes), w[k + i]);
+    const Vec r1 = V::Blend(V::Load(pk + 16, 48, lanes), V::Load(qk + 16, 48, lanes), w[k + i]);
+    const Vec r2 = V::Blend(V::Load(pk + 32, 48, lanes), V::Load(qk + 32, 48, lanes), w[k + i]);
+    V::Expand3(r0, r1, r2, e[i]);
+  }
+  uint8_t* o = out + std::size_t{t} * outStride + std::size_t{k} * 3;
+  const std::size_t laneOffset = 16 * outStride;
+  for (int g = 0; g < 4; ++g) {
+    const Vec t0 = V::Lo32(e[0][g], e[1][g]), t1 = V::Lo32(e[2][g], e[3][g]);
+    const Vec t2 = V::Hi32(e[0][g], e[1][g]), t3 = V::Hi32(e[2][g], e[3][g]);
+    const Vec c[4] = {V::Compress3(V::Lo64(t0, t1)), V::Compress3(V::Hi64(t0, t1)), V::Compress3(V::Lo64(t2, t3)),
+                      V::Compress3(V::Hi64(t2, t3))};
+    for (int j = 0; j < 4; ++j) {
+      uint8_t* oj = o + (4 * g + j) * outStride;
+      if (last) V::Store12(oj, laneOffset, c[j], lanes);
+      else V::Store16(oj, laneOffset, c[j], lanes);
+    }
+  }
+}
+
+template <class V>
+inline void ScaleLines3(const uint8_t* const* p, const uint8_t* const* q, const uint16_t* a, const uint16_t* b,
+                        unsigned lines, unsigned run, uint8_t* out, std::size_t outStride) {
+  typename V::Weight w[kMaxScaleLines];
+  for (unsigned k = 0; k < lines; ++k) w[k] = V::MakeWeight(a[k], b[k]);
+  constexpr unsigned step = 16 * V::kLanes;
+  unsigned t = 0;
+  for (; t + step <= run; t += step)
+    for (unsigned k = 0; k < lines; k += 4) Group3<V>(p, q, w, k, k + 4 == lines, t, V::kLanes, out, outStride);
+  if (V::kLanes > 1 && t + 16 <= run) {
+    for (unsigned k = 0; k < lines; k += 4) Group3<V>(p, q, w, k, k + 4 == lines, t, 1, out, outStride);
+    t += 16;
+  }
+  ScaleLinesTail<3>(p, q, a, b, 0, lines, t, run, out, outStride);
+}
+
+}  // namespace
+}  // namespace lumoconv2
+
+#endif
+#endif
