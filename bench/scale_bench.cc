@@ -1,7 +1,8 @@
-// CNewScale at 4 bytes per pixel and CCovRGBYV12Resize (planar 4:2:0 and
+// CNewScale at 1, 3 and 4 bytes per pixel and CCovRGBYV12Resize (planar 4:2:0 and
 // RGB32 frames), 1280x720 <-> 1920x1080, next to the peer's bilinear scalers on
 // the same bytes.
 #include "bench_util.h"
+#include "common/cpu.h"
 #include "lumoconv2/cov_rgb_yv12_resize.h"
 #include "lumoconv2/new_scale.h"
 
@@ -19,7 +20,7 @@ struct Geometry {
 constexpr Geometry kUp{1280, 720, 1920, 1080};
 constexpr Geometry kDown{1920, 1080, 1280, 720};
 
-void ScaleOurs(benchmark::State& state, Geometry g, unsigned bpp) {
+void ScaleOurs(benchmark::State& state, Geometry g, unsigned bpp, uint32_t impl = kImplAll) {
   const std::vector<uint8_t> src = SyntheticBytes(std::size_t{bpp} * g.sw * g.sh);
   std::vector<uint8_t> dst(std::size_t{bpp} * g.dw * g.dh);
   CNewScale scaler;
@@ -27,10 +28,12 @@ void ScaleOurs(benchmark::State& state, Geometry g, unsigned bpp) {
     state.SkipWithError("Init failed");
     return;
   }
+  SetImplementationMask(impl);
   for (auto _ : state) {
     scaler.Scale(src.data(), g.sw * bpp, dst.data());
     benchmark::ClobberMemory();
   }
+  SetImplementationMask(kImplAll);
   ReportFrame(state, std::size_t{1} * g.dw * g.dh, dst.size());
 }
 
@@ -108,15 +111,28 @@ BENCHMARK_CAPTURE(ScaleOurs, up, kUp, 4)->Name("CNewScale_720p_to_1080p_bpp4/lum
 BENCHMARK_CAPTURE(ScaleOurs, down, kDown, 4)
     ->Name("CNewScale_1080p_to_720p_bpp4/lumoconv2")
     ->Unit(benchmark::kMillisecond);
-// 1 and 3 bytes per pixel (compiler-vectorised passes).
-BENCHMARK_CAPTURE(ScaleOurs, up1, kUp, 1)->Name("CNewScale_720p_to_1080p_bpp1/lumoconv2")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ScaleOurs, down1, kDown, 1)
-    ->Name("CNewScale_1080p_to_720p_bpp1/lumoconv2")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ScaleOurs, up3, kUp, 3)->Name("CNewScale_720p_to_1080p_bpp3/lumoconv2")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ScaleOurs, down3, kDown, 3)
-    ->Name("CNewScale_1080p_to_720p_bpp3/lumoconv2")
-    ->Unit(benchmark::kMillisecond);
+// 1 and 3 bytes per pixel, also limited to SSE2 and to the scalar model.
+#define LUMOCONV2_SCALE_BENCH(bpp)                                                                          \
+  BENCHMARK_CAPTURE(ScaleOurs, up, kUp, bpp)                                                               \
+      ->Name("CNewScale_720p_to_1080p_bpp" #bpp "/lumoconv2")                                              \
+      ->Unit(benchmark::kMillisecond);                                                                     \
+  BENCHMARK_CAPTURE(ScaleOurs, down, kDown, bpp)                                                           \
+      ->Name("CNewScale_1080p_to_720p_bpp" #bpp "/lumoconv2")                                              \
+      ->Unit(benchmark::kMillisecond);                                                                     \
+  BENCHMARK_CAPTURE(ScaleOurs, up_sse2, kUp, bpp, kImplSse2)                                               \
+      ->Name("CNewScale_720p_to_1080p_bpp" #bpp "_sse2/lumoconv2")                                         \
+      ->Unit(benchmark::kMillisecond);                                                                     \
+  BENCHMARK_CAPTURE(ScaleOurs, down_sse2, kDown, bpp, kImplSse2)                                           \
+      ->Name("CNewScale_1080p_to_720p_bpp" #bpp "_sse2/lumoconv2")                                         \
+      ->Unit(benchmark::kMillisecond);                                                                     \
+  BENCHMARK_CAPTURE(ScaleOurs, up_scalar, kUp, bpp, 0)                                                     \
+      ->Name("CNewScale_720p_to_1080p_bpp" #bpp "_scalar/lumoconv2")                                       \
+      ->Unit(benchmark::kMillisecond);                                                                     \
+  BENCHMARK_CAPTURE(ScaleOurs, down_scalar, kDown, bpp, 0)                                                 \
+      ->Name("CNewScale_1080p_to_720p_bpp" #bpp "_scalar/lumoconv2")                                       \
+      ->Unit(benchmark::kMillisecond)
+LUMOCONV2_SCALE_BENCH(1);
+LUMOCONV2_SCALE_BENCH(3);
 #if LUMOCONV2_HAVE_LIBYUV
 BENCHMARK_CAPTURE(ScalePeer, up, kUp)->Name("CNewScale_720p_to_1080p_bpp4/libyuv")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScalePeer, down, kDown)->Name("CNewScale_1080p_to_720p_bpp4/libyuv")->Unit(benchmark::kMillisecond);
