@@ -104,6 +104,7 @@ void SecondCurves(__m256i* v) {
 inline __m256i PackBlock(const __m256i* lanes) {
   return _mm256_packus_epi16(_mm256_packs_epi32(lanes[0], lanes[1]), _mm256_packs_epi32(lanes[2], lanes[3]));
 }
+
 }  // namespace
 
 // 32 pixels per step: plane = 255 - grey.
