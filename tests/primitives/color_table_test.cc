@@ -55,9 +55,10 @@ TEST(ColorTables, BuildSamples) {
         EXPECT_EQ(table->bytes[i], table->bytes[512 + i]);
         EXPECT_EQ(table->bytes[256 + i], table->bytes[512 + i]);
       }
-    if (c.saturation == 0)
+    if (c.saturation == 0) {
       for (std::size_t i = ColorTable::kBlockBytes; i < ColorTable::kBytes; ++i)
         ASSERT_EQ(table->bytes[i], 0xAB) << "segment byte " << i << " was written";
+    }
   }
   // Identity up to 128 with the 45-degree slope.
   auto t = std::make_unique<ColorTable>();
