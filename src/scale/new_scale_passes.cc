@@ -14,8 +14,9 @@ constexpr unsigned kTileRun = 64;
 // intermediate, (W' + 3) lines of band pixels, would not stay in the core's
 // cache between the two passes.
 constexpr std::size_t kBandBytes = 192 * 1024;
-// Source columns per vertical kernel call: the band's source rows stay cached.
-constexpr unsigned kColumnChunk = 256;
+// Source columns per vertical kernel call: long enough runs of each source row
+// for the hardware prefetchers, short enough that the band's rows stay cached.
+constexpr unsigned kColumnChunk = 1024;
 // Destination columns per horizontal kernel call: each destination row gets
 // whole cache lines per call.
 constexpr unsigned kColumnGroup = 16;

@@ -46,12 +46,13 @@ struct Sse2 {
                                      _mm_mullo_epi16(_mm_unpackhi_epi8(q, zero), w.b));
     return _mm_packus_epi16(_mm_srli_epi16(lo, 6), _mm_srli_epi16(hi, 6));
   }
-  // Unit m of bytes 3m..3m+2 moves to bytes 4m..4m+2 (shifts by m bytes, masked).
+  // Bytes from y where the mask is set, from x elsewhere.
+  static Vec Select(Vec mask, Vec x, Vec y) { return _mm_or_si128(_mm_andnot_si128(mask, x), _mm_and_si128(mask, y)); }
+  // Unit m of bytes 3m..3m+2 moves to bytes 4m..4m+2 (byte 4m+3 is left undefined):
+  // qwords of bytes 0..7 and 6..13, the second dword of each taken one byte up.
   static Vec Spread(Vec v) {
-    const __m128i m0 = _mm_setr_epi32(0xffffff, 0, 0, 0), m1 = _mm_setr_epi32(0, 0xffffff, 0, 0);
-    const __m128i m2 = _mm_setr_epi32(0, 0, 0xffffff, 0), m3 = _mm_setr_epi32(0, 0, 0, 0xffffff);
-    return _mm_or_si128(_mm_or_si128(_mm_and_si128(v, m0), _mm_and_si128(_mm_slli_si128(v, 1), m1)),
-                        _mm_or_si128(_mm_and_si128(_mm_slli_si128(v, 2), m2), _mm_and_si128(_mm_slli_si128(v, 3), m3)));
+    const __m128i x = _mm_unpacklo_epi64(v, _mm_srli_si128(v, 6));
+    return Select(_mm_set_epi32(-1, 0, -1, 0), x, _mm_slli_epi64(x, 8));
   }
   static void Expand3(Vec r0, Vec r1, Vec r2, Vec* e) {
     e[0] = Spread(r0);
@@ -59,11 +60,12 @@ struct Sse2 {
     e[2] = Spread(_mm_or_si128(_mm_srli_si128(r1, 8), _mm_slli_si128(r2, 8)));
     e[3] = Spread(_mm_srli_si128(r2, 4));
   }
+  // The inverse of Spread: 6 bytes per qword, then the high qword's 6 bytes down
+  // to bytes 6..11 (bytes 12..15 are left undefined).
   static Vec Compress3(Vec v) {
-    const __m128i n0 = _mm_setr_epi32(0xffffff, 0, 0, 0), n1 = _mm_setr_epi32(static_cast<int>(0xff000000u), 0xffff, 0, 0);
-    const __m128i n2 = _mm_setr_epi32(0, static_cast<int>(0xffff0000u), 0xff, 0), n3 = _mm_setr_epi32(0, 0, static_cast<int>(0xffffff00u), 0);
-    return _mm_or_si128(_mm_or_si128(_mm_and_si128(v, n0), _mm_and_si128(_mm_srli_si128(v, 1), n1)),
-                        _mm_or_si128(_mm_and_si128(_mm_srli_si128(v, 2), n2), _mm_and_si128(_mm_srli_si128(v, 3), n3)));
+    const __m128i c = Select(_mm_set_epi32(-1, static_cast<int>(0xff000000u), -1, static_cast<int>(0xff000000u)), v,
+                             _mm_srli_epi64(v, 8));
+    return Select(_mm_set_epi32(-1, -1, static_cast<int>(0xffff0000u), 0), c, _mm_srli_si128(c, 2));
   }
   static Vec Lo8(Vec a, Vec b) { return _mm_unpacklo_epi8(a, b); }
   static Vec Hi8(Vec a, Vec b) { return _mm_unpackhi_epi8(a, b); }

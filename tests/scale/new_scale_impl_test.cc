@@ -52,17 +52,17 @@ TEST(NewScaleImpl, FourBytesPerPixelPassesAgree) {
   ExpectPassesAgree(4, options, 100, 70);
 }
 
-// Widths up to past one 256-column chunk; destinations past two 16-column
-// groups and 32-row bands.
+// Widths up to past one 1024-column chunk (small ones swept); destinations
+// past two 16-column groups and 32-row bands.
 TEST(NewScaleImpl, OneAndThreeBytesPerPixelPassesAgree) {
   for (unsigned bpp : {1u, 3u}) {
     CheckOptions options;
     options.trials = 30;
     options.minWidth = 4;
-    options.maxWidth = 300;
+    options.maxWidth = 1100;
     options.minHeight = 4;
     options.maxHeight = 60;
-    options.sweepWidths = {4, 7, 16, 19, 32, 35, 48, 51, 64, 67, 256, 259, 291};
+    options.sweepWidths = {4, 7, 16, 19, 32, 35, 48, 51, 64, 67, 256, 259, 291, 1029, 1063};
     ExpectPassesAgree(bpp, options, 140, 110);
   }
 }

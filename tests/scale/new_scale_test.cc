@@ -148,6 +148,22 @@ TEST(NewScale, MatchesModelOnRandomGeometries) {
   }
 }
 
+// Sources wider than one column chunk of the vertical pass (and, at 2100 x 4
+// bytes, wide enough for narrower bands), against the model.
+TEST(NewScale, WideSourcesMatchModel) {
+  struct Case {
+    unsigned W, H, DW, DH, B;
+  } cases[] = {{1100, 12, 40, 8, 1}, {1027, 9, 1031, 10, 3}, {2100, 40, 24, 36, 4}, {2051, 23, 60, 42, 3}};
+  Rng rng(TestSeed() ^ 0x57);
+  for (const Case& c : cases) {
+    const unsigned stride = (c.W & ~3u) * c.B;
+    const std::vector<uint8_t> src = RandomBytes(rng, std::size_t{stride} * (c.H & ~3u));
+    EXPECT_TRUE(SameBytes(ModelScale(src, stride, c.W, c.H, c.DW, c.DH, c.B),
+                          RunScale(src, stride, c.W, c.H, c.DW, c.DH, c.B), (c.DW & ~3u) * c.B, c.B))
+        << c.W << "x" << c.H << " -> " << c.DW << "x" << c.DH << " bpp " << c.B;
+  }
+}
+
 TEST(NewScale, StridesAboveAndBelowTheRowLength) {
   // 8 x 4 at 4 bytes per pixel: R = 32. A wider stride takes rows at that
   // stride (the gap bytes never matter); a narrower one reads packed rows.
