@@ -169,6 +169,7 @@ TEST(Sketch, BlackFrameGraySketch) {
     }
 }
 
+#if LUMOCONV2_ARCH_X86
 // The finish passes on every (blue, blurred) pair, with the grey level and the
 // texture bytes swept as well, so every table index of the vector paths is hit.
 TEST(Sketch, FinishPassesAgreeOnEveryDodgePair) {
@@ -209,6 +210,7 @@ TEST(Sketch, FinishPassesAgreeOnEveryDodgePair) {
     }
   }
 }
+#endif  // LUMOCONV2_ARCH_X86
 
 TEST(Sketch, ImplementationsAgree) {
   test::CheckOptions options;
