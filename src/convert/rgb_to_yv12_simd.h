@@ -1,0 +1,105 @@
+// Packed RGB to YV12 row-pair kernels, written once over a register
+// abstraction V and instantiated for SSE2 (8 blocks per step) and AVX2 (16
+// blocks per step) in their own translation units.
+//
+// Every source is brought to two 32-bit lane sets per vector of pixels: P
+// holds the 16-bit pair (slot 0, slot 2) of each pixel and Q (slot 1, slot 3);
+// a source says which slot holds B, G and R (the others meet a zero
+// coefficient). One multiply-add per lane set against the coefficients then
+// gives exact 32-bit sums of the scalar formula, for luma per pixel and, from
+// the two rows' block sums, for U and V per block.
+//
+// V provides: Reg; kBlocks (blocks per step, half a vector's pixels);
+// Source<F> (kSlotB, kSlotG, kSlotR, kBytes, Load(s, Pixels<V>*) filling the
+// kBlocks pixels of one half step); Set32, Add32, Madd, Sar10 (arithmetic,
+// 32-bit lanes); Luma(d0, d1) (two vectors of 32-bit luma sums -> their >> 8 as
+// 16-bit lanes); BlockSums(a0, a1, b0, b1) (2 x 2 block sums of the two rows'
+// lanes); StoreLuma(lo, hi, y); StoreChroma(us, vs, u, v) (U - 128, V - 128 of
+// the two half steps as 32-bit lanes -> kBlocks bytes each of U and V).
+#ifndef LUMOCONV2_CONVERT_RGB_TO_YV12_SIMD_H
+#define LUMOCONV2_CONVERT_RGB_TO_YV12_SIMD_H
+
+#include <cstdint>
+
+#include "convert/rgb_to_yv12.h"
+
+namespace lumoconv2::rgb_simd {
+
+// Pixels of one row: vector k holds the k-th half of them.
+template <class V>
+struct Pixels {
+  typename V::Reg p[2], q[2];
+};
+
+// Coefficients of one of Y, U, V for the lane sets P and Q.
+template <class V>
+struct LanePair {
+  typename V::Reg p, q;
+};
+
+template <class V, class S>
+inline LanePair<V> Coefficients(int cb, int cg, int cr) {
+  int c[4] = {0, 0, 0, 0};  // indexed by slot
+  c[S::kSlotB] = cb;
+  c[S::kSlotG] = cg;
+  c[S::kSlotR] = cr;
+  auto pair = [](int lo, int hi) {
+    return V::Set32(static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(hi)) << 16) |
+                                         static_cast<uint16_t>(lo)));
+  };
+  return {pair(c[0], c[2]), pair(c[1], c[3])};
+}
+
+template <class V>
+inline typename V::Reg Dot(typename V::Reg p, typename V::Reg q, const LanePair<V>& c) {
+  return V::Add32(V::Madd(p, c.p), V::Madd(q, c.q));
+}
+
+template <class V, RgbFormat F>
+int64_t Row(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v,
+            int64_t blocks) {
+  using R = typename V::Reg;
+  using S = typename V::template Source<F>;
+  constexpr int64_t n = V::kBlocks;
+  const LanePair<V> cy = Coefficients<V, S>(kLumaB, kLumaG, kLumaR);
+  const LanePair<V> cu = Coefficients<V, S>(kUB, kUG, kUR);
+  const LanePair<V> cv = Coefficients<V, S>(kVB, kVG, kVR);
+  const int64_t steps = blocks / n;
+  for (int64_t i = 0; i < steps; ++i) {
+    R ya[2], yb[2], us[2], vs[2];
+    for (int h = 0; h < 2; ++h) {
+      Pixels<V> a, b;
+      S::Load(s0 + (2 * n * i + n * h) * S::kBytes, &a);
+      S::Load(s1 + (2 * n * i + n * h) * S::kBytes, &b);
+      ya[h] = V::Luma(Dot<V>(a.p[0], a.q[0], cy), Dot<V>(a.p[1], a.q[1], cy));
+      yb[h] = V::Luma(Dot<V>(b.p[0], b.q[0], cy), Dot<V>(b.p[1], b.q[1], cy));
+      const R sp = V::BlockSums(a.p[0], a.p[1], b.p[0], b.p[1]);
+      const R sq = V::BlockSums(a.q[0], a.q[1], b.q[0], b.q[1]);
+      us[h] = V::Sar10(Dot<V>(sp, sq, cu));  // arithmetic: rounds toward -infinity
+      vs[h] = V::Sar10(Dot<V>(sp, sq, cv));
+    }
+    V::StoreLuma(ya[0], ya[1], y0 + 2 * n * i);
+    V::StoreLuma(yb[0], yb[1], y1 + 2 * n * i);
+    V::StoreChroma(us, vs, u + n * i, v + n * i);
+  }
+  return steps * n;
+}
+
+// The kernel of a format over V.
+template <class V>
+RgbToYv12RowFn RowFor(RgbFormat format) {
+  switch (format) {
+    case RgbFormat::kRgb24: return Row<V, RgbFormat::kRgb24>;
+    case RgbFormat::kRgb32: return Row<V, RgbFormat::kRgb32>;
+    case RgbFormat::kAbgr: return Row<V, RgbFormat::kAbgr>;
+    case RgbFormat::kArgb: return Row<V, RgbFormat::kArgb>;
+    case RgbFormat::kRgba: return Row<V, RgbFormat::kRgba>;
+    case RgbFormat::kRgb555: return Row<V, RgbFormat::kRgb555>;
+    case RgbFormat::kRgb565: return Row<V, RgbFormat::kRgb565>;
+  }
+  return nullptr;
+}
+
+}  // namespace lumoconv2::rgb_simd
+
+#endif
