@@ -6,22 +6,15 @@
 #if LUMOCONV2_ARCH_X86
 #include <immintrin.h>
 
+#include "convert/lanes_avx2.h"
 #include "convert/packed422.h"
 #include "convert/packed422_simd.h"
 
 namespace lumoconv2::yuv {
 namespace {
 
-struct Avx2 {
-  using Reg = __m256i;
+struct Avx2 : Avx2Lanes {
   static constexpr std::ptrdiff_t kPixels = 32;
-
-  static Reg Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const Reg*>(p)); }
-  static void Store(uint8_t* p, Reg r) { _mm256_storeu_si256(reinterpret_cast<Reg*>(p), r); }
-  static Reg Set16(int x) { return _mm256_set1_epi16(static_cast<short>(x)); }
-  static Reg And(Reg a, Reg b) { return _mm256_and_si256(a, b); }
-  static Reg Shr8(Reg a) { return _mm256_srli_epi16(a, 8); }
-  static Reg AvgU8(Reg a, Reg b) { return _mm256_avg_epu8(a, b); }
 
   static Reg PackInOrder(Reg a, Reg b) { return _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xd8); }
   static void StoreHalf(uint8_t* p, Reg r) {
@@ -31,12 +24,6 @@ struct Avx2 {
     const __m128i ub = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u));
     const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
     return _mm256_setr_m128i(_mm_unpacklo_epi8(ub, vb), _mm_unpackhi_epi8(ub, vb));
-  }
-  // The in-lane unpacks give bytes [0-15 | 32-47] and [16-31 | 48-63].
-  static void StoreInterleaved(uint8_t* p, Reg a, Reg b) {
-    const Reg lo = _mm256_unpacklo_epi8(a, b), hi = _mm256_unpackhi_epi8(a, b);
-    Store(p, _mm256_permute2x128_si256(lo, hi, 0x20));
-    Store(p + 32, _mm256_permute2x128_si256(lo, hi, 0x31));
   }
 };
 

@@ -3,13 +3,12 @@
 // step) in their own translation units; the pixel pairs past the last whole
 // step go through the scalar models.
 //
-// V provides: Reg; kPixels; Load(p), Store(p) (whole vectors); Set16, And,
-// Shr8 (16-bit lanes); AvgU8 ((a + b + 1) >> 1 per byte); and the pieces that
-// put lanes in pixel order:
+// V provides kPixels, the element-wise operations of lanes_sse2.h /
+// lanes_avx2.h (Load, Store, Set16, And, Shr<8>, AvgU8, StoreZip8), and the
+// pieces that put lanes in pixel order:
 //   PackInOrder(a, b)      16-bit lanes of a then b (0..255) -> bytes in order
 //   StoreHalf(p, r)        the low kPixels / 2 bytes of r
 //   LoadInterleaved(u, v)  kPixels / 2 bytes of u and of v -> u0 v0 u1 v1 ...
-//   StoreInterleaved(p, a, b)  a0 b0 a1 b1 ... (2 kPixels bytes)
 #ifndef LUMOCONV2_CONVERT_PACKED422_SIMD_H
 #define LUMOCONV2_CONVERT_PACKED422_SIMD_H
 
@@ -28,7 +27,7 @@ void ToPlanarRowPair(const uint8_t* upper, const uint8_t* lower, uint8_t* y0, ui
   constexpr std::ptrdiff_t n = V::kPixels;
   const R low = V::Set16(0x00ff);
   auto even = [&](R a) { return V::And(a, low); };
-  auto odd = [](R a) { return V::Shr8(a); };
+  auto odd = [](R a) { return V::template Shr<8>(a); };
   auto luma = [&](R a) { return kLumaHigh ? odd(a) : even(a); };
   auto chroma = [&](R a) { return kLumaHigh ? even(a) : odd(a); };
   std::ptrdiff_t x = 0;
@@ -59,9 +58,9 @@ void ToPackedRow(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t
     const R yb = V::Load(y + x);
     const R uv = V::LoadInterleaved(u + x / 2, v + x / 2);
     if constexpr (L::kY0 == 0)
-      V::StoreInterleaved(dst + 2 * x, yb, uv);
+      V::StoreZip8(dst + 2 * x, yb, uv);
     else
-      V::StoreInterleaved(dst + 2 * x, uv, yb);
+      V::StoreZip8(dst + 2 * x, uv, yb);
   }
   PlanarToPackedRange<L>(dst, y, u, v, x / 2, count / 2);
 }

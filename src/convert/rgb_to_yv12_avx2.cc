@@ -9,6 +9,7 @@
 #if LUMOCONV2_ARCH_X86
 #include <immintrin.h>
 
+#include "convert/lanes_avx2.h"
 #include "convert/rgb_to_yv12_simd.h"
 
 namespace lumoconv2 {
@@ -17,15 +18,9 @@ namespace {
 
 inline __m256i PixelOrder(__m256i v) { return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)); }
 
-struct Avx2 {
-  using Reg = __m256i;
+struct Avx2 : Avx2Lanes {
   static constexpr int64_t kBlocks = 16;
-  template <RgbFormat F> struct Source;  // specialised below
-
-  static Reg Set32(int32_t x) { return _mm256_set1_epi32(x); }
-  static Reg Add32(Reg a, Reg b) { return _mm256_add_epi32(a, b); }
-  static Reg Madd(Reg a, Reg b) { return _mm256_madd_epi16(a, b); }
-  static Reg Sar10(Reg a) { return _mm256_srai_epi32(a, 10); }
+  template <RgbFormat F> struct Source;  // defined below
 
   // In-lane pack order; the sums (25 B + 66 R + 129 G) are below 65536, so the
   // unsigned pack keeps them whole.
@@ -63,8 +58,9 @@ inline __m256i Load2x128(const uint8_t* lo, const uint8_t* hi) {
 
 // B and R share the parity of their byte offsets: the even bytes (mask) or the
 // odd bytes (shift) of each 16-bit lane; G is moved to the dword's low byte.
-template <int OffB, int OffG, int OffR>
+template <RgbFormat F>
 struct Input32 {
+  static constexpr int OffB = RgbLayout<F>::kOffB, OffG = RgbLayout<F>::kOffG, OffR = RgbLayout<F>::kOffR;
   static_assert((OffB & 1) == (OffR & 1), "B and R in one lane pair");
   static constexpr int kSlotB = OffB & 2, kSlotG = 1, kSlotR = OffR & 2, kBytes = 4;
   static void Load(const uint8_t* s, Pixels16* px) {
@@ -78,12 +74,8 @@ struct Input32 {
     }
   }
 };
-template <> struct Avx2::Source<RgbFormat::kRgb32> : Input32<0, 1, 2> {};
-template <> struct Avx2::Source<RgbFormat::kAbgr> : Input32<1, 2, 3> {};
-template <> struct Avx2::Source<RgbFormat::kArgb> : Input32<3, 2, 1> {};
-template <> struct Avx2::Source<RgbFormat::kRgba> : Input32<2, 1, 0> {};
 
-template <> struct Avx2::Source<RgbFormat::kRgb24> {
+struct Input24 {
   static constexpr int kSlotB = 0, kSlotG = 1, kSlotR = 2, kBytes = 3;
   static void Load(const uint8_t* s, Pixels16* px) {
     // Lane 0 holds pixels 0-3 of the group at bytes 0..11, lane 1 pixels 4-7 at
@@ -101,7 +93,7 @@ template <> struct Avx2::Source<RgbFormat::kRgb24> {
   }
 };
 
-template <int GreenBits>
+template <RgbFormat F, int GreenBits = (F == RgbFormat::kRgb555 ? 5 : 6)>
 struct InputWords {
   static constexpr int kSlotB = 0, kSlotG = 1, kSlotR = 2, kBytes = 2;
   static void Load(const uint8_t* s, Pixels16* px) {
@@ -120,8 +112,8 @@ struct InputWords {
     px->q[1] = _mm256_unpackhi_epi16(g, _mm256_setzero_si256());
   }
 };
-template <> struct Avx2::Source<RgbFormat::kRgb555> : InputWords<5> {};
-template <> struct Avx2::Source<RgbFormat::kRgb565> : InputWords<6> {};
+template <RgbFormat F>
+struct Avx2::Source : rgb_simd::SourceKind<F, Input32<F>, Input24, InputWords<F>> {};
 
 }  // namespace
 

@@ -11,7 +11,7 @@
 //
 // V provides: Reg; kBlocks (blocks per step, half a vector's pixels);
 // Source<F> (kSlotB, kSlotG, kSlotR, kBytes, Load(s, Pixels<V>*) filling the
-// kBlocks pixels of one half step); Set32, Add32, Madd, Sar10 (arithmetic,
+// kBlocks pixels of one half step); Set32, Add32, Madd, Sar32<10> (arithmetic,
 // 32-bit lanes); Luma(d0, d1) (two vectors of 32-bit luma sums -> their >> 8 as
 // 16-bit lanes); BlockSums(a0, a1, b0, b1) (2 x 2 block sums of the two rows'
 // lanes); StoreLuma(lo, hi, y); StoreChroma(us, vs, u, v) (U - 128, V - 128 of
@@ -20,6 +20,7 @@
 #define LUMOCONV2_CONVERT_RGB_TO_YV12_SIMD_H
 
 #include <cstdint>
+#include <type_traits>
 
 #include "convert/rgb_to_yv12.h"
 
@@ -30,6 +31,12 @@ template <class V>
 struct Pixels {
   typename V::Reg p[2], q[2];
 };
+
+// A kernel's source for format F by the format's pixel size: Bytes4 (4-byte
+// pixels), Bytes3 (B, G, R) or Words (15/16-bit words).
+template <RgbFormat F, class Bytes4, class Bytes3, class Words>
+using SourceKind = std::conditional_t<RgbLayout<F>::kBytes == 4, Bytes4,
+                                      std::conditional_t<RgbLayout<F>::kBytes == 3, Bytes3, Words>>;
 
 // Coefficients of one of Y, U, V for the lane sets P and Q.
 template <class V>
@@ -75,8 +82,8 @@ int64_t Row(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint
       yb[h] = V::Luma(Dot<V>(b.p[0], b.q[0], cy), Dot<V>(b.p[1], b.q[1], cy));
       const R sp = V::BlockSums(a.p[0], a.p[1], b.p[0], b.p[1]);
       const R sq = V::BlockSums(a.q[0], a.q[1], b.q[0], b.q[1]);
-      us[h] = V::Sar10(Dot<V>(sp, sq, cu));  // arithmetic: rounds toward -infinity
-      vs[h] = V::Sar10(Dot<V>(sp, sq, cv));
+      us[h] = V::template Sar32<10>(Dot<V>(sp, sq, cu));  // arithmetic: rounds toward -infinity
+      vs[h] = V::template Sar32<10>(Dot<V>(sp, sq, cv));
     }
     V::StoreLuma(ya[0], ya[1], y0 + 2 * n * i);
     V::StoreLuma(yb[0], yb[1], y1 + 2 * n * i);

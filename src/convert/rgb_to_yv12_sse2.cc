@@ -10,21 +10,16 @@
 #if LUMOCONV2_ARCH_X86
 #include <emmintrin.h>
 
+#include "convert/lanes_sse2.h"
 #include "convert/rgb_to_yv12_simd.h"
 
 namespace lumoconv2 {
 
 namespace {
 
-struct Sse2 {
-  using Reg = __m128i;
+struct Sse2 : Sse2Lanes {
   static constexpr int64_t kBlocks = 8;
-  template <RgbFormat F> struct Source;  // specialised below
-
-  static Reg Set32(int32_t x) { return _mm_set1_epi32(x); }
-  static Reg Add32(Reg a, Reg b) { return _mm_add_epi32(a, b); }
-  static Reg Madd(Reg a, Reg b) { return _mm_madd_epi16(a, b); }
-  static Reg Sar10(Reg a) { return _mm_srai_epi32(a, 10); }
+  template <RgbFormat F> struct Source;  // defined below
 
   static Reg Luma(Reg d0, Reg d1) { return _mm_packs_epi32(_mm_srli_epi32(d0, 8), _mm_srli_epi32(d1, 8)); }
 
@@ -63,20 +58,17 @@ inline __m128i Spread24(__m128i v) {
   return _mm_or_si128(_mm_and_si128(u, lo), _mm_andnot_si128(lo, _mm_slli_epi64(u, 8)));
 }
 
-template <int OffB, int OffG, int OffR>
+template <RgbFormat F>
 struct Input32 {
+  static constexpr int OffB = RgbLayout<F>::kOffB, OffG = RgbLayout<F>::kOffG, OffR = RgbLayout<F>::kOffR;
   static constexpr int kSlotB = OffB, kSlotG = OffG, kSlotR = OffR, kBytes = 4;
   static void Load(const uint8_t* s, Pixels8* px) {
     for (int k = 0; k < 2; ++k)
       SplitBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k)), &px->p[k], &px->q[k]);
   }
 };
-template <> struct Sse2::Source<RgbFormat::kRgb32> : Input32<0, 1, 2> {};
-template <> struct Sse2::Source<RgbFormat::kAbgr> : Input32<1, 2, 3> {};
-template <> struct Sse2::Source<RgbFormat::kArgb> : Input32<3, 2, 1> {};
-template <> struct Sse2::Source<RgbFormat::kRgba> : Input32<2, 1, 0> {};
 
-template <> struct Sse2::Source<RgbFormat::kRgb24> {
+struct Input24 {
   static constexpr int kSlotB = 0, kSlotG = 1, kSlotR = 2, kBytes = 3;
   static void Load(const uint8_t* s, Pixels8* px) {
     // The second load ends at byte 24 of the 8 pixels, so nothing past the row is read.
@@ -88,7 +80,7 @@ template <> struct Sse2::Source<RgbFormat::kRgb24> {
 };
 
 // 15/16-bit words: P = (B, R), Q = (G, 0), fields widened by the shift alone.
-template <int GreenBits>
+template <RgbFormat F, int GreenBits = (F == RgbFormat::kRgb555 ? 5 : 6)>
 struct InputWords {
   static constexpr int kSlotB = 0, kSlotG = 1, kSlotR = 2, kBytes = 2;
   static void Load(const uint8_t* s, Pixels8* px) {
@@ -105,8 +97,8 @@ struct InputWords {
     px->q[1] = _mm_unpackhi_epi16(g, _mm_setzero_si128());
   }
 };
-template <> struct Sse2::Source<RgbFormat::kRgb555> : InputWords<5> {};
-template <> struct Sse2::Source<RgbFormat::kRgb565> : InputWords<6> {};
+template <RgbFormat F>
+struct Sse2::Source : rgb_simd::SourceKind<F, Input32<F>, Input24, InputWords<F>> {};
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #if LUMOCONV2_ARCH_X86
 #include <immintrin.h>
 
+#include "convert/lanes_avx2.h"
 #include "convert/yv12_to_rgb.h"
 #include "convert/yv12_to_rgb_simd.h"
 
@@ -29,29 +30,9 @@ constexpr Rgb24Masks MakeRgb24Masks() {
 }
 alignas(32) constexpr Rgb24Masks kRgb24Masks = MakeRgb24Masks();
 
-struct Avx2 {
-  using Reg = __m256i;
+struct Avx2 : Avx2Lanes {
   static constexpr std::ptrdiff_t kPixels = 32;
 
-  static Reg Zero() { return _mm256_setzero_si256(); }
-  static Reg Set16(int x) { return _mm256_set1_epi16(static_cast<short>(x)); }
-  static Reg Set8(int x) { return _mm256_set1_epi8(static_cast<char>(x)); }
-  static Reg Add(Reg a, Reg b) { return _mm256_add_epi16(a, b); }
-  static Reg AddSat(Reg a, Reg b) { return _mm256_adds_epi16(a, b); }
-  static Reg Sub(Reg a, Reg b) { return _mm256_sub_epi16(a, b); }
-  static Reg MulLo(Reg a, Reg b) { return _mm256_mullo_epi16(a, b); }
-  static Reg MulHi(Reg a, Reg b) { return _mm256_mulhi_epi16(a, b); }
-  static Reg And(Reg a, Reg b) { return _mm256_and_si256(a, b); }
-  static Reg Or(Reg a, Reg b) { return _mm256_or_si256(a, b); }
-  static Reg Min(Reg a, Reg b) { return _mm256_min_epi16(a, b); }
-  static Reg Max(Reg a, Reg b) { return _mm256_max_epi16(a, b); }
-  static Reg AvgU(Reg a, Reg b) { return _mm256_avg_epu16(a, b); }
-  template <int n> static Reg Shl(Reg a) { return _mm256_slli_epi16(a, n); }
-  template <int n> static Reg Shr(Reg a) { return _mm256_srli_epi16(a, n); }
-  template <int n> static Reg Sar(Reg a) { return _mm256_srai_epi16(a, n); }
-  static int First(Reg a) { return _mm256_cvtsi256_si32(a); }
-
-  static Reg LoadLuma(const uint8_t* y) { return _mm256_loadu_si256(reinterpret_cast<const Reg*>(y)); }
   static Reg LoadChroma(const uint8_t* c) {
     return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c)));
   }
@@ -105,13 +86,6 @@ struct Avx2 {
     in = _mm256_add_epi16(in, _mm256_add_epi16(last, low));  // [.. | in + total]
     in = _mm256_permute2x128_si256(in, in, 0x11);
     return s;
-  }
-
-  static void StoreWords(uint8_t* dst, Reg e, Reg o) {
-    const Reg lo = _mm256_unpacklo_epi16(e, o), hi = _mm256_unpackhi_epi16(e, o);
-    Reg* p = reinterpret_cast<Reg*>(dst);
-    _mm256_storeu_si256(p, _mm256_permute2x128_si256(lo, hi, 0x20));
-    _mm256_storeu_si256(p + 1, _mm256_permute2x128_si256(lo, hi, 0x31));
   }
 };
 

@@ -10,18 +10,14 @@
 // and 8l = mullo(8a, f) = 8 (a f mod 8192), so
 // floor((pY + pC) / 8192) = hY + hC + carry out of the 16-bit sum 8lY + 8lC.
 //
-// V provides, on 16-bit lanes of Reg: kPixels; Zero, Set16, Set8; Add, AddSat,
-// Sub, MulLo, MulHi, And, Or, Min, Max, AvgU; Shl<n>, Shr<n>, Sar<n>. And the
-// ISA-specific pieces:
-//   LoadLuma(y)            kPixels luma bytes
+// V provides kPixels, the element-wise operations of lanes_sse2.h /
+// lanes_avx2.h (16-bit lanes), and the ISA-specific pieces:
 //   LoadChroma(u)          kPixels / 2 chroma bytes widened to 16-bit lanes
 //   PackInterleave(e, o)   clamps to 0..255, kPixels bytes in pixel order
 //   Store4(dst, c0..c3)    interleaves four byte planes into 4-byte pixels
 //   StoreRgb24(dst, b, g, r)  three byte planes into 3-byte pixels
 //   ScanAdd(t, in)         in + inclusive prefix sum of t over the lanes;
 //                          `in` (the same in every lane) becomes in + total
-//   StoreWords(dst, e, o)  interleaves even and odd 16-bit words in order
-//   First(r)               lane 0 as int
 #ifndef LUMOCONV2_CONVERT_YV12_TO_RGB_SIMD_H
 #define LUMOCONV2_CONVERT_YV12_TO_RGB_SIMD_H
 
@@ -41,7 +37,7 @@ struct Blocks {
 template <class V>
 inline Blocks<V> LoadBlocks(const uint8_t* y, const uint8_t* u, const uint8_t* v) {
   const typename V::Reg c16 = V::Set16(16), c128 = V::Set16(128);
-  const typename V::Reg yb = V::LoadLuma(y);
+  const typename V::Reg yb = V::Load(y);
   return {V::Sub(V::And(yb, V::Set16(0xff)), c16), V::Sub(V::template Shr<8>(yb), c16),
           V::Sub(V::LoadChroma(u), c128), V::Sub(V::LoadChroma(v), c128)};
 }
@@ -125,24 +121,23 @@ inline void StoreBytes(uint8_t* dst, const Channels<V>& c) {
   }
 }
 
-template <class V, class L>
-void FixedPointRow(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-                   std::ptrdiff_t count) {
+// Fixed-point or table method into byte layout L, whole steps, then the
+// matching row model for the rest.
+template <class V, class L, bool kTable>
+void BytesRow(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, std::ptrdiff_t count) {
   constexpr std::ptrdiff_t n = V::kPixels;
   std::ptrdiff_t x = 0;
-  for (; x + n <= count; x += n)
-    StoreBytes<V, L>(dst + x * L::kBytes, FixedPoint(LoadBlocks<V>(y + x, u + x / 2, v + x / 2)));
-  FixedPointRowRange<L>(dst, y, u, v, x, count);
-}
-
-template <class V, class L>
-void TableRow(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-              std::ptrdiff_t count) {
-  constexpr std::ptrdiff_t n = V::kPixels;
-  std::ptrdiff_t x = 0;
-  for (; x + n <= count; x += n)
-    StoreBytes<V, L>(dst + x * L::kBytes, TableMethod(LoadBlocks<V>(y + x, u + x / 2, v + x / 2)));
-  TableRowRange<L>(dst, y, u, v, x, count);
+  for (; x + n <= count; x += n) {
+    const Blocks<V> k = LoadBlocks<V>(y + x, u + x / 2, v + x / 2);
+    if constexpr (kTable)
+      StoreBytes<V, L>(dst + x * L::kBytes, TableMethod(k));
+    else
+      StoreBytes<V, L>(dst + x * L::kBytes, FixedPoint(k));
+  }
+  if constexpr (kTable)
+    TableRowRange<L>(dst, y, u, v, x, count);
+  else
+    FixedPointRowRange<L>(dst, y, u, v, x, count);
 }
 
 // Error carry of one channel over the blocks of a step. The carry entering a
@@ -189,7 +184,7 @@ void CarryRow(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v
     AddCarry<V>(c.b, cb);
     AddCarry<V>(c.g, cg);
     AddCarry<V>(c.r, cr);
-    V::StoreWords(dst + x * 2, PackWord<V, F>(c.b.e, c.g.e, c.r.e), PackWord<V, F>(c.b.o, c.g.o, c.r.o));
+    V::StoreZip16(dst + x * 2, PackWord<V, F>(c.b.e, c.g.e, c.r.e), PackWord<V, F>(c.b.o, c.g.o, c.r.o));
   }
   RowCarry carry{V::First(cb) & 7, V::First(cg) & 7, V::First(cr) & 7};
   CarryRowRange<F>(dst, y, u, v, x, count, carry);
@@ -197,35 +192,21 @@ void CarryRow(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v
 
 }  // namespace lumoconv2::yuv::yv12_simd
 
+// Defines row kernel name##_isa of the signature Yv12RowKernel as a call of body.
+#define LUMOCONV2_YV12_ROW_DEFINE(name, isa, body)                                                  \
+  void name##_##isa(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,           \
+                    std::ptrdiff_t count) {                                                       \
+    body(dst, y, u, v, count);                                                                     \
+  }
+
 // Defines the seven YV12 -> packed RGB row kernels name##_isa over traits V.
 #define LUMOCONV2_YV12_TO_RGB_KERNELS(isa, V)                                                      \
-  void YuvToRgb32Row_##isa(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,    \
-                           std::ptrdiff_t count) {                                                 \
-    yv12_simd::FixedPointRow<V, Rgb32Layout>(dst, y, u, v, count);                                 \
-  }                                                                                                \
-  void YuvToRgb24Row_##isa(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,    \
-                           std::ptrdiff_t count) {                                                 \
-    yv12_simd::FixedPointRow<V, Rgb24Layout>(dst, y, u, v, count);                                 \
-  }                                                                                                \
-  void YuvToAbgrRow_##isa(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,     \
-                          std::ptrdiff_t count) {                                                  \
-    yv12_simd::TableRow<V, AbgrLayout>(dst, y, u, v, count);                                       \
-  }                                                                                                \
-  void YuvToArgbRow_##isa(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,     \
-                          std::ptrdiff_t count) {                                                  \
-    yv12_simd::TableRow<V, ArgbLayout>(dst, y, u, v, count);                                       \
-  }                                                                                                \
-  void YuvToRgbaRow_##isa(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,     \
-                          std::ptrdiff_t count) {                                                  \
-    yv12_simd::TableRow<V, RgbaLayout>(dst, y, u, v, count);                                       \
-  }                                                                                                \
-  void YuvToRgb555Row_##isa(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,   \
-                            std::ptrdiff_t count) {                                                \
-    yv12_simd::CarryRow<V, Rgb555Format>(dst, y, u, v, count);                                     \
-  }                                                                                                \
-  void YuvToRgb565Row_##isa(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,   \
-                            std::ptrdiff_t count) {                                                \
-    yv12_simd::CarryRow<V, Rgb565Format>(dst, y, u, v, count);                                     \
-  }
+  LUMOCONV2_YV12_ROW_DEFINE(YuvToRgb32Row, isa, (yv12_simd::BytesRow<V, Rgb32Layout, false>)) \
+  LUMOCONV2_YV12_ROW_DEFINE(YuvToRgb24Row, isa, (yv12_simd::BytesRow<V, Rgb24Layout, false>)) \
+  LUMOCONV2_YV12_ROW_DEFINE(YuvToAbgrRow, isa, (yv12_simd::BytesRow<V, AbgrLayout, true>))        \
+  LUMOCONV2_YV12_ROW_DEFINE(YuvToArgbRow, isa, (yv12_simd::BytesRow<V, ArgbLayout, true>))        \
+  LUMOCONV2_YV12_ROW_DEFINE(YuvToRgbaRow, isa, (yv12_simd::BytesRow<V, RgbaLayout, true>))        \
+  LUMOCONV2_YV12_ROW_DEFINE(YuvToRgb555Row, isa, (yv12_simd::CarryRow<V, Rgb555Format>))          \
+  LUMOCONV2_YV12_ROW_DEFINE(YuvToRgb565Row, isa, (yv12_simd::CarryRow<V, Rgb565Format>))
 
 #endif

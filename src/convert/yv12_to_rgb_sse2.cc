@@ -5,35 +5,16 @@
 #if LUMOCONV2_ARCH_X86
 #include <emmintrin.h>
 
+#include "convert/lanes_sse2.h"
 #include "convert/yv12_to_rgb.h"
 #include "convert/yv12_to_rgb_simd.h"
 
 namespace lumoconv2::yuv {
 namespace {
 
-struct Sse2 {
-  using Reg = __m128i;
+struct Sse2 : Sse2Lanes {
   static constexpr std::ptrdiff_t kPixels = 16;
 
-  static Reg Zero() { return _mm_setzero_si128(); }
-  static Reg Set16(int x) { return _mm_set1_epi16(static_cast<short>(x)); }
-  static Reg Set8(int x) { return _mm_set1_epi8(static_cast<char>(x)); }
-  static Reg Add(Reg a, Reg b) { return _mm_add_epi16(a, b); }
-  static Reg AddSat(Reg a, Reg b) { return _mm_adds_epi16(a, b); }
-  static Reg Sub(Reg a, Reg b) { return _mm_sub_epi16(a, b); }
-  static Reg MulLo(Reg a, Reg b) { return _mm_mullo_epi16(a, b); }
-  static Reg MulHi(Reg a, Reg b) { return _mm_mulhi_epi16(a, b); }
-  static Reg And(Reg a, Reg b) { return _mm_and_si128(a, b); }
-  static Reg Or(Reg a, Reg b) { return _mm_or_si128(a, b); }
-  static Reg Min(Reg a, Reg b) { return _mm_min_epi16(a, b); }
-  static Reg Max(Reg a, Reg b) { return _mm_max_epi16(a, b); }
-  static Reg AvgU(Reg a, Reg b) { return _mm_avg_epu16(a, b); }
-  template <int n> static Reg Shl(Reg a) { return _mm_slli_epi16(a, n); }
-  template <int n> static Reg Shr(Reg a) { return _mm_srli_epi16(a, n); }
-  template <int n> static Reg Sar(Reg a) { return _mm_srai_epi16(a, n); }
-  static int First(Reg a) { return _mm_cvtsi128_si32(a); }
-
-  static Reg LoadLuma(const uint8_t* y) { return _mm_loadu_si128(reinterpret_cast<const Reg*>(y)); }
   static Reg LoadChroma(const uint8_t* c) {
     return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const Reg*>(c)), _mm_setzero_si128());
   }
@@ -80,12 +61,6 @@ struct Sse2 {
     s = _mm_add_epi16(_mm_add_epi16(s, _mm_slli_si128(s, 8)), in);
     in = _mm_shuffle_epi32(_mm_shufflehi_epi16(s, 0xff), 0xff);
     return s;
-  }
-
-  static void StoreWords(uint8_t* dst, Reg e, Reg o) {
-    Reg* p = reinterpret_cast<Reg*>(dst);
-    _mm_storeu_si128(p, _mm_unpacklo_epi16(e, o));
-    _mm_storeu_si128(p + 1, _mm_unpackhi_epi16(e, o));
   }
 };
 
