@@ -22,6 +22,9 @@ struct Avx2 : Avx2Lanes {
   static constexpr int64_t kBlocks = 16;
   template <RgbFormat F> struct Source;  // defined below
 
+  // Quarters 0, 2, 1, 3: the in-lane unpacks then give pixels in order.
+  static Reg LoadWords(const uint8_t* s) { return _mm256_permute4x64_epi64(Load(s), _MM_SHUFFLE(3, 1, 2, 0)); }
+
   // In-lane pack order; the sums (25 B + 66 R + 129 G) are below 65536, so the
   // unsigned pack keeps them whole.
   static Reg Luma(Reg d0, Reg d1) { return _mm256_srli_epi16(_mm256_packus_epi32(d0, d1), 8); }
@@ -93,27 +96,8 @@ struct Input24 {
   }
 };
 
-template <RgbFormat F, int GreenBits = (F == RgbFormat::kRgb555 ? 5 : 6)>
-struct InputWords {
-  static constexpr int kSlotB = 0, kSlotG = 1, kSlotR = 2, kBytes = 2;
-  static void Load(const uint8_t* s, Pixels16* px) {
-    const __m256i m5 = _mm256_set1_epi16(0xF8);
-    // Quarters 0, 2, 1, 3: the in-lane unpacks then give pixels in order.
-    const __m256i w = _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)),
-                                               _MM_SHUFFLE(3, 1, 2, 0));
-    const __m256i b = _mm256_and_si256(_mm256_slli_epi16(w, 3), m5);
-    const __m256i g = GreenBits == 5 ? _mm256_and_si256(_mm256_srli_epi16(w, 2), m5)
-                                     : _mm256_and_si256(_mm256_srli_epi16(w, 3), _mm256_set1_epi16(0xFC));
-    const __m256i r = GreenBits == 5 ? _mm256_and_si256(_mm256_srli_epi16(w, 7), m5)
-                                     : _mm256_and_si256(_mm256_srli_epi16(w, 8), m5);
-    px->p[0] = _mm256_unpacklo_epi16(b, r);
-    px->p[1] = _mm256_unpackhi_epi16(b, r);
-    px->q[0] = _mm256_unpacklo_epi16(g, _mm256_setzero_si256());
-    px->q[1] = _mm256_unpackhi_epi16(g, _mm256_setzero_si256());
-  }
-};
 template <RgbFormat F>
-struct Avx2::Source : rgb_simd::SourceKind<F, Input32<F>, Input24, InputWords<F>> {};
+struct Avx2::Source : rgb_simd::SourceKind<Avx2, F, Input32<F>, Input24> {};
 
 }  // namespace
 

@@ -9,13 +9,16 @@
 // gives exact 32-bit sums of the scalar formula, for luma per pixel and, from
 // the two rows' block sums, for U and V per block.
 //
-// V provides: Reg; kBlocks (blocks per step, half a vector's pixels);
-// Source<F> (kSlotB, kSlotG, kSlotR, kBytes, Load(s, Pixels<V>*) filling the
-// kBlocks pixels of one half step); Set32, Add32, Madd, Sar32<10> (arithmetic,
-// 32-bit lanes); Luma(d0, d1) (two vectors of 32-bit luma sums -> their >> 8 as
-// 16-bit lanes); BlockSums(a0, a1, b0, b1) (2 x 2 block sums of the two rows'
-// lanes); StoreLuma(lo, hi, y); StoreChroma(us, vs, u, v) (U - 128, V - 128 of
-// the two half steps as 32-bit lanes -> kBlocks bytes each of U and V).
+// V provides the operations of lanes_sse2.h / lanes_avx2.h and:
+//   kBlocks                blocks per step (half a vector's pixels)
+//   Source<F>              kSlotB, kSlotG, kSlotR, kBytes and Load(s, Pixels<V>*),
+//                          the kBlocks pixels of one half step
+//   LoadWords(s)           see WordsSource
+//   Luma(d0, d1)           two vectors of 32-bit luma sums -> their >> 8, 16-bit
+//   BlockSums(a0, a1, b0, b1)  2 x 2 block sums of the two rows' lanes
+//   StoreLuma(lo, hi, y)
+//   StoreChroma(us, vs, u, v)  U - 128, V - 128 of the two half steps (32-bit
+//                          lanes) -> kBlocks bytes each of U and V
 #ifndef LUMOCONV2_CONVERT_RGB_TO_YV12_SIMD_H
 #define LUMOCONV2_CONVERT_RGB_TO_YV12_SIMD_H
 
@@ -32,11 +35,33 @@ struct Pixels {
   typename V::Reg p[2], q[2];
 };
 
-// A kernel's source for format F by the format's pixel size: Bytes4 (4-byte
-// pixels), Bytes3 (B, G, R) or Words (15/16-bit words).
-template <RgbFormat F, class Bytes4, class Bytes3, class Words>
+// 15/16-bit words: P = (B, R), Q = (G, 0), fields widened by the shift alone.
+// V::LoadWords(s) orders the words so that the (in-lane) 16-bit unpacks give
+// the pixels of vector 0, then those of vector 1.
+template <class V, RgbFormat F>
+struct WordsSource {
+  static constexpr int kSlotB = 0, kSlotG = 1, kSlotR = 2, kBytes = 2;
+  static constexpr int kGreenBits = F == RgbFormat::kRgb555 ? 5 : 6;
+  static void Load(const uint8_t* s, Pixels<V>* px) {
+    using R = typename V::Reg;
+    const R m5 = V::Set16(0xF8);
+    const R w = V::LoadWords(s);
+    const R b = V::And(V::template Shl<3>(w), m5);
+    const R g = kGreenBits == 5 ? V::And(V::template Shr<2>(w), m5)
+                                : V::And(V::template Shr<3>(w), V::Set16(0xFC));
+    const R r = kGreenBits == 5 ? V::And(V::template Shr<7>(w), m5) : V::And(V::template Shr<8>(w), m5);
+    px->p[0] = V::ZipLo16(b, r);
+    px->p[1] = V::ZipHi16(b, r);
+    px->q[0] = V::ZipLo16(g, V::Zero());
+    px->q[1] = V::ZipHi16(g, V::Zero());
+  }
+};
+
+// V's source for format F by the format's pixel size: Bytes4 (4-byte pixels),
+// Bytes3 (B, G, R) or the shared word source.
+template <class V, RgbFormat F, class Bytes4, class Bytes3>
 using SourceKind = std::conditional_t<RgbLayout<F>::kBytes == 4, Bytes4,
-                                      std::conditional_t<RgbLayout<F>::kBytes == 3, Bytes3, Words>>;
+                                      std::conditional_t<RgbLayout<F>::kBytes == 3, Bytes3, WordsSource<V, F>>>;
 
 // Coefficients of one of Y, U, V for the lane sets P and Q.
 template <class V>

@@ -21,6 +21,8 @@ struct Sse2 : Sse2Lanes {
   static constexpr int64_t kBlocks = 8;
   template <RgbFormat F> struct Source;  // defined below
 
+  static Reg LoadWords(const uint8_t* s) { return Load(s); }
+
   static Reg Luma(Reg d0, Reg d1) { return _mm_packs_epi32(_mm_srli_epi32(d0, 8), _mm_srli_epi32(d1, 8)); }
 
   static void StoreLuma(Reg lo, Reg hi, uint8_t* y) {
@@ -79,26 +81,8 @@ struct Input24 {
   }
 };
 
-// 15/16-bit words: P = (B, R), Q = (G, 0), fields widened by the shift alone.
-template <RgbFormat F, int GreenBits = (F == RgbFormat::kRgb555 ? 5 : 6)>
-struct InputWords {
-  static constexpr int kSlotB = 0, kSlotG = 1, kSlotR = 2, kBytes = 2;
-  static void Load(const uint8_t* s, Pixels8* px) {
-    const __m128i m5 = _mm_set1_epi16(0xF8);
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    const __m128i b = _mm_and_si128(_mm_slli_epi16(w, 3), m5);
-    const __m128i g = GreenBits == 5 ? _mm_and_si128(_mm_srli_epi16(w, 2), m5)
-                                     : _mm_and_si128(_mm_srli_epi16(w, 3), _mm_set1_epi16(0xFC));
-    const __m128i r = GreenBits == 5 ? _mm_and_si128(_mm_srli_epi16(w, 7), m5)
-                                     : _mm_and_si128(_mm_srli_epi16(w, 8), m5);
-    px->p[0] = _mm_unpacklo_epi16(b, r);
-    px->p[1] = _mm_unpackhi_epi16(b, r);
-    px->q[0] = _mm_unpacklo_epi16(g, _mm_setzero_si128());
-    px->q[1] = _mm_unpackhi_epi16(g, _mm_setzero_si128());
-  }
-};
 template <RgbFormat F>
-struct Sse2::Source : rgb_simd::SourceKind<F, Input32<F>, Input24, InputWords<F>> {};
+struct Sse2::Source : rgb_simd::SourceKind<Sse2, F, Input32<F>, Input24> {};
 
 }  // namespace
 
