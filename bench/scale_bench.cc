@@ -49,10 +49,12 @@ void ScalePeer(benchmark::State& state, Geometry g) {
 }
 #endif
 
-// Whole frames through CCovRGBYV12Resize: format 9 (planar) or 1 (RGB32).
+// Whole frames through CCovRGBYV12Resize: format 9 (planar), 1 (RGB32) or 0
+// (RGB24; rows of these widths need no padding).
 void ResizeOurs(benchmark::State& state, Geometry g, uint32_t format) {
-  const std::size_t srcBytes = format == 9 ? std::size_t{1} * g.sw * g.sh * 3 / 2 : std::size_t{4} * g.sw * g.sh;
-  const std::size_t dstBytes = format == 9 ? std::size_t{1} * g.dw * g.dh * 3 / 2 : std::size_t{4} * g.dw * g.dh;
+  const std::size_t pixelHalves = format == 9 ? 3 : format == 0 ? 6 : 8;  // bytes per pixel, times 2
+  const std::size_t srcBytes = std::size_t{1} * g.sw * g.sh * pixelHalves / 2;
+  const std::size_t dstBytes = std::size_t{1} * g.dw * g.dh * pixelHalves / 2;
   const std::vector<uint8_t> src = SyntheticBytes(srcBytes);
   std::vector<uint8_t> dst(dstBytes);
   CCovRGBYV12Resize resize;
@@ -95,6 +97,12 @@ BENCHMARK_CAPTURE(ResizeOurs, up_rgb32, kUp, 1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ResizeOurs, down_rgb32, kDown, 1)
     ->Name("Resize_1080p_to_720p_rgb32/lumoconv2")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ResizeOurs, up_rgb24, kUp, 0)
+    ->Name("Resize_720p_to_1080p_rgb24/lumoconv2")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ResizeOurs, down_rgb24, kDown, 0)
+    ->Name("Resize_1080p_to_720p_rgb24/lumoconv2")
     ->Unit(benchmark::kMillisecond);
 #if LUMOCONV2_HAVE_LIBYUV
 BENCHMARK_CAPTURE(ResizePlanarPeer, up, kUp)->Name("Resize_720p_to_1080p_yv12/libyuv")->Unit(benchmark::kMillisecond);
@@ -159,6 +167,10 @@ BENCHMARK_CAPTURE(PlanePeer, up, kUp)->Name("CNewScale_720p_to_1080p_bpp1/libyuv
 BENCHMARK_CAPTURE(PlanePeer, down, kDown)->Name("CNewScale_1080p_to_720p_bpp1/libyuv")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Rgb24Peer, up, kUp)->Name("CNewScale_720p_to_1080p_bpp3/libyuv")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Rgb24Peer, down, kDown)->Name("CNewScale_1080p_to_720p_bpp3/libyuv")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Rgb24Peer, up_rgb24, kUp)->Name("Resize_720p_to_1080p_rgb24/libyuv")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Rgb24Peer, down_rgb24, kDown)
+    ->Name("Resize_1080p_to_720p_rgb24/libyuv")
+    ->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace
