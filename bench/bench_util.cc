@@ -6,6 +6,10 @@
 #include <map>
 #include <mutex>
 
+#if LUMOCONV2_HAVE_LIBYUV
+#include <libyuv.h>
+#endif
+
 namespace lumoconv2::bench {
 
 std::vector<uint8_t> SyntheticBytes(std::size_t n, uint32_t seed) {
@@ -49,5 +53,32 @@ void ReportFrame(benchmark::State& state, std::size_t pixels, std::size_t bytes)
   state.counters["x_memcpy"] =
       Counter(MemcpySeconds(bytes), Counter::kIsIterationInvariantRate | Counter::kInvert);
 }
+
+void RunEffectKernel(benchmark::State& state, FilterKernel kernel, MaskPrepareProc prepare) {
+  std::vector<uint8_t> frame = SyntheticBytes(kFrameBytes, 1);
+  std::vector<std::vector<uint8_t>> masks;
+  for (uint32_t m = 0; m < 4; ++m) masks.push_back(SyntheticBytes(kFrameBytes, 10 + m));
+  unsigned char* slots[4] = {masks[0].data(), masks[1].data(), masks[2].data(), masks[3].data()};
+  if (prepare) prepare(kFrameWidth, kFrameHeight, slots);
+  for (auto _ : state) {
+    kernel(frame.data(), kFrameWidth, kFrameHeight, slots);
+    benchmark::ClobberMemory();
+  }
+  ReportFrame(state, kFramePixels, kFrameBytes);
+}
+
+#if LUMOCONV2_HAVE_LIBYUV
+void ColorTablePeer(benchmark::State& state, const uint8_t* table) {
+  std::vector<uint8_t> ramp(256 * 4);
+  for (int i = 0; i < 256 * 4; ++i) ramp[i] = static_cast<uint8_t>(255 - i / 4);
+  std::vector<uint8_t> frame = SyntheticBytes(kFrameBytes, 1);
+  for (auto _ : state) {
+    libyuv::ARGBColorTable(frame.data(), kFrameWidth * 4, table ? table : ramp.data(), 0, 0, kFrameWidth,
+                           kFrameHeight);
+    benchmark::ClobberMemory();
+  }
+  ReportFrame(state, kFramePixels, kFrameBytes);
+}
+#endif
 
 }  // namespace lumoconv2::bench

@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "lumoconv2/types.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -17,6 +19,8 @@ namespace lumoconv2::bench {
 
 constexpr int kFrameWidth = 1920;
 constexpr int kFrameHeight = 1080;
+constexpr std::size_t kFramePixels = std::size_t{kFrameWidth} * kFrameHeight;
+constexpr std::size_t kFrameBytes = kFramePixels * 4;  // one RGB32 frame
 
 // Deterministic, photo-like bytes (smooth gradients plus noise), so table
 // lookups and branches see realistic data rather than a constant.
@@ -32,6 +36,16 @@ double MemcpySeconds(std::size_t bytes);
 //   x_memcpy      - time per frame divided by a memcpy of `bytes` (the frame's
 //                   size, as the operation's own benchmark states it)
 void ReportFrame(benchmark::State& state, std::size_t pixels, std::size_t bytes);
+
+// An effect kernel in place on a 1920x1080 RGB32 frame with four synthetic
+// fitted-mask slots, run through `prepare` first when it is given.
+void RunEffectKernel(benchmark::State& state, FilterKernel kernel, MaskPrepareProc prepare);
+
+#if LUMOCONV2_HAVE_LIBYUV
+// The peer's per-channel table look-up (four per pixel) on a 1920x1080 RGB32
+// frame: `table` has 256 entries of 4 bytes, or is null for a falling ramp.
+void ColorTablePeer(benchmark::State& state, const uint8_t* table);
+#endif
 
 }  // namespace lumoconv2::bench
 

@@ -9,26 +9,21 @@
 #include "lumoconv2/dfs_filter.h"
 #include "lumoconv2/warp.h"
 
-#if LUMOCONV2_HAVE_LIBYUV
-#include <libyuv.h>
-#endif
 
 namespace lumoconv2::bench {
 namespace {
 
-constexpr std::size_t kPixels = std::size_t{kFrameWidth} * kFrameHeight;
-constexpr std::size_t kBytes = kPixels * 4;
 
 template <class Warp>
 void WarpBench(benchmark::State& state) {
-  std::vector<uint8_t> frame = SyntheticBytes(kBytes);
+  std::vector<uint8_t> frame = SyntheticBytes(kFrameBytes);
   Warp warp;
   warp.DoFilter(frame.data(), kFrameWidth, kFrameHeight, nullptr);  // builds the table
   for (auto _ : state) {
     warp.DoFilter(frame.data(), kFrameWidth, kFrameHeight, nullptr);
     benchmark::ClobberMemory();
   }
-  ReportFrame(state, kPixels, kBytes);
+  ReportFrame(state, kFramePixels, kFrameBytes);
 }
 BENCHMARK(WarpBench<CFishEyeObject>)->Name("Warp_FishEye_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
 BENCHMARK(WarpBench<CPinchObject>)->Name("Warp_Pinch_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
@@ -46,13 +41,13 @@ void CurveMultiplyBench(benchmark::State& state, CpuFeatureFlags flags) {
     state.SkipWithError("Initial failed");
     return;
   }
-  std::vector<uint8_t> frame = SyntheticBytes(kBytes);
+  std::vector<uint8_t> frame = SyntheticBytes(kFrameBytes);
   engine.DoFilter(frame.data(), kFrameWidth, kFrameHeight);
   for (auto _ : state) {
     engine.DoFilter(frame.data(), kFrameWidth, kFrameHeight);
     benchmark::ClobberMemory();
   }
-  ReportFrame(state, kPixels, kBytes);
+  ReportFrame(state, kFramePixels, kFrameBytes);
 }
 BENCHMARK_CAPTURE(CurveMultiplyBench, sse2, DetectCpuFeatures())
     ->Name("CurveMultiply_1080p/lumoconv2")
@@ -64,35 +59,36 @@ BENCHMARK_CAPTURE(CurveMultiplyBench, plain, 0)
 #if LUMOCONV2_HAVE_LIBYUV
 // The peer's per-channel table look-up on the same frame (four look-ups per
 // pixel, alpha included; ours keeps alpha and looks up three).
-void ColorTableBench(benchmark::State& state) {
-  std::vector<uint8_t> table(256 * 4);
-  for (int v = 0; v < 256; ++v) {
-    table[v * 4 + 0] = kCurveMultiplyBlue[v];
-    table[v * 4 + 1] = kCurveMultiplyGreen[v];
-    table[v * 4 + 2] = kCurveMultiplyRed[v];
-    table[v * 4 + 3] = static_cast<uint8_t>(v);
-  }
-  std::vector<uint8_t> frame = SyntheticBytes(kBytes);
-  for (auto _ : state) {
-    libyuv::ARGBColorTable(frame.data(), kFrameWidth * 4, table.data(), 0, 0, kFrameWidth, kFrameHeight);
-    benchmark::ClobberMemory();
-  }
-  ReportFrame(state, kPixels, kBytes);
+const uint8_t* CurveMultiplyTable() {
+  static const struct Table {
+    uint8_t bytes[256 * 4];
+    Table() {
+      for (int v = 0; v < 256; ++v) {
+        bytes[v * 4 + 0] = kCurveMultiplyBlue[v];
+        bytes[v * 4 + 1] = kCurveMultiplyGreen[v];
+        bytes[v * 4 + 2] = kCurveMultiplyRed[v];
+        bytes[v * 4 + 3] = static_cast<uint8_t>(v);
+      }
+    }
+  } table;
+  return table.bytes;
 }
-BENCHMARK(ColorTableBench)->Name("CurveMultiply_1080p/libyuv")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ColorTablePeer, curves, CurveMultiplyTable())
+    ->Name("CurveMultiply_1080p/libyuv")
+    ->Unit(benchmark::kMillisecond);
 #endif
 
 // One refit of one mask, 640x480 -> 1920x1080: scaler preparation and scaling
 // into a slot laid out at the frame size (what a frame-size change costs per mask).
 void MaskRefitBench(benchmark::State& state) {
-  std::vector<uint8_t> mask = SyntheticBytes(640 * 480 * 4, 3), slot(kBytes);
+  std::vector<uint8_t> mask = SyntheticBytes(640 * 480 * 4, 3), slot(kFrameBytes);
   CNewScale scaler;
   for (auto _ : state) {
     PrepareFitRgb32(scaler, 640, 480, kFrameWidth, kFrameHeight);
     FitRgb32(scaler, mask.data(), 640, slot.data(), kFrameWidth, kFrameHeight);
     benchmark::ClobberMemory();
   }
-  ReportFrame(state, kPixels, kBytes);
+  ReportFrame(state, kFramePixels, kFrameBytes);
 }
 BENCHMARK(MaskRefitBench)->Name("MaskRefit_640x480_to_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
 
@@ -108,14 +104,14 @@ void EngineRefitBench(benchmark::State& state) {
     state.SkipWithError("Initial failed");
     return;
   }
-  std::vector<uint8_t> frame = SyntheticBytes(kBytes);
+  std::vector<uint8_t> frame = SyntheticBytes(kFrameBytes);
   int height = kFrameHeight;
   for (auto _ : state) {
     height = height == kFrameHeight ? kFrameHeight - 4 : kFrameHeight;
     engine.DoFilter(frame.data(), kFrameWidth, height);
     benchmark::ClobberMemory();
   }
-  ReportFrame(state, kPixels, kBytes);
+  ReportFrame(state, kFramePixels, kFrameBytes);
 }
 BENCHMARK(EngineRefitBench)->Name("EngineRefitAndFrame_640x480_to_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
 

@@ -7,14 +7,10 @@
 #include "bench_util.h"
 #include "lumoconv2/dfs_filter.h"
 
-#if LUMOCONV2_HAVE_LIBYUV
-#include <libyuv.h>
-#endif
 
 namespace lumoconv2::bench {
 namespace {
 
-constexpr std::size_t kPixels = std::size_t{kFrameWidth} * kFrameHeight;
 
 struct LayeredCase {
   DFS::FilterType type;
@@ -29,7 +25,7 @@ struct Level {
 
 // One engine per processor level, masks at the frame size (no refit in the loop).
 void RunLayered(benchmark::State& state, LayeredCase c, CpuFeatureFlags flags) {
-  const std::size_t bytes = kPixels * 4;
+  const std::size_t bytes = kFramePixels * 4;
   const std::vector<uint8_t> source = SyntheticBytes(bytes, 3);
   std::vector<uint8_t> frame = source;
   std::vector<std::vector<uint8_t>> pixels;
@@ -51,23 +47,9 @@ void RunLayered(benchmark::State& state, LayeredCase c, CpuFeatureFlags flags) {
     engine.DoFilter(frame.data(), kFrameWidth, kFrameHeight);
     benchmark::ClobberMemory();
   }
-  ReportFrame(state, kPixels, bytes);
+  ReportFrame(state, kFramePixels, bytes);
 }
 
-#if LUMOCONV2_HAVE_LIBYUV
-void RunColorTablePeer(benchmark::State& state) {
-  const std::size_t bytes = kPixels * 4;
-  std::vector<uint8_t> frame = SyntheticBytes(bytes, 3);
-  uint8_t table[256 * 4];
-  for (int i = 0; i < 256; ++i)
-    for (int c = 0; c < 4; ++c) table[i * 4 + c] = static_cast<uint8_t>(255 - i);
-  for (auto _ : state) {
-    libyuv::ARGBColorTable(frame.data(), kFrameWidth * 4, table, 0, 0, kFrameWidth, kFrameHeight);
-    benchmark::ClobberMemory();
-  }
-  ReportFrame(state, kPixels, bytes);
-}
-#endif
 
 const LayeredCase kCases[] = {
     {DFS::FT_CurveScreen, "FT_CurveScreen", 1},
@@ -85,7 +67,7 @@ const bool kRegistered = [] {
           ->Unit(benchmark::kMillisecond);
 #if LUMOCONV2_HAVE_LIBYUV
       if (level.flags & CPU_SSE2)
-        benchmark::RegisterBenchmark((op + "/libyuv").c_str(), RunColorTablePeer)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((op + "/libyuv").c_str(), [](benchmark::State& st) { ColorTablePeer(st, nullptr); })->Unit(benchmark::kMillisecond);
 #endif
     }
   return true;

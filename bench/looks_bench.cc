@@ -17,24 +17,9 @@
 namespace lumoconv2::bench {
 namespace {
 
-constexpr std::size_t kPixels = std::size_t{kFrameWidth} * kFrameHeight;
-constexpr std::size_t kBytes = kPixels * 4;
-
-void RunLook(benchmark::State& state, FilterKernel kernel, MaskPrepareProc prepare) {
-  std::vector<uint8_t> frame = SyntheticBytes(kBytes, 1);
-  std::vector<std::vector<uint8_t>> masks;
-  for (uint32_t m = 0; m < 4; ++m) masks.push_back(SyntheticBytes(kBytes, 20 + m));
-  unsigned char* slots[4] = {masks[0].data(), masks[1].data(), masks[2].data(), masks[3].data()};
-  if (prepare) prepare(kFrameWidth, kFrameHeight, slots);
-  for (auto _ : state) {
-    kernel(frame.data(), kFrameWidth, kFrameHeight, slots);
-    benchmark::ClobberMemory();
-  }
-  ReportFrame(state, kPixels, kBytes);
-}
 
 #define LOOK_BENCH(Op, Kernel, Prepare, Who) \
-  BENCHMARK_CAPTURE(RunLook, Op, Kernel, Prepare)->Name(#Op "/" Who)->Unit(benchmark::kMillisecond)
+  BENCHMARK_CAPTURE(RunEffectKernel, Op, Kernel, Prepare)->Name(#Op "/" Who)->Unit(benchmark::kMillisecond)
 
 LOOK_BENCH(FT_ColorSketch_1080p, ColorSketchSse2, nullptr, "lumoconv2_sse2");
 LOOK_BENCH(FT_ColorSketch_1080p, ColorSketchPlain, nullptr, "lumoconv2_plain");
@@ -47,13 +32,13 @@ LOOK_BENCH(FT_ToneRamp_1080p, ToneRampPlain, nullptr, "lumoconv2_plain");
 
 // The blur alone on a one-byte plane of the frame's size (49 x 49 box).
 void BlurPlane(benchmark::State& state) {
-  std::vector<uint8_t> plane = SyntheticBytes(kPixels, 3);
+  std::vector<uint8_t> plane = SyntheticBytes(kFramePixels, 3);
   std::vector<uint8_t> work(BoxBlurWorkBytes(kFrameWidth, kColorSketchBox));
   for (auto _ : state) {
     BoxBlurPlaneWithWork(plane.data(), kFrameWidth, kFrameHeight, kColorSketchBox, work.data());
     benchmark::ClobberMemory();
   }
-  ReportFrame(state, kPixels, kPixels);
+  ReportFrame(state, kFramePixels, kFramePixels);
 }
 BENCHMARK(BlurPlane)->Name("BoxBlur49_plane_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
 
@@ -61,15 +46,15 @@ BENCHMARK(BlurPlane)->Name("BoxBlur49_plane_1080p/lumoconv2")->Unit(benchmark::k
 // The peer's box blur of the RGB32 frame, radius 24 (49 x 49), with its
 // cumulative-sum buffer of width * height * 4 int32.
 void BlurPeer(benchmark::State& state) {
-  const std::vector<uint8_t> frame = SyntheticBytes(kBytes, 1);
-  std::vector<uint8_t> out(kBytes);
-  std::vector<int32_t> cumsum(kPixels * 4);
+  const std::vector<uint8_t> frame = SyntheticBytes(kFrameBytes, 1);
+  std::vector<uint8_t> out(kFrameBytes);
+  std::vector<int32_t> cumsum(kFramePixels * 4);
   for (auto _ : state) {
     libyuv::ARGBBlur(frame.data(), kFrameWidth * 4, out.data(), kFrameWidth * 4, cumsum.data(), kFrameWidth * 4,
                      kFrameWidth, kFrameHeight, 24);
     benchmark::ClobberMemory();
   }
-  ReportFrame(state, kPixels, kBytes);
+  ReportFrame(state, kFramePixels, kFrameBytes);
 }
 BENCHMARK(BlurPeer)->Name("FT_ColorSketch_1080p/libyuv_ARGBBlur_r24")->Unit(benchmark::kMillisecond);
 BENCHMARK(BlurPeer)->Name("FT_GraySketch_1080p/libyuv_ARGBBlur_r24")->Unit(benchmark::kMillisecond);
