@@ -28,7 +28,11 @@ bool DemoContext::AddResult(const std::string& name, const std::string& label, c
     return false;
   }
   std::printf("wrote %s  (%s, %dx%d)\n", path.c_str(), label.c_str(), image.width, image.height);
-  tiles_.push_back({label, Thumbnail(image, 320, 180)});
+  Image thumbnail = Thumbnail(image, 320, 180);
+  if (!image.hasAlpha) {  // written without alpha: show it opaque, as the PNG is
+    for (size_t i = 3; i < thumbnail.bgra.size(); i += 4) thumbnail.bgra[i] = 255;
+  }
+  tiles_.push_back({label, std::move(thumbnail)});
   return true;
 }
 
