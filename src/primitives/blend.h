@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/frame_size.h"
+
 namespace lumoconv2 {
 
 enum class PrimitiveLevel { kPlain, kMmx, kSse2 };
@@ -20,11 +22,6 @@ enum class PrimitiveLevel { kPlain, kMmx, kSse2 };
 // Which fixed-point exclusion a SIMD level uses (A: clamped sum, weight
 // truncated; B: unclamped sum, weight rounded). The plain variant ignores it.
 enum class ExclusionFamily { kA, kB };
-
-// Pixel count of a width x height frame; 0 when either is not positive.
-inline std::size_t PixelCount(int width, int height) {
-  return (width > 0 && height > 0) ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height) : 0;
-}
 
 // Pixels a level processes out of `pixels`: all (plain) or whole groups.
 inline std::size_t GroupedPixels(PrimitiveLevel level, std::size_t pixels) {
