@@ -7,6 +7,7 @@
 #include "lumoconv2/dfs_filter.h"
 #include "lumoconv2/library_version.h"
 #include "lumoconv2/new_scale.h"
+#include "lumoconv2/threads.h"
 #include "lumoconv2/types.h"
 #include "lumoconv2/video_bg_mgr.h"
 #include "lumoconv2/video_filter.h"

@@ -10,6 +10,7 @@
 #include "background/overlay_blend.h"
 #include "common/aligned_alloc.h"
 #include "common/fit_rgb32.h"
+#include "common/parallel.h"
 #include "lumoconv2/new_scale.h"
 
 namespace {
@@ -153,8 +154,11 @@ bool CVideoBgMgr::_CreateNewCurMaskBuffer(int width, int height) {
 void CVideoBgMgr::_Do(void* frame, int width, int height, unsigned char* overlay) {
   const std::size_t row = static_cast<std::size_t>(width) * 4;
   auto* f = static_cast<uint8_t*>(frame);
-  for (int r = 0; r < height; ++r, f += row)
-    m_pfnBlendRow(f, overlay + static_cast<std::size_t>(height - 1 - r) * row, width);
+  // Rows are independent: bands of them run on the calling thread's pool.
+  lumoconv2::ForEachBand(height, lumoconv2::BandGranule(width, 1), [&](int64_t first, int64_t end) {
+    for (int64_t r = first; r < end; ++r)
+      m_pfnBlendRow(f + r * row, overlay + static_cast<std::size_t>(height - 1 - r) * row, width);
+  });
 }
 
 void CVideoBgMgr::_ReleaseCurMaskBitmap() { FreeSlots(&m_curMask); }

@@ -57,7 +57,7 @@ void ToPlanar(const PackedToPlanarKernels& kernels, const uint8_t* packed, int32
   if (!Yv12CallConverts(packed, planeY, planeU, planeV, width, height, true)) return;
   const PackedToPlanarKernel kernel = Choose(kernels);
   const std::ptrdiff_t count = RoundedWidth(width, 16);
-  ForEachRowPair(packed, packedStride, planeY, planeU, planeV, yStride, uvStride, height, flip,
+  ForEachRowPair(packed, packedStride, planeY, planeU, planeV, yStride, uvStride, width, height, flip,
                  [&](const uint8_t* upper, const uint8_t* lower, uint8_t* y0, uint8_t* y1,
                      uint8_t* u, uint8_t* v) { kernel(upper, lower, y0, y1, u, v, count); });
 }

@@ -2,20 +2,24 @@
 #include "convert/rgb_to_rgb32.h"
 
 #include "common/cpu.h"
+#include "common/parallel.h"
 #include "lumoconv2/convert.h"
 
 namespace lumoconv2 {
 
 namespace {
 
-// Runs the widest available kernel first, then narrower ones on what is left.
+// Runs the widest available kernel first, then narrower ones on what is left;
+// pixels are independent, so a long run is split into bands across threads.
 void RunChain(const RgbToRgb32RunFn (&kernels)[3], int srcBytes, const uint8_t* src, uint8_t* dst,
               int64_t n) {
-  int64_t done = 0;
-  for (RgbToRgb32RunFn k : kernels) {
-    if (!k || done == n) continue;
-    done += k(src + done * srcBytes, dst + done * 4, n - done);
-  }
+  ForEachBand(n, BandGranule(1, 1), [&](int64_t first, int64_t end) {
+    int64_t done = first;
+    for (RgbToRgb32RunFn k : kernels) {
+      if (!k || done == end) continue;
+      done += k(src + done * srcBytes, dst + done * 4, end - done);
+    }
+  });
 }
 
 void WordsToRgb32(bool green6, const uint16_t* src, uint8_t* dst, int32_t width, int32_t height) {
@@ -52,7 +56,9 @@ extern "C" void RGB24ToRGB32(const uint8_t* src, uint8_t* dst, int32_t width, in
     RunChain(kernels, 3, src, dst, int64_t{width} * height);
     return;
   }
-  for (int64_t row = 0; row < height; ++row) {
-    RunChain(kernels, 3, src + (height - 1 - row) * width * 3, dst + row * width * 4, width);
-  }
+  ForEachBand(height, BandGranule(width, 1), [&](int64_t first, int64_t end) {
+    for (int64_t row = first; row < end; ++row) {
+      RunChain(kernels, 3, src + (height - 1 - row) * width * 3, dst + row * width * 4, width);
+    }
+  });
 }

@@ -40,7 +40,7 @@ void ConvertRgbToYv12(RgbFormat format, const uint8_t* packed, int32_t packedStr
   if (implMask & kImplAvx2) kernels[0] = RgbToYv12Row_avx2(format);
   if (implMask & kImplSse2) kernels[1] = RgbToYv12Row_sse2(format);
   const int bpp2 = 2 * info.bytesPerPixel;
-  ForEachRowPair(packed, packedStride, y, u, v, yStride, uvStride, height, flip,
+  ForEachRowPair(packed, packedStride, y, u, v, yStride, uvStride, width, height, flip,
                  [&](const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* ur,
                      uint8_t* vr) {
                    int64_t done = 0;

@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/parallel.h"
+
 #include "convert/yuv_to_rgb_tables.h"
 
 namespace lumoconv2::yuv {
@@ -145,12 +147,15 @@ inline void ForEachYv12Row(Yv12RowKernel kernel, uint8_t* packed, int32_t packed
                            const uint8_t* planeY, const uint8_t* planeU, const uint8_t* planeV,
                            int32_t yStride, int32_t uvStride, std::ptrdiff_t count, int32_t height,
                            int32_t flip) {
-  for (int32_t r = 0; r < height; ++r) {
-    const std::ptrdiff_t stored = flip ? height - 1 - r : r;
-    const std::ptrdiff_t k = r >> 1;
-    kernel(packed + stored * packedStride, planeY + static_cast<std::ptrdiff_t>(r) * yStride,
-           planeU + k * uvStride, planeV + k * uvStride, count);
-  }
+  // Rows are independent: with a thread pool in use they run in bands.
+  ForEachBand(height, BandGranule(count, 1), [&](int64_t first, int64_t end) {
+    for (std::ptrdiff_t r = static_cast<std::ptrdiff_t>(first); r < end; ++r) {
+      const std::ptrdiff_t stored = flip ? height - 1 - r : r;
+      const std::ptrdiff_t k = r >> 1;
+      kernel(packed + stored * packedStride, planeY + r * yStride, planeU + k * uvStride,
+             planeV + k * uvStride, count);
+    }
+  });
 }
 
 }  // namespace lumoconv2::yuv

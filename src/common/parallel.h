@@ -1,0 +1,55 @@
+// Splitting work over the calling thread's pool (see lumoconv2/threads.h).
+#ifndef LUMOCONV2_COMMON_PARALLEL_H
+#define LUMOCONV2_COMMON_PARALLEL_H
+
+#include <cstdint>
+
+namespace lumoconv2 {
+
+// Threads the calling thread's operations may use: 1 unless a pool is in use.
+int CurrentThreadCount();
+
+// Calls task(i) for every i in [0, count), spread over the calling thread's
+// pool (on this thread alone when none is in use, or from inside a task).
+// Returns once every task has finished. Tasks must not depend on each other's
+// order.
+void RunTasks(int count, void (*task)(void* context, int index), void* context);
+
+template <class Fn>
+void RunTasks(int count, Fn&& fn) {
+  RunTasks(count, [](void* c, int i) { (*static_cast<Fn*>(c))(i); }, &fn);
+}
+
+// Splits [0, total) into at most CurrentThreadCount() * 4 bands whose starts are
+// multiples of `granule`, and calls fn(begin, end) for each, in parallel.
+template <class Fn>
+void ForEachBand(int64_t total, int64_t granule, Fn&& fn) {
+  if (total <= 0) return;
+  if (granule < 1) granule = 1;
+  const int threads = CurrentThreadCount();
+  const int64_t granules = (total + granule - 1) / granule;
+  int64_t bands = threads > 1 ? int64_t{threads} * 4 : 1;
+  if (bands > granules) bands = granules;
+  if (bands <= 1) {
+    fn(int64_t{0}, total);
+    return;
+  }
+  RunTasks(static_cast<int>(bands), [&](int i) {
+    const int64_t begin = granules * i / bands * granule;
+    int64_t end = granules * (i + 1) / bands * granule;
+    if (end > total) end = total;
+    if (begin < end) fn(begin, end);
+  });
+}
+
+// Units of `unitPixels` rows of `width` pixels that make a band worth a task of
+// its own (about 64K pixels), so small frames are not split at all.
+inline int64_t BandGranule(int64_t width, int64_t unitRows) {
+  const int64_t unit = width * unitRows;
+  const int64_t kMinBandPixels = 65536;
+  return unit <= 0 ? 1 : (kMinBandPixels + unit - 1) / unit;
+}
+
+}  // namespace lumoconv2
+
+#endif
