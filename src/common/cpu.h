@@ -22,6 +22,11 @@ namespace lumoconv2 {
 #else
 #define LUMOCONV2_ARCH_X86 0
 #endif
+#if (defined(__aarch64__) || defined(_M_ARM64)) && !defined(LUMOCONV2_PORTABLE)
+#define LUMOCONV2_ARCH_ARM64 1
+#else
+#define LUMOCONV2_ARCH_ARM64 0
+#endif
 
 struct CpuIdRegs {
   uint32_t eax, ebx, ecx, edx;
@@ -35,6 +40,7 @@ CpuIdRegs CpuId(uint32_t leaf, uint32_t subleaf = 0);
 enum ImplementationBits : uint32_t {
   kImplSse2 = 1u << 0,
   kImplAvx2 = 1u << 1,  // AVX2 with OS support for the YMM state
+  kImplNeon = 1u << 2,  // Advanced SIMD on aarch64
   kImplAll = 0xffffffffu,
 };
 

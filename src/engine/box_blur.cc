@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "common/aligned_alloc.h"
-#include "common/cpu.h"
 
 namespace lumoconv2 {
 
@@ -107,14 +106,16 @@ void BoxBlurPlane_c(uint8_t* plane, int width, int height, int n, uint8_t* work,
   RunBoxBlur(kRowOps_c, plane, width, height, n, work, hooks);
 }
 
+const ImplTable<BoxBlurPlaneFn> kBoxBlurPlaneImpls = {
+    BoxBlurPlane_c,
+    LUMOCONV2_IMPL_SSE2(BoxBlurPlane_sse2),
+    LUMOCONV2_IMPL_AVX2(BoxBlurPlane_avx2),
+};
+
 void BoxBlurPlaneWithWork(uint8_t* plane, int width, int height, int n, uint8_t* work,
                           const BoxBlurRowHooks* hooks) {
   if (!hooks && !BoxBlurHasInterior(width, height, n)) return;
-#if LUMOCONV2_ARCH_X86
-  if (UseAvx2()) return BoxBlurPlane_avx2(plane, width, height, n, work, hooks);
-  if (UseSse2()) return BoxBlurPlane_sse2(plane, width, height, n, work, hooks);
-#endif
-  BoxBlurPlane_c(plane, width, height, n, work, hooks);
+  Choose(kBoxBlurPlaneImpls)(plane, width, height, n, work, hooks);
 }
 
 void BoxBlurPlane(uint8_t* plane, int width, int height, int n) {

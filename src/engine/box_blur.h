@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/impl_table.h"
+
 namespace lumoconv2 {
 
 inline uint32_t BoxBlurReciprocal(int n) { return 0xFFFFFFFFu / static_cast<uint32_t>(n * n); }
@@ -39,7 +41,7 @@ struct BoxBlurRowHooks {
 };
 
 // Uses `work` (BoxBlurWorkBytes bytes, any alignment); picks the implementation
-// from ActiveImplementations(). With hooks, planes without an interior are
+// from kBoxBlurPlaneImpls. With hooks, planes without an interior are
 // produced and finished row by row as well.
 void BoxBlurPlaneWithWork(uint8_t* plane, int width, int height, int n, uint8_t* work,
                           const BoxBlurRowHooks* hooks = nullptr);
@@ -48,6 +50,9 @@ void BoxBlurPlaneWithWork(uint8_t* plane, int width, int height, int n, uint8_t*
 void BoxBlurPlane_c(uint8_t* plane, int width, int height, int n, uint8_t* work, const BoxBlurRowHooks* hooks);
 void BoxBlurPlane_sse2(uint8_t* plane, int width, int height, int n, uint8_t* work, const BoxBlurRowHooks* hooks);
 void BoxBlurPlane_avx2(uint8_t* plane, int width, int height, int n, uint8_t* work, const BoxBlurRowHooks* hooks);
+using BoxBlurPlaneFn = void (*)(uint8_t* plane, int width, int height, int n, uint8_t* work,
+                                const BoxBlurRowHooks* hooks);
+extern const ImplTable<BoxBlurPlaneFn> kBoxBlurPlaneImpls;
 
 // Row steps of one implementation; the driver is shared.
 struct BoxBlurRowOps {

@@ -18,64 +18,78 @@ namespace {
 // adding one type does not touch the lines of its neighbours.
 const FilterCatalogueRow kCatalogue[kFilterTypeCount] = {
     // 0 FT_None
-    {kAnyMaskCount, {NoOpKernel, nullptr, nullptr, nullptr}, nullptr, nullptr, WarpSlot::kNone},
+    {"FT_None", kAnyMaskCount, {NoOpKernel, nullptr, nullptr, nullptr}, nullptr, nullptr, WarpSlot::kNone},
 
     // 1 FT_CurveMultiply
-    {1, {CurveMultiplyPlain, CurveMultiplyMmx, nullptr, CurveMultiplySse2}, nullptr, nullptr, WarpSlot::kNone},
+    {"FT_CurveMultiply", 1, {CurveMultiplyPlain, CurveMultiplyMmx, nullptr, CurveMultiplySse2},
+     nullptr, nullptr, WarpSlot::kNone},
 
     // 2 FT_CurveOverlay
-    {3, {CurveOverlayPlain, CurveOverlayMmx, nullptr, CurveOverlaySse2}, nullptr, nullptr, WarpSlot::kNone},
+    {"FT_CurveOverlay", 3, {CurveOverlayPlain, CurveOverlayMmx, nullptr, CurveOverlaySse2},
+     nullptr, nullptr, WarpSlot::kNone},
 
     // 3 FT_ColorSketch
-    {2, {ColorSketchPlain, nullptr, ColorSketchSse, ColorSketchSse2}, nullptr, nullptr, WarpSlot::kNone},
+    {"FT_ColorSketch", 2, {ColorSketchPlain, nullptr, ColorSketchSse, ColorSketchSse2},
+     nullptr, nullptr, WarpSlot::kNone},
 
     // 4 FT_TintScreen
-    {2, {TintScreenPlain, TintScreenMmx, nullptr, TintScreenSse2}, nullptr, nullptr, WarpSlot::kNone},
+    {"FT_TintScreen", 2, {TintScreenPlain, TintScreenMmx, nullptr, TintScreenSse2},
+     nullptr, nullptr, WarpSlot::kNone},
 
     // 5 FT_FadeScreen
-    {3, {FadeScreenPlain, FadeScreenMmx, nullptr, FadeScreenSse2}, nullptr, nullptr, WarpSlot::kNone},
+    {"FT_FadeScreen", 3, {FadeScreenPlain, FadeScreenMmx, nullptr, FadeScreenSse2},
+     nullptr, nullptr, WarpSlot::kNone},
 
     // 6 FT_GraySketch
-    {2, {GraySketchPlain, nullptr, GraySketchSse, GraySketchSse2}, nullptr, nullptr, WarpSlot::kNone},
+    {"FT_GraySketch", 2, {GraySketchPlain, nullptr, GraySketchSse, GraySketchSse2},
+     nullptr, nullptr, WarpSlot::kNone},
 
     // 7 FT_ScreenCurve
-    {1, {ScreenCurvePlain, ScreenCurveMmx, nullptr, ScreenCurveSse2}, nullptr, nullptr, WarpSlot::kNone},
+    {"FT_ScreenCurve", 1, {ScreenCurvePlain, ScreenCurveMmx, nullptr, ScreenCurveSse2},
+     nullptr, nullptr, WarpSlot::kNone},
 
     // 8 FT_CurveDarken
-    {2, {CurveDarkenPlain, CurveDarkenMmx, CurveDarkenSse, CurveDarkenSse2}, nullptr, nullptr, WarpSlot::kNone},
+    {"FT_CurveDarken", 2, {CurveDarkenPlain, CurveDarkenMmx, CurveDarkenSse, CurveDarkenSse2},
+     nullptr, nullptr, WarpSlot::kNone},
 
     // 9 FT_BurnScreen
-    {2, {BurnScreenPlain, nullptr, BurnScreenSse, BurnScreenSse2}, nullptr, nullptr, WarpSlot::kNone},
+    {"FT_BurnScreen", 2, {BurnScreenPlain, nullptr, BurnScreenSse, BurnScreenSse2},
+     nullptr, nullptr, WarpSlot::kNone},
 
     // 10 FT_HueColorize
-    {3, {HueColorizePlain, HueColorizeMmx, nullptr, HueColorizeSse2}, nullptr, MaskToHueSat, WarpSlot::kNone},
+    {"FT_HueColorize", 3, {HueColorizePlain, HueColorizeMmx, nullptr, HueColorizeSse2},
+     nullptr, MaskToHueSat, WarpSlot::kNone},
 
     // 11 FT_ToneRamp
-    {1, {ToneRampPlain, ToneRampMmx, nullptr, ToneRampSse2}, nullptr, nullptr, WarpSlot::kNone},
+    {"FT_ToneRamp", 1, {ToneRampPlain, ToneRampMmx, nullptr, ToneRampSse2}, nullptr, nullptr, WarpSlot::kNone},
 
     // 12 FT_CurveScreen
-    {1, {CurveScreenPlain, CurveScreenMmx, nullptr, CurveScreenSse2}, SetUpCurveScreen, nullptr, WarpSlot::kNone},
+    {"FT_CurveScreen", 1, {CurveScreenPlain, CurveScreenMmx, nullptr, CurveScreenSse2},
+     SetUpCurveScreen, nullptr, WarpSlot::kNone},
 
     // 13 FT_TintSoftLight
-    {1, {TintSoftLightPlain, TintSoftLightMmx, nullptr, TintSoftLightSse2}, SetUpTintSoftLight, nullptr,
+    {"FT_TintSoftLight", 1, {TintSoftLightPlain, TintSoftLightMmx, nullptr, TintSoftLightSse2},
+     SetUpTintSoftLight, nullptr,
      WarpSlot::kNone},
 
     // 14 FT_TintSoftDarken
-    {2, {TintSoftDarkenPlain, TintSoftDarkenMmx, nullptr, TintSoftDarkenSse2}, SetUpTintSoftDarken, nullptr,
+    {"FT_TintSoftDarken", 2, {TintSoftDarkenPlain, TintSoftDarkenMmx, nullptr, TintSoftDarkenSse2},
+     SetUpTintSoftDarken, nullptr,
      WarpSlot::kNone},
 
     // 15 FT_SoftOverlayScreen
-    {1, {SoftOverlayScreenPlain, SoftOverlayScreenMmx, nullptr, SoftOverlayScreenSse2}, SetUpSoftOverlayScreen,
+    {"FT_SoftOverlayScreen", 1, {SoftOverlayScreenPlain, SoftOverlayScreenMmx, nullptr, SoftOverlayScreenSse2},
+     SetUpSoftOverlayScreen,
      nullptr, WarpSlot::kNone},
 
     // 16 FT_FishEye
-    {0, {nullptr, nullptr, nullptr, nullptr}, nullptr, nullptr, WarpSlot::kFishEye},
+    {"FT_FishEye", 0, {nullptr, nullptr, nullptr, nullptr}, nullptr, nullptr, WarpSlot::kFishEye},
 
     // 17 FT_Pinch
-    {0, {nullptr, nullptr, nullptr, nullptr}, nullptr, nullptr, WarpSlot::kPinch},
+    {"FT_Pinch", 0, {nullptr, nullptr, nullptr, nullptr}, nullptr, nullptr, WarpSlot::kPinch},
 
     // 18 FT_Drag
-    {0, {nullptr, nullptr, nullptr, nullptr}, nullptr, nullptr, WarpSlot::kDrag},
+    {"FT_Drag", 0, {nullptr, nullptr, nullptr, nullptr}, nullptr, nullptr, WarpSlot::kDrag},
 };
 
 }  // namespace

@@ -2,7 +2,7 @@
 //
 // A type's kernels live in src/engine/<family>.{h,cc} (vector implementations
 // in <family>_sse2.cc / <family>_avx2.cc); filter_catalogue.cc includes
-// <family>.h and holds the type's row in kCatalogue: {mask count, {plain, MMX,
+// <family>.h and holds the type's row in kCatalogue: {name, mask count, {plain, MMX,
 // SSE, SSE2 kernel; nullptr where the type has no such variant}, extra set-up
 // or nullptr, mask preprocessor or nullptr, warp slot}. A row without a plain
 // kernel (and without a warp) is refused by Initial.
@@ -24,6 +24,7 @@ enum class WarpSlot : int { kNone, kFishEye, kPinch, kDrag };
 constexpr int kAnyMaskCount = -1;  // FT_None: any number, none kept
 
 struct FilterCatalogueRow {
+  const char* name;                      // the DFS::FilterType enumerator
   int maskCount;                         // exact number of masks Initial requires
   FilterKernel kernels[kVariantLevels];  // plain, MMX, SSE, SSE2
   void (*setup)();                       // extra set-up run by Initial

@@ -1,6 +1,5 @@
 #include "engine/tone_ramp.h"
 
-#include "common/cpu.h"
 
 namespace lumoconv2 {
 
@@ -9,11 +8,7 @@ namespace {
 void Run(unsigned char* frame, int width, int height, unsigned char** masks, bool opaque) {
   if (width <= 0 || height <= 0) return;
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-#if LUMOCONV2_ARCH_X86
-  if (UseAvx2()) return ToneRampRun_avx2(frame, masks[0], count, opaque);
-  if (UseSse2()) return ToneRampRun_sse2(frame, masks[0], count, opaque);
-#endif
-  ToneRampRun_c(frame, masks[0], count, opaque);
+  Choose(kToneRampRunImpls)(frame, masks[0], count, opaque);
 }
 
 struct PairWords {
@@ -21,6 +16,12 @@ struct PairWords {
 };
 
 }  // namespace
+
+const ImplTable<ToneRampRunFn> kToneRampRunImpls = {
+    ToneRampRun_c,
+    LUMOCONV2_IMPL_SSE2(ToneRampRun_sse2),
+    LUMOCONV2_IMPL_AVX2(ToneRampRun_avx2),
+};
 
 const uint32_t* ToneRampPairWords() {
   static const PairWords* table = [] {

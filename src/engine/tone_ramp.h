@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/impl_table.h"
 #include "lumoconv2/types.h"
 
 namespace lumoconv2 {
@@ -48,6 +49,8 @@ void ToneRampSse2(unsigned char* frame, int width, int height, unsigned char** m
 void ToneRampRun_c(uint8_t* frame, const uint8_t* mask, std::size_t count, bool opaque);
 void ToneRampRun_sse2(uint8_t* frame, const uint8_t* mask, std::size_t count, bool opaque);
 void ToneRampRun_avx2(uint8_t* frame, const uint8_t* mask, std::size_t count, bool opaque);
+using ToneRampRunFn = void (*)(uint8_t* frame, const uint8_t* mask, std::size_t count, bool opaque);
+extern const ImplTable<ToneRampRunFn> kToneRampRunImpls;
 
 }  // namespace lumoconv2
 

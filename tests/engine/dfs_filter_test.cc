@@ -308,7 +308,7 @@ TEST(Engine, KernelChoicePerFlagSet) {
 // The choice rule on a row with every variant (as type 8 has): the last
 // allowed level wins.
 TEST(Engine, VariantRuleTakesTheLastAllowedLevel) {
-  FilterCatalogueRow row{2, {NoOpKernel, NoOpKernel, NoOpKernel, NoOpKernel}, nullptr, nullptr, WarpSlot::kNone};
+  FilterCatalogueRow row{"row", 2, {NoOpKernel, NoOpKernel, NoOpKernel, NoOpKernel}, nullptr, nullptr, WarpSlot::kNone};
   EXPECT_EQ(ChooseVariant(row, 0), kVariantPlain);
   EXPECT_EQ(ChooseVariant(row, CPU_MMX), kVariantMmx);
   EXPECT_EQ(ChooseVariant(row, CPU_MMX | CPU_MMXEXT | CPU_SSE), kVariantSse);
@@ -319,8 +319,8 @@ TEST(Engine, VariantRuleTakesTheLastAllowedLevel) {
   EXPECT_EQ(FindFilterType(19), nullptr);
   EXPECT_EQ(FindFilterType(-1), nullptr);
   // A row without kernels is not selectable; a warp row needs none.
-  const FilterCatalogueRow empty{1, {nullptr, nullptr, nullptr, nullptr}, nullptr, nullptr, WarpSlot::kNone};
-  const FilterCatalogueRow warp{0, {nullptr, nullptr, nullptr, nullptr}, nullptr, nullptr, WarpSlot::kDrag};
+  const FilterCatalogueRow empty{"empty", 1, {nullptr, nullptr, nullptr, nullptr}, nullptr, nullptr, WarpSlot::kNone};
+  const FilterCatalogueRow warp{"warp", 0, {nullptr, nullptr, nullptr, nullptr}, nullptr, nullptr, WarpSlot::kDrag};
   EXPECT_FALSE(IsAvailable(empty));
   EXPECT_TRUE(IsAvailable(warp));
 }

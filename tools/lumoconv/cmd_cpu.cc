@@ -2,8 +2,8 @@
 #include <cstdio>
 
 #include "command.h"
-#include "common/cpu.h"
 #include "lumoconv2/dfs_filter.h"
+#include "lumoconv2/introspection.h"
 
 namespace lumoconv {
 
@@ -12,21 +12,27 @@ namespace {
 int RunCpu(int argc, char** argv) {
   if (WantsHelp(argc, argv)) {
     std::printf(
-        "usage: lumoconv [--impl=scalar|sse2|all] cpu\n\n"
+        "usage: lumoconv [--impl=NAME] cpu\n\n"
         "Prints the processor features that choose the effects' kernel variants (which\n"
-        "bytes they produce) and the vector implementations in use (how fast; every\n"
-        "implementation of a variant gives the same bytes). --impl, given before the\n"
-        "command, restricts the implementations for any command.\n");
+        "bytes they produce), the vector implementations (how fast; every implementation\n"
+        "of a variant gives the same bytes) and the one each kernel family uses. --impl,\n"
+        "given before the command, restricts the implementations for any command.\n");
     return 0;
   }
   if (argc != 1) return Fail("cpu: takes no arguments");
   const CpuFeatureFlags flags = DetectCpuFeatures();
   std::printf("variant features: MMX %s, SSE %s, SSE2 %s\n", (flags & CPU_MMX) ? "yes" : "no",
               (flags & CPU_SSE) ? "yes" : "no", (flags & CPU_SSE2) ? "yes" : "no");
-  const uint32_t have = lumoconv2::DetectImplementations(), active = lumoconv2::ActiveImplementations();
-  auto state = [&](uint32_t bit) { return (active & bit) ? "in use" : (have & bit) ? "available, masked off" : "no"; };
-  std::printf("vector implementations: SSE2 %s, AVX2 %s (the scalar model otherwise)\n", state(lumoconv2::kImplSse2),
-              state(lumoconv2::kImplAvx2));
+  std::printf("implementations:");
+  for (int i = 0; i < lumoconv2::ImplementationCount(); ++i) {
+    const lumoconv2::ImplementationStatus s = lumoconv2::ImplementationAt(i);
+    std::printf("%s %s %s", i ? "," : "", s.name, s.inUse ? "in use" : s.available ? "available, masked off" : "no");
+  }
+  std::printf("\nkernel families:\n");
+  for (int i = 0; i < lumoconv2::KernelFamilyCount(); ++i) {
+    const lumoconv2::FamilyImplementation f = lumoconv2::KernelFamilyAt(i);
+    std::printf("  %-24s %s\n", f.family, f.implementation);
+  }
   return 0;
 }
 

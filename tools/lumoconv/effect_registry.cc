@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/filter_catalogue.h"
 #include "lumoconv2/dfs_filter.h"
+#include "lumoconv2/introspection.h"
 
 namespace lumoconv {
 
@@ -12,15 +12,9 @@ std::vector<Effect>& Effects() {
   return effects;
 }
 
-bool IsTypeAvailable(DFS::FilterType type) {
-  const lumoconv2::FilterCatalogueRow* row = lumoconv2::FindFilterType(type);
-  return row && lumoconv2::IsAvailable(*row);
-}
+bool IsTypeAvailable(DFS::FilterType type) { return lumoconv2::FilterTypeAt(type).available; }
 
-int MaskCountOf(DFS::FilterType type) {
-  const lumoconv2::FilterCatalogueRow* row = lumoconv2::FindFilterType(type);
-  return row && row->maskCount > 0 ? row->maskCount : 0;
-}
+int MaskCountOf(DFS::FilterType type) { return std::max(0, lumoconv2::FilterTypeAt(type).maskCount); }
 
 std::vector<Effect> AvailableEffects() {
   std::vector<Effect> list;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "command.h"
-#include "common/cpu.h"
+#include "lumoconv2/introspection.h"
 #include "lumoconv2/library_version.h"
 
 namespace {
@@ -17,7 +17,8 @@ void PrintUsage() {
   for (const auto& c : commands) std::printf("  %-10s %s\n", c.name, c.summary);
   std::printf(
       "\n'lumoconv COMMAND --help' describes one command. --version prints the library version.\n"
-      "--impl=scalar|sse2|all before the command restricts the vector implementations (same bytes).\n");
+      "--impl=NAME before the command restricts the vector implementations to NAME and\n"
+      "narrower ones (same bytes): scalar, all, or a name 'lumoconv cpu' lists.\n");
 }
 
 }  // namespace
@@ -26,10 +27,8 @@ int main(int argc, char** argv) {
   // --impl=... before the command: field debugging of the vector implementations.
   if (argc >= 2 && std::strncmp(argv[1], "--impl=", 7) == 0) {
     const char* name = argv[1] + 7;
-    if (std::strcmp(name, "scalar") == 0) lumoconv2::SetImplementationMask(0);
-    else if (std::strcmp(name, "sse2") == 0) lumoconv2::SetImplementationMask(lumoconv2::kImplSse2);
-    else if (std::strcmp(name, "all") != 0)
-      return lumoconv::Fail(std::string("unknown implementation '") + name + "' (scalar, sse2 or all)");
+    if (!lumoconv2::LimitImplementations(name))
+      return lumoconv::Fail(std::string("unknown implementation '") + name + "' (see lumoconv cpu)");
     --argc;
     ++argv;
     argv[0] = const_cast<char*>("lumoconv");

@@ -1,0 +1,14 @@
+#include "common/impl_table.h"
+
+namespace lumoconv2 {
+
+const char* IsaName(Isa isa) {
+  switch (isa) {
+    case Isa::kSse2: return "sse2";
+    case Isa::kAvx2: return "avx2";
+    case Isa::kNeon: return "neon";
+    default: return "scalar";
+  }
+}
+
+}  // namespace lumoconv2

@@ -1,0 +1,82 @@
+// One implementation table per kernel family.
+//
+// A family's table lists its scalar model and each vector implementation in
+// ascending ISA order. The family chooses from it once, where it is set up
+// (a constructor, Init, Initial) or, for entry points without set-up, once at
+// the start of the operation, never per row or pixel. The choice takes the
+// widest filled slot that the implementation mask allows, each x86 slot
+// requiring the narrower ones (an AVX2 body may finish with SSE2 code).
+//
+//   const ImplTable<RunFn> kFooRun = {
+//       FooRun_c,
+//       LUMOCONV2_IMPL_SSE2(FooRun_sse2),
+//       LUMOCONV2_IMPL_AVX2(FooRun_avx2),
+//   };
+//
+// The slot macros leave nullptr on other architectures (and in portable
+// builds), so a table needs no conditional blocks, and a NEON entry is one
+// more line.
+#ifndef LUMOCONV2_COMMON_IMPL_TABLE_H
+#define LUMOCONV2_COMMON_IMPL_TABLE_H
+
+#include <cstdint>
+
+#include "common/cpu.h"
+
+namespace lumoconv2 {
+
+#if LUMOCONV2_ARCH_X86
+#define LUMOCONV2_IMPL_SSE2(fn) fn
+#define LUMOCONV2_IMPL_AVX2(fn) fn
+#else
+#define LUMOCONV2_IMPL_SSE2(fn) nullptr
+#define LUMOCONV2_IMPL_AVX2(fn) nullptr
+#endif
+#if LUMOCONV2_ARCH_ARM64
+#define LUMOCONV2_IMPL_NEON(fn) fn
+#else
+#define LUMOCONV2_IMPL_NEON(fn) nullptr
+#endif
+
+// Slots of a table, narrowest first.
+enum class Isa : int { kScalar, kSse2, kAvx2, kNeon };
+
+// "scalar", "sse2", "avx2", "neon".
+const char* IsaName(Isa isa);
+
+template <typename Fn>
+struct ImplTable {
+  Fn scalar;  // the model; always filled
+  Fn sse2 = nullptr;
+  Fn avx2 = nullptr;
+  Fn neon = nullptr;
+};
+
+template <typename Fn>
+constexpr Isa ChooseIsa(const ImplTable<Fn>& table, uint32_t active) {
+  Isa isa = Isa::kScalar;
+  if ((active & kImplSse2) && table.sse2) isa = Isa::kSse2;
+  if ((active & kImplSse2) && (active & kImplAvx2) && table.avx2) isa = Isa::kAvx2;
+  if ((active & kImplNeon) && table.neon) isa = Isa::kNeon;
+  return isa;
+}
+
+template <typename Fn>
+constexpr Fn Implementation(const ImplTable<Fn>& table, Isa isa) {
+  switch (isa) {
+    case Isa::kSse2: return table.sse2;
+    case Isa::kAvx2: return table.avx2;
+    case Isa::kNeon: return table.neon;
+    default: return table.scalar;
+  }
+}
+
+// The implementation to run under `active` (the current mask by default).
+template <typename Fn>
+Fn Choose(const ImplTable<Fn>& table, uint32_t active = ActiveImplementations()) {
+  return Implementation(table, ChooseIsa(table, active));
+}
+
+}  // namespace lumoconv2
+
+#endif

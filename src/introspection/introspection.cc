@@ -1,0 +1,94 @@
+// The public view of implementations, kernel families and filter types.
+#include "lumoconv2/introspection.h"
+
+#include <cstring>
+
+#include "common/cpu.h"
+#include "common/impl_table.h"
+#include "engine/box_blur.h"
+#include "engine/filter_catalogue.h"
+#include "engine/tone_ramp.h"
+
+namespace lumoconv2 {
+
+namespace {
+
+struct ImplementationRow {
+  const char* name;
+  uint32_t bit;  // 0: the scalar model
+};
+
+// Narrowest first; LimitImplementations allows a prefix of this list.
+const ImplementationRow kImplementations[] = {
+    {"scalar", 0},
+#if LUMOCONV2_ARCH_X86
+    {"sse2", kImplSse2},
+    {"avx2", kImplAvx2},
+#endif
+#if LUMOCONV2_ARCH_ARM64
+    {"neon", kImplNeon},
+#endif
+};
+constexpr int kImplementationCount = static_cast<int>(sizeof(kImplementations) / sizeof(kImplementations[0]));
+
+template <const auto& table>
+Isa ChooseFrom(uint32_t active) {
+  return ChooseIsa(table, active);
+}
+
+struct FamilyRow {
+  const char* family;
+  Isa (*choose)(uint32_t active);
+};
+
+// One row per kernel family that has vector implementations.
+const FamilyRow kFamilies[] = {
+    {"box blur", ChooseFrom<kBoxBlurPlaneImpls>},
+    {"tone ramp", ChooseFrom<kToneRampRunImpls>},
+};
+constexpr int kFamilyCount = static_cast<int>(sizeof(kFamilies) / sizeof(kFamilies[0]));
+
+}  // namespace
+
+int ImplementationCount() { return kImplementationCount; }
+
+ImplementationStatus ImplementationAt(int index) {
+  if (index < 0 || index >= kImplementationCount) return {nullptr, false, false};
+  const ImplementationRow& row = kImplementations[index];
+  if (row.bit == 0) return {row.name, true, true};
+  return {row.name, (DetectImplementations() & row.bit) != 0, (ActiveImplementations() & row.bit) != 0};
+}
+
+bool LimitImplementations(const char* name) {
+  if (!name) return false;
+  if (std::strcmp(name, "all") == 0) {
+    SetImplementationMask(kImplAll);
+    return true;
+  }
+  uint32_t mask = 0;
+  for (const ImplementationRow& row : kImplementations) {
+    mask |= row.bit;
+    if (std::strcmp(name, row.name) == 0) {
+      SetImplementationMask(mask);
+      return true;
+    }
+  }
+  return false;
+}
+
+int KernelFamilyCount() { return kFamilyCount; }
+
+FamilyImplementation KernelFamilyAt(int index) {
+  if (index < 0 || index >= kFamilyCount) return {nullptr, nullptr};
+  return {kFamilies[index].family, IsaName(kFamilies[index].choose(ActiveImplementations()))};
+}
+
+int FilterTypeCount() { return kFilterTypeCount; }
+
+FilterTypeInfo FilterTypeAt(int32_t type) {
+  const FilterCatalogueRow* row = FindFilterType(type);
+  if (!row) return {nullptr, 0, false};
+  return {row->name, row->maskCount, IsAvailable(*row)};
+}
+
+}  // namespace lumoconv2
