@@ -13,11 +13,16 @@
 
 #include "../../tools/lumoconv/y4m.h"
 #include "support/random.h"
+#include "tool_fixtures.h"
 
 namespace lumoconv {
 namespace {
 
 namespace fs = std::filesystem;
+
+using test::ReadFile;
+using test::ToolPath;
+using test::WriteFile;
 
 fs::path WorkDir() {
   const fs::path dir = fs::path(LUMOCONV2_BINARY_DIR) / "tests" / "tool-work";
@@ -25,13 +30,8 @@ fs::path WorkDir() {
   return dir;
 }
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+std::string MakePng(int width, int height, const std::vector<uint8_t>& rgb) {
+  return test::MakePng(width, height, 3, rgb);
 }
 
 TEST(Y4m, FramesRoundTripWithTheStandardHeader) {
@@ -80,13 +80,12 @@ TEST(Y4m, AcceptsThe420VariantsAndIgnoresUnknownTags) {
   struct Case {
     const char* header;
     const char* chroma;
-    bool fullRange;
   };
   const Case cases[] = {
-      {"YUV4MPEG2 W4 H2 F25:1\n", "420jpeg", false},
-      {"YUV4MPEG2 W4 H2 F25:1 Ip A1:1 C420mpeg2 XYSCSS=420MPEG2\n", "420mpeg2", false},
-      {"YUV4MPEG2  H2 W4 C420paldv I? XCOLORRANGE=FULL\n", "420paldv", true},
-      {"YUV4MPEG2 W4 H2 C420 Zfuture\n", "420", false},
+      {"YUV4MPEG2 W4 H2 F25:1\n", "420jpeg"},
+      {"YUV4MPEG2 W4 H2 F25:1 Ip A1:1 C420mpeg2 XYSCSS=420MPEG2\n", "420mpeg2"},
+      {"YUV4MPEG2  H2 W4 C420paldv I? XCOLORRANGE=LIMITED\n", "420paldv"},
+      {"YUV4MPEG2 W4 H2 C420 Zfuture\n", "420"},
   };
   for (const auto& c : cases) {
     const fs::path path = WorkDir() / "variant.y4m";
@@ -95,7 +94,6 @@ TEST(Y4m, AcceptsThe420VariantsAndIgnoresUnknownTags) {
     std::string error;
     ASSERT_TRUE(reader.Open(path.string(), &error)) << c.header << error;
     EXPECT_EQ(reader.info().chroma, c.chroma);
-    EXPECT_EQ(reader.info().fullRange, c.fullRange);
     std::vector<uint8_t> frame(reader.info().FrameBytes());
     EXPECT_EQ(reader.ReadFrame(frame.data(), &error), Y4mRead::kFrame) << c.header << error;
     EXPECT_EQ(frame, std::vector<uint8_t>(12, 'a'));
@@ -123,6 +121,7 @@ TEST(Y4m, DamagedStreamsGiveOneClearMessage) {
       {"YUV4MPEG2 W4 H2 C444\n", "unsupported colour space C444"},
       {"YUV4MPEG2 W4 H2 C420p10\n", "unsupported colour space C420p10"},
       {"YUV4MPEG2 W4 H2 It\n", "interlaced"},
+      {"YUV4MPEG2 W4 H2 C420mpeg2 XCOLORRANGE=FULL\n", "full-range video (XCOLORRANGE=FULL) is not supported"},
       {"YUV4MPEG2 W4 H2 " + std::string(5000, 'X'), "no end of line"},
       {ok + "FRAME\n" + std::string(11, 'a'), "frame 1: truncated (11 of 12 bytes)"},
       {ok + "FRAME\n" + std::string(12, 'a') + "FRA", "frame 2: truncated"},
@@ -160,47 +159,7 @@ TEST(Y4m, DamagedStreamsGiveOneClearMessage) {
   EXPECT_NE(error.find("odd size 3x2"), std::string::npos) << error;
 }
 
-// --- lumoconv convert on a PNG written here (stored deflate, no libraries) ---
-
-uint32_t Crc32(const std::string& s) {
-  uint32_t c = 0xFFFFFFFFu;
-  for (unsigned char b : s) {
-    c ^= b;
-    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
-  }
-  return ~c;
-}
-
-std::string Be32(uint32_t v) {
-  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
-}
-
-// An 8-bit RGB PNG; rgb holds width * height * 3 bytes (R, G, B).
-std::string MakePng(int width, int height, const std::vector<uint8_t>& rgb) {
-  std::string raw;
-  for (int y = 0; y < height; ++y) {
-    raw += '\0';
-    raw.append(reinterpret_cast<const char*>(rgb.data()) + static_cast<std::size_t>(y) * width * 3, width * 3);
-  }
-  std::string z = "\x78\x01";
-  z += '\x01';  // one final stored block
-  const uint16_t len = static_cast<uint16_t>(raw.size()), nlen = static_cast<uint16_t>(~len);
-  z += {static_cast<char>(len), static_cast<char>(len >> 8), static_cast<char>(nlen), static_cast<char>(nlen >> 8)};
-  z += raw;
-  uint32_t a = 1, b = 0;
-  for (unsigned char c : raw) {
-    a = (a + c) % 65521;
-    b = (b + a) % 65521;
-  }
-  z += Be32((b << 16) | a);
-  auto chunk = [](const std::string& type, const std::string& data) {
-    return Be32(static_cast<uint32_t>(data.size())) + type + data + Be32(Crc32(type + data));
-  };
-  const std::string ihdr = Be32(width) + Be32(height) + std::string("\x08\x02\x00\x00\x00", 5);
-  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", z) + chunk("IEND", "");
-}
-
-std::string ToolPath() { return std::string(LUMOCONV2_BINARY_DIR) + "/tools/lumoconv/lumoconv"; }
+// --- lumoconv convert on a PNG written here ---
 
 // Top two rows red, bottom two blue, 18 wide (not a multiple of 16).
 constexpr int kW = 18, kH = 4;

@@ -13,7 +13,9 @@
 
 #include "command.h"
 #include "demo.h"
+#include "file_format.h"
 #include "image.h"
+#include "output_file.h"
 #include "y4m.h"
 #include "yv12_frames.h"
 
@@ -27,6 +29,22 @@ namespace fs = std::filesystem;
 bool IsDirectory(const std::string& path) {
   std::error_code ec;
   return fs::is_directory(path, ec);
+}
+
+// The .png files of a folder, in name order.
+std::vector<std::string> PngFilesIn(const std::string& dir, std::error_code& ec) {
+  std::vector<std::string> files;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    if (EndsWith(it->path().filename().string(), ".png")) files.push_back(it->path().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The file name of frame `n` (from 1) in a folder of PNG frames.
+std::string FrameName(int n) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame_%06d.png", n);
+  return name;
 }
 
 // ---- Sources: each yields contiguous YV12 frames of one size.
@@ -81,8 +99,7 @@ class PngFolderSource : public Source {
   explicit PngFolderSource(std::string dir) : dir_(std::move(dir)) {}
   bool Open(std::string* error) override {
     std::error_code ec;
-    for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec))
-      if (EndsWith(it->path().filename().string(), ".png")) files_.push_back(it->path().string());
+    files_ = PngFilesIn(dir_, ec);
     if (ec) {
       *error = dir_ + ": cannot read the folder (" + ec.message() + ")";
       return false;
@@ -91,7 +108,6 @@ class PngFolderSource : public Source {
       *error = dir_ + ": no .png files in the folder";
       return false;
     }
-    std::sort(files_.begin(), files_.end());
     return ReadPng(files_[0], &image_, error) && SetSize(files_[0], image_.width, image_.height, error);
   }
   Y4mRead Next(uint8_t* frame, std::string* error) override {
@@ -181,7 +197,8 @@ class Sink {
   std::unique_ptr<Yv12FrameConverter> converter_;
 };
 
-// One PNG: the first frame (YV12ToRGB32, or YV12ToARGB with --method table).
+// One PNG: the first frame (YV12ToRGB32, or YV12ToARGB with --method table),
+// put in place once the whole input has been read.
 class PngSink : public Sink {
  public:
   PngSink(std::string path, RgbMethod method) : path_(std::move(path)), method_(method) {}
@@ -193,42 +210,62 @@ class PngSink : public Sink {
     if (written_++) return true;
     Image image;
     converter_->ToImage(frame, method_, &image);
-    return WritePng(path_, image, error);
+    return out_.Open(path_, error) && WritePng(out_, image, error);
   }
+  bool Close(std::string* error) override { return out_.Commit(error); }
 
  private:
   std::string path_;
   RgbMethod method_;
   int written_ = 0;
+  OutputFile out_;
 };
 
 // Every frame as DIR/frame_000001.png, ...; the folder is created if missing.
+// The frames are put in place together once the whole input has been read;
+// on an error none is, and a folder created here is removed again.
 class PngFolderSink : public Sink {
  public:
   PngFolderSink(std::string dir, RgbMethod method) : dir_(std::move(dir)), method_(method) {
     while (dir_.size() > 1 && dir_.back() == '/') dir_.pop_back();
   }
+  ~PngFolderSink() override {
+    frames_.clear();  // removes the frames not put in place
+    std::error_code ec;
+    if (createdFolder_ && !committed_) fs::remove(dir_, ec);
+  }
   bool Open(const Y4mInfo& info, std::string* error) override {
     std::error_code ec;
-    if (!IsDirectory(dir_) && !fs::create_directory(dir_, ec)) {
-      *error = dir_ + ": cannot create the folder (" + (ec ? ec.message() : "exists as a file") + ")";
-      return false;
+    if (!IsDirectory(dir_)) {
+      if (!fs::create_directory(dir_, ec)) {
+        *error = dir_ + ": cannot create the folder (" + (ec ? ec.message() : "exists as a file") + ")";
+        return false;
+      }
+      createdFolder_ = true;
     }
     converter_ = std::make_unique<Yv12FrameConverter>(info.width, info.height);
     return true;
   }
   bool Write(const uint8_t* frame, std::string* error) override {
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame_%06d.png", ++written_);
     Image image;
     converter_->ToImage(frame, method_, &image);
-    return WritePng(dir_ + name, image, error);
+    frames_.push_back(std::make_unique<OutputFile>());
+    OutputFile& out = *frames_.back();
+    const int n = static_cast<int>(frames_.size());
+    return out.Open(dir_ + "/" + FrameName(n), error) && WritePng(out, image, error) && out.Finish(error);
+  }
+  bool Close(std::string* error) override {
+    for (auto& frame : frames_)
+      if (!frame->Commit(error)) return false;
+    committed_ = true;
+    return true;
   }
 
  private:
   std::string dir_;
   RgbMethod method_;
-  int written_ = 0;
+  std::vector<std::unique_ptr<OutputFile>> frames_;
+  bool createdFolder_ = false, committed_ = false;
 };
 
 class Y4mSink : public Sink {
@@ -247,36 +284,24 @@ class Y4mSink : public Sink {
 class RawSink : public Sink {
  public:
   RawSink(std::string path, Packed422 format) : path_(std::move(path)), format_(format) {}
-  ~RawSink() override {
-    if (file_) std::fclose(file_);
-  }
   bool Open(const Y4mInfo& info, std::string* error) override {
-    file_ = std::fopen(path_.c_str(), "wb");
-    if (!file_) {
-      *error = path_ + ": cannot create (" + std::strerror(errno) + ")";
-      return false;
-    }
+    if (!out_.Open(path_, error)) return false;
     converter_ = std::make_unique<Yv12FrameConverter>(info.width, info.height);
     packed_.resize(converter_->Packed422Bytes());
     return true;
   }
   bool Write(const uint8_t* frame, std::string* error) override {
     converter_->ToPacked422(frame, format_, packed_.data());
-    if (std::fwrite(packed_.data(), 1, packed_.size(), file_) == packed_.size()) return true;
-    *error = path_ + ": write failed (" + std::strerror(errno) + ")";
+    if (std::fwrite(packed_.data(), 1, packed_.size(), out_.file()) == packed_.size()) return true;
+    *error = out_.name() + ": write failed (" + std::strerror(errno) + ")";
     return false;
   }
-  bool Close(std::string* error) override {
-    const bool ok = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (!ok) *error = path_ + ": write failed (" + std::strerror(errno) + ")";
-    return ok;
-  }
+  bool Close(std::string* error) override { return out_.Commit(error); }
 
  private:
   std::string path_;
   Packed422 format_;
-  std::FILE* file_ = nullptr;
+  OutputFile out_;
   std::vector<uint8_t> packed_;
 };
 
@@ -284,18 +309,48 @@ class RawSink : public Sink {
 
 enum class Kind { kPng, kPngFolder, kY4m, kRaw, kUnknown };
 
+// An input is known by its name or, on standard input, by its first byte; a
+// raw input may have any name.
 Kind InputKind(const std::string& path, bool haveFormat) {
+  if (path == "-") return FormatOfStdin() == FileFormat::kPng ? Kind::kPng : Kind::kY4m;
   if (IsDirectory(path)) return Kind::kPngFolder;
   if (EndsWith(path, ".png")) return Kind::kPng;
-  if (path == "-" || EndsWith(path, ".y4m")) return Kind::kY4m;
+  if (EndsWith(path, ".y4m")) return Kind::kY4m;
   return haveFormat ? Kind::kRaw : Kind::kUnknown;
 }
 
+// An output is known by its extension (standard output is Y4M); raw outputs
+// need --format.
 Kind OutputKind(const std::string& path, bool haveFormat) {
+  if (path == "-") return Kind::kY4m;
   if ((!path.empty() && path.back() == '/') || IsDirectory(path)) return Kind::kPngFolder;
-  if (EndsWith(path, ".png")) return Kind::kPng;
-  if (path == "-" || EndsWith(path, ".y4m")) return Kind::kY4m;
-  return haveFormat ? Kind::kRaw : Kind::kUnknown;
+  switch (FormatOfName(path)) {
+    case FileFormat::kPng: return Kind::kPng;
+    case FileFormat::kY4m: return Kind::kY4m;
+    case FileFormat::kRaw: return haveFormat ? Kind::kRaw : Kind::kUnknown;
+    default: return Kind::kUnknown;
+  }
+}
+
+// The message refusing an output that would replace an input: the same file,
+// or for a folder of frames, a frame name that is one of the inputs.
+std::string ConvertConflict(const std::string& in, Kind inKind, const std::string& out, Kind outKind) {
+  std::vector<std::string> inputs{in};
+  if (inKind == Kind::kPngFolder) {
+    std::error_code ec;
+    inputs = PngFilesIn(in, ec);
+  }
+  if (outKind != Kind::kPngFolder) return OutputConflict(out, inputs);
+  std::error_code ec;
+  if (inKind == Kind::kPngFolder && fs::equivalent(in, out, ec))
+    return out + ": is the input folder (refusing to overwrite its frames)";
+  for (const std::string& input : inputs) {
+    const fs::path p(input);
+    const std::string name = p.filename().string();
+    if (name.size() == 16 && name.compare(0, 6, "frame_") == 0 && fs::equivalent(p.parent_path(), out, ec))
+      return out + ": would overwrite the input " + input + " with a frame";
+  }
+  return {};
 }
 
 const char kUsage[] =
@@ -305,14 +360,16 @@ const char kUsage[] =
     "through YV12 with the library's converters.\n\n"
     "  IN, OUT   a .png file, a folder of .png frames (OUT: an existing folder or a\n"
     "            name ending in '/', created if missing; frames frame_000001.png ...),\n"
-    "            a .y4m file or '-' (standard input or output), or, with --format,\n"
-    "            any other file as raw packed 4:2:2\n"
+    "            a .y4m file, '-' (standard input: PNG or Y4M; standard output: Y4M),\n"
+    "            or, with --format, a raw packed 4:2:2 file (any input name; an\n"
+    "            output ending in .yuv, .yuyv, .yuy2 or .uyvy)\n"
     "  --format  the raw side's layout: yuy2 (Y0 U Y1 V) or uyvy (U Y0 V Y1)\n"
     "  --size    the raw input's frame size (even width and height)\n"
     "  --method  YV12 to RGB: fixed (six-bit fixed point, YV12ToRGB32; the default)\n"
     "            or table (thirteen-bit table method, YV12ToARGB)\n\n"
     "RGB to YV12 uses RGB24ToYV12, or RGB32ToYV12 for PNGs with alpha (ignored).\n"
-    "A .png output takes the first frame. Widths and heights must be even.\n";
+    "A .png output takes the first frame. Widths and heights must be even. A Y4M\n"
+    "stream without frames gives an output without frames (none for a .png).\n";
 
 int RunConvert(int argc, char** argv) {
   if (WantsHelp(argc, argv)) {
@@ -351,7 +408,7 @@ int RunConvert(int argc, char** argv) {
   const Kind inKind = InputKind(in, haveFormat), outKind = OutputKind(out, haveFormat);
   if (inKind == Kind::kUnknown || outKind == Kind::kUnknown)
     return Fail("convert: cannot convert '" + in + "' to '" + out +
-                "' (IN and OUT: .png, a folder, .y4m, or a raw file with --format)");
+                "' (IN and OUT: .png, a folder, .y4m, or a raw .yuv/.yuyv/.yuy2/.uyvy file with --format)");
   if (inKind == Kind::kRaw && outKind == Kind::kRaw)
     return Fail("convert: both '" + in + "' and '" + out + "' would be raw; one side must be .png, a folder or .y4m");
   if (haveFormat && inKind != Kind::kRaw && outKind != Kind::kRaw)
@@ -363,6 +420,9 @@ int RunConvert(int argc, char** argv) {
   } else if (!sizeText.empty()) {
     return Fail("convert: --size applies only to a raw input ('" + in + "' has its own size)");
   }
+
+  const std::string conflict = ConvertConflict(in, inKind, out, outKind);
+  if (!conflict.empty()) return Fail(conflict);
 
   std::unique_ptr<Source> source;
   switch (inKind) {
@@ -391,7 +451,7 @@ int RunConvert(int argc, char** argv) {
     if (!sink->Write(frame.data(), &error)) return Fail(error);
     ++frames;
   }
-  if (frames == 0) return Fail(in + ": no frames");
+  if (frames == 0 && outKind == Kind::kPng) return Fail(in + ": no frames, nothing to write to " + out);
   if (!sink->Close(&error)) return Fail(error);
   return 0;
 }

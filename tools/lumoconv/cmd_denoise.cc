@@ -9,8 +9,10 @@
 
 #include "command.h"
 #include "demo.h"
+#include "file_format.h"
 #include "image.h"
 #include "lumoconv2/video_filter.h"
+#include "output_file.h"
 #include "scene.h"
 #include "stream_progress.h"
 #include "y4m.h"
@@ -74,7 +76,13 @@ int DenoiseStream(const DenoiseOptions& options, const std::string& inPath, cons
   for (;;) {
     const Y4mRead got = reader.ReadFrame(frame.data(), &error);
     if (got == Y4mRead::kEnd) break;
-    if (got == Y4mRead::kError) return Fail(error);
+    if (got == Y4mRead::kError) {
+      // Every good frame still comes out, the held-back one too: on a pipe the
+      // reader gets them all before the failure (a file is not kept).
+      std::string ignored;
+      if (pipeline.Flush(frame.data())) writer.WriteFrame(frame.data(), &ignored);
+      return Fail(error);
+    }
     if (pipeline.Push(frame.data())) {
       if (!writer.WriteFrame(frame.data(), &error)) return Fail(error);
       ++written;
@@ -103,7 +111,10 @@ int RunDenoise(int argc, char** argv) {
         "every input frame is written exactly once, in order. --no-motion turns the\n"
         "motion search off (blocks are blended in place). Partial blocks at the right\n"
         "and bottom edges pass through the temporal filter unchanged. A progress line\n"
-        "is shown on stderr when it is a terminal.\n");
+        "is shown on stderr when it is a terminal. A stream without frames gives a\n"
+        "stream without frames. When a frame is damaged, the frames before it are\n"
+        "written to standard output and the command fails; a file output is not\n"
+        "kept.\n");
     return 0;
   }
   DenoiseOptions options;
@@ -118,6 +129,9 @@ int RunDenoise(int argc, char** argv) {
     else positional.push_back(arg);
   }
   if (positional.size() != 2) return Fail("denoise: expected IN.y4m OUT.y4m (see lumoconv denoise --help)");
+  std::string problem = OutputFormatProblem("denoise", positional[1], FileFormat::kY4m);
+  if (problem.empty()) problem = OutputConflict(positional[1], {positional[0]});
+  if (!problem.empty()) return Fail(problem);
   if (temporal || spatial) {
     options.temporal = temporal;
     options.spatial = spatial;

@@ -7,8 +7,10 @@
 #include "command.h"
 #include "demo.h"
 #include "effect_registry.h"
+#include "file_format.h"
 #include "image.h"
 #include "lumoconv2/dfs_filter.h"
+#include "output_file.h"
 
 namespace lumoconv {
 namespace {
@@ -46,10 +48,10 @@ int RunEffect(int argc, char** argv) {
     std::printf(
         "usage: lumoconv effect NAME IN.png OUT.png [--mask M.png]... [--variant plain|mmx|sse|sse2]\n"
         "       lumoconv effect --list\n\n"
-        "Applies one effect of the filter engine to a PNG. Masks must all have one size of at\n"
-        "least 64x64; the engine fits them to the image. Without --mask the effect's own\n"
-        "generated masks are used. --variant picks the kernel variant (default: what this\n"
-        "processor selects, %s); variants may differ in their bytes.\n\nEffects:\n",
+        "Applies one effect of the filter engine to a PNG (- is standard input or output).\n"
+        "Masks must all have one size of at least 64x64; the engine fits them to the image.\n"
+        "Without --mask the effect's own generated masks are used. --variant picks the kernel\n"
+        "variant (default: what this processor selects, %s); variants may differ in their bytes.\n\nEffects:\n",
         VariantOf(DetectCpuFeatures()).c_str());
     PrintList();
     return 0;
@@ -92,6 +94,12 @@ int RunEffect(int argc, char** argv) {
   if (!maskPaths.empty() && static_cast<int>(maskPaths.size()) != needed)
     return Fail("effect: " + std::string(effect->name) + " takes " + MaskWords(needed) + ", got " +
                 std::to_string(maskPaths.size()));
+
+  std::vector<std::string> inputs = maskPaths;
+  inputs.insert(inputs.begin(), positional[1]);
+  std::string problem = OutputFormatProblem("effect", positional[2], FileFormat::kPng);
+  if (problem.empty()) problem = OutputConflict(positional[2], inputs);
+  if (!problem.empty()) return Fail(problem);
 
   Image image;
   std::string error;

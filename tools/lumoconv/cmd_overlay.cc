@@ -12,9 +12,11 @@
 
 #include "command.h"
 #include "demo.h"
+#include "file_format.h"
 #include "image.h"
 #include "lumoconv2/convert.h"
 #include "lumoconv2/video_bg_mgr.h"
+#include "output_file.h"
 #include "scene.h"
 #include "y4m.h"
 #include "yv12_frames.h"
@@ -95,8 +97,6 @@ int OverlayVideo(CVideoBgMgr& mgr, const std::string& inPath, const std::string&
     return Fail(inPath + ": frames of " + std::to_string(info.width) + "x" + std::to_string(info.height) +
                 " are smaller than 4x4");
   if (info.fpsNum <= 0 || info.fpsDen <= 0) return Fail(inPath + ": frame rate must be positive");
-  if (info.fullRange)
-    return Fail(inPath + ": full-range video is not supported (the converters are BT.601 video range)");
   Y4mWriter writer;
   if (!writer.Open(outPath, info, &error)) return Fail(error);
   std::vector<uint8_t> frame(info.FrameBytes());
@@ -156,6 +156,12 @@ int RunOverlay(int argc, char** argv) {
   }
   if (overlayPaths.empty()) return Fail("overlay: at least one --overlay IMAGE.png is needed");
   if (positional.size() != 2) return Fail("overlay: expected IN OUT (see lumoconv overlay --help)");
+  const std::string& inPath = positional[0];
+  const std::string& outPath = positional[1];
+  std::vector<std::string> inputs = overlayPaths;
+  inputs.push_back(inPath);
+  const std::string conflict = OutputConflict(outPath, inputs);
+  if (!conflict.empty()) return Fail(conflict);
 
   OverlaySet set;
   std::string error;
@@ -172,11 +178,9 @@ int RunOverlay(int argc, char** argv) {
   g_streamMs = 0;
   if (!mgr.Initial(set.Records(), period, set.width, set.height)) return Fail("overlay: overlays refused");
 
-  const std::string& inPath = positional[0];
-  const std::string& outPath = positional[1];
-  const bool videoIn = inPath == "-" || EndsWith(inPath, ".y4m");
-  const bool videoOut = outPath == "-" || EndsWith(outPath, ".y4m");
-  if (videoIn != videoOut)
+  const bool videoIn = (inPath == "-" ? FormatOfStdin() : FormatOfName(inPath)) == FileFormat::kY4m;
+  const FileFormat outFormat = outPath == "-" ? (videoIn ? FileFormat::kY4m : FileFormat::kPng) : FormatOfName(outPath);
+  if (outFormat != (videoIn ? FileFormat::kY4m : FileFormat::kPng))
     return Fail("overlay: cannot write '" + outPath + "' from '" + inPath + "' (PNG to PNG or Y4M to Y4M)");
   if (videoIn) return OverlayVideo(mgr, inPath, outPath);
   Image frame;

@@ -8,8 +8,10 @@
 
 #include "command.h"
 #include "demo.h"
+#include "file_format.h"
 #include "image.h"
 #include "lumoconv2/cov_rgb_yv12_resize.h"
+#include "output_file.h"
 #include "stream_progress.h"
 #include "y4m.h"
 #include "yv12_frames.h"
@@ -109,12 +111,12 @@ int RunResize(int argc, char** argv) {
   if (WantsHelp(argc, argv)) {
     std::printf(
         "usage: lumoconv resize WIDTHxHEIGHT IN OUT\n\n"
-        "Resizes a frame without changing its format:\n"
+        "Resizes a frame without changing its format (- is standard input or output):\n"
         "  IN.png -> OUT.png  RGB images as packed RGB24, RGBA images as RGB32, with the\n"
         "                     two-tap 6-bit scaler; sizes are rounded down to multiples\n"
         "                     of 4 (at least 4x4).\n"
-        "  IN.y4m -> OUT.y4m  4:2:0 video (\"-\" = standard input/output), frame by frame in\n"
-        "                     constant memory, with the 10-bit planar resizer: even sizes\n"
+        "  IN.y4m -> OUT.y4m  4:2:0 video, frame by frame in constant memory, with the\n"
+        "                     10-bit planar resizer: even sizes\n"
         "                     up to 2000x1500. The output header carries the new size. A\n"
         "                     progress line is shown on stderr when it is a terminal.\n");
     return 0;
@@ -124,11 +126,15 @@ int RunResize(int argc, char** argv) {
   if (!ParseSize(argv[1], &width, &height))
     return Fail(std::string("resize: bad size '") + argv[1] + "' (expected WIDTHxHEIGHT, e.g. 640x360)");
   const std::string in = argv[2], out = argv[3];
-  const bool inY4m = in == "-" || EndsWith(in, ".y4m"), outY4m = out == "-" || EndsWith(out, ".y4m");
-  if (!inY4m && !EndsWith(in, ".png")) return Fail(in + ": expected a .png or .y4m file (or - for Y4M)");
-  if (inY4m != outY4m)
-    return Fail(out + ": output must be " + (inY4m ? "a .y4m file (or -)" : "a .png file") + " like the input");
-  return inY4m ? ResizeY4m(width, height, in, out) : ResizePng(width, height, in, out);
+  const FileFormat format = in == "-" ? FormatOfStdin() : FormatOfName(in);
+  if (format != FileFormat::kPng && format != FileFormat::kY4m)
+    return Fail(in + ": expected a .png or .y4m file (or - for standard input)");
+  if (out != "-" && FormatOfName(out) != format)
+    return Fail(out + ": output must be a " + (format == FileFormat::kY4m ? ".y4m" : ".png") +
+                " file (or -) like the input");
+  const std::string conflict = OutputConflict(out, {in});
+  if (!conflict.empty()) return Fail(conflict);
+  return format == FileFormat::kY4m ? ResizeY4m(width, height, in, out) : ResizePng(width, height, in, out);
 }
 
 // Demo: the scene up through the packed path and down through the planar one.

@@ -4,8 +4,10 @@
 
 #include "command.h"
 #include "demo.h"
+#include "file_format.h"
 #include "image.h"
 #include "lumoconv2/new_scale.h"
+#include "output_file.h"
 
 namespace lumoconv {
 
@@ -46,7 +48,8 @@ int RunScale(int argc, char** argv) {
         "usage: lumoconv scale WIDTHxHEIGHT IN.png OUT.png\n\n"
         "Resizes an RGB or RGBA PNG with the two-tap fixed-point scaler (3 or 4 bytes per\n"
         "pixel). The scaler works on sizes rounded down to multiples of 4, so both the\n"
-        "source and the result are cut to multiples of 4 (at least 4 x 4).\n");
+        "source and the result are cut to multiples of 4 (at least 4 x 4). IN and OUT may be\n"
+        "- (standard input/output).\n");
     return 0;
   }
   if (argc != 4) return Fail("scale: expected WIDTHxHEIGHT IN.png OUT.png (see lumoconv scale --help)");
@@ -54,6 +57,9 @@ int RunScale(int argc, char** argv) {
   if (!ParseSize(argv[1], &width, &height))
     return Fail(std::string("scale: bad size '") + argv[1] + "' (expected WIDTHxHEIGHT, e.g. 640x360)");
   if (width < 4 || height < 4) return Fail(std::string("scale: size '") + argv[1] + "' is below 4x4");
+  std::string problem = OutputFormatProblem("scale", argv[3], FileFormat::kPng);
+  if (problem.empty()) problem = OutputConflict(argv[3], {argv[2]});
+  if (!problem.empty()) return Fail(problem);
   Image in, out;
   std::string error;
   if (!ReadPng(argv[2], &in, &error)) return Fail(error);

@@ -6,11 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 namespace lumoconv {
 
 namespace {
@@ -49,14 +44,6 @@ bool AcceptedChroma(const std::string& c) {
   return c == "420jpeg" || c == "420mpeg2" || c == "420paldv" || c == "420";
 }
 
-void SetBinary(std::FILE* f) {
-#if defined(_WIN32)
-  _setmode(_fileno(f), _O_BINARY);
-#else
-  (void)f;
-#endif
-}
-
 }  // namespace
 
 std::string Y4mInfoProblem(const Y4mInfo& info) {
@@ -69,6 +56,12 @@ std::string Y4mInfoProblem(const Y4mInfo& info) {
     return "unsupported colour space C" + Printable(info.chroma) + " (only 4:2:0 is accepted: " + kAccepted + ")";
   if (info.fpsNum < 1 || info.fpsDen < 1) return "bad frame rate " + std::to_string(info.fpsNum) + ":" + std::to_string(info.fpsDen);
   return {};
+}
+
+std::string Y4mRangeProblem(const Y4mInfo& info) {
+  if (!info.fullRange) return {};
+  return "full-range video (XCOLORRANGE=FULL) is not supported: the conversions are BT.601 video range "
+         "(XCOLORRANGE=LIMITED)";
 }
 
 Y4mReader::~Y4mReader() {
@@ -91,19 +84,28 @@ bool Y4mReader::ReadLine(std::string* line, std::size_t limit, bool* eof) {
 }
 
 bool Y4mReader::Open(const std::string& path, std::string* error) {
-  name_ = DisplayName(path);
   if (path == "-") {
-    file_ = stdin;
-    owns_ = false;
-    SetBinary(file_);
-  } else {
-    file_ = std::fopen(path.c_str(), "rb");
-    owns_ = true;
-    if (!file_) {
-      *error = name_ + ": cannot open (" + std::strerror(errno) + ")";
-      return false;
-    }
+    SetBinaryMode(stdin);
+    return Open(stdin, DisplayName(path), error);
   }
+  name_ = path;
+  file_ = std::fopen(path.c_str(), "rb");
+  owns_ = true;
+  if (!file_) {
+    *error = name_ + ": cannot open (" + std::strerror(errno) + ")";
+    return false;
+  }
+  return ReadHeader(error);
+}
+
+bool Y4mReader::Open(std::FILE* file, const std::string& name, std::string* error) {
+  name_ = name;
+  file_ = file;
+  owns_ = false;
+  return ReadHeader(error);
+}
+
+bool Y4mReader::ReadHeader(std::string* error) {
   std::string line;
   bool eof = false;
   if (!ReadLine(&line, kMaxHeaderLine, &eof)) {
@@ -158,7 +160,8 @@ bool Y4mReader::Open(const std::string& path, std::string* error) {
     *error = name_ + ": malformed Y4M header (no " + (haveW ? "H (height)" : "W (width)") + " field)";
     return false;
   }
-  const std::string problem = Y4mInfoProblem(info);
+  std::string problem = Y4mInfoProblem(info);
+  if (problem.empty()) problem = Y4mRangeProblem(info);
   if (!problem.empty()) {
     *error = name_ + ": " + problem;
     return false;
@@ -194,60 +197,39 @@ Y4mRead Y4mReader::ReadFrame(uint8_t* frame, std::string* error) {
   return Y4mRead::kFrame;
 }
 
-Y4mWriter::~Y4mWriter() {
-  if (file_ && owns_) std::fclose(file_);
-}
+Y4mWriter::~Y4mWriter() = default;
 
 bool Y4mWriter::Open(const std::string& path, const Y4mInfo& info, std::string* error) {
-  name_ = path == "-" ? "<stdout>" : path;
   const std::string problem = Y4mInfoProblem(info);
   if (!problem.empty()) {
-    *error = name_ + ": cannot write " + problem;
+    *error = (path == "-" ? "<stdout>" : path) + ": cannot write " + problem;
     return false;
   }
-  if (path == "-") {
-    file_ = stdout;
-    owns_ = false;
-    SetBinary(file_);
-  } else {
-    file_ = std::fopen(path.c_str(), "wb");
-    owns_ = true;
-    if (!file_) {
-      *error = name_ + ": cannot create (" + std::strerror(errno) + ")";
-      return false;
-    }
-  }
+  if (!out_.Open(path, error)) return false;
   info_ = info;
-  if (std::fprintf(file_, "YUV4MPEG2 W%d H%d F%d:%d Ip A%d:%d C%s XCOLORRANGE=LIMITED\n", info.width,
+  if (std::fprintf(out_.file(), "YUV4MPEG2 W%d H%d F%d:%d Ip A%d:%d C%s XCOLORRANGE=LIMITED\n", info.width,
                    info.height, info.fpsNum, info.fpsDen, info.aspectNum, info.aspectDen,
                    info.chroma.c_str()) < 0) {
-    *error = name_ + ": write failed (" + std::strerror(errno) + ")";
+    *error = out_.name() + ": write failed (" + std::strerror(errno) + ")";
     return false;
   }
   return true;
 }
 
 bool Y4mWriter::WriteFrame(const uint8_t* frame, std::string* error) {
-  if (!file_) {
-    *error = name_ + ": not open";
+  std::FILE* file = out_.file();
+  if (!file) {
+    *error = out_.name() + ": not open";
     return false;
   }
   const std::size_t n = info_.FrameBytes();
-  if (std::fwrite("FRAME\n", 1, 6, file_) != 6 || std::fwrite(frame, 1, n, file_) != n) {
-    *error = name_ + ": write failed (" + std::strerror(errno) + ")";
+  if (std::fwrite("FRAME\n", 1, 6, file) != 6 || std::fwrite(frame, 1, n, file) != n) {
+    *error = out_.name() + ": write failed (" + std::strerror(errno) + ")";
     return false;
   }
   return true;
 }
 
-bool Y4mWriter::Close(std::string* error) {
-  if (!file_) return true;
-  bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
-  const int savedErrno = errno;
-  if (owns_ && std::fclose(file_) != 0) ok = false;
-  file_ = nullptr;
-  if (!ok) *error = name_ + ": write failed (" + std::strerror(savedErrno ? savedErrno : errno) + ")";
-  return ok;
-}
+bool Y4mWriter::Close(std::string* error) { return out_.Commit(error); }
 
 }  // namespace lumoconv

@@ -10,8 +10,9 @@
 // A frame is Y (width x height), then Cb, then Cr ((width/2) x (height/2) each),
 // rows packed: the contiguous YV12 layout the library's resizer and denoiser take.
 // Accepted colour spaces: C420jpeg (the default when C is absent), C420mpeg2,
-// C420paldv, C420; widths and heights must be even. Errors come back as one
-// message naming the file; memory use does not grow with the stream.
+// C420paldv, C420; widths and heights must be even; video range only
+// (XCOLORRANGE=FULL is refused). Errors come back as one message naming the
+// file; memory use does not grow with the stream.
 #ifndef LUMOCONV_Y4M_H
 #define LUMOCONV_Y4M_H
 
@@ -19,6 +20,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include "output_file.h"
 
 namespace lumoconv {
 
@@ -45,6 +48,9 @@ class Y4mReader {
 
   // Opens `path` ("-" = standard input) and parses the stream header.
   bool Open(const std::string& path, std::string* error);
+  // Reads from an open stream (a pipe, a file in memory), which stays open;
+  // `name` is for messages.
+  bool Open(std::FILE* file, const std::string& name, std::string* error);
   const Y4mInfo& info() const { return info_; }
   // Reads the next frame into `frame` (info().FrameBytes() bytes). kEnd at a
   // clean end of stream; kError (with a message) on a damaged or short frame.
@@ -53,6 +59,7 @@ class Y4mReader {
 
  private:
   bool ReadLine(std::string* line, std::size_t limit, bool* eof);
+  bool ReadHeader(std::string* error);
   std::string name_;
   std::FILE* file_ = nullptr;
   bool owns_ = false;
@@ -69,21 +76,27 @@ class Y4mWriter {
 
   // Creates `path` ("-" = standard output) and writes the stream header
   // "YUV4MPEG2 W.. H.. F..:.. Ip A..:.. C420jpeg XCOLORRANGE=LIMITED" (C from info).
+  // A file appears at `path` only when Close succeeds (see OutputFile).
   bool Open(const std::string& path, const Y4mInfo& info, std::string* error);
   bool WriteFrame(const uint8_t* frame, std::string* error);
-  // Flushes and closes; reports a failed write (disk full, closed pipe).
+  // Flushes and puts the file in place; reports a failed write (disk full,
+  // closed pipe).
   bool Close(std::string* error);
 
  private:
-  std::string name_;
-  std::FILE* file_ = nullptr;
-  bool owns_ = false;
+  OutputFile out_;
   Y4mInfo info_;
 };
 
 // Checks a stream description before writing: even sizes within 1..16384 and
 // a 4:2:0 colour space. Returns an empty string when fine, else the reason.
 std::string Y4mInfoProblem(const Y4mInfo& info);
+
+// What the tool's commands cannot yet process in a stream they read: the
+// conversions assume BT.601 video range, so a full-range stream would come out
+// with wrong colours. Every reader refuses it through this one check. Empty
+// when the stream is fine.
+std::string Y4mRangeProblem(const Y4mInfo& info);
 
 }  // namespace lumoconv
 
