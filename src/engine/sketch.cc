@@ -11,8 +11,15 @@ using FinishRun = void (*)(uint8_t*, const uint8_t*, const uint8_t*, const uint8
 struct FinishRuns {
   FinishRun c, sse2, avx2;
 };
+// The vector finish passes exist only in x86 builds; elsewhere the table names
+// none, so an unoptimised build references no missing symbol.
+#if LUMOCONV2_ARCH_X86
 constexpr FinishRuns kColorFinish = {ColorSketchFinish_c, ColorSketchFinish_sse2, ColorSketchFinish_avx2};
 constexpr FinishRuns kGrayFinish = {GraySketchFinish_c, GraySketchFinish_sse2, GraySketchFinish_avx2};
+#else
+constexpr FinishRuns kColorFinish = {ColorSketchFinish_c, nullptr, nullptr};
+constexpr FinishRuns kGrayFinish = {GraySketchFinish_c, nullptr, nullptr};
+#endif
 
 void SketchNegative(const uint8_t* frame, uint8_t* plane, std::size_t count) {
 #if LUMOCONV2_ARCH_X86
