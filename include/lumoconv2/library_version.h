@@ -5,10 +5,14 @@
 #include "lumoconv2/export.h"
 #include "lumoconv2/version.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 // major * 10000 + minor * 100 + patch of the library actually loaded.
 LUMOCONV2_API int LumoConv2Version(void);
 LUMOCONV2_API const char* LumoConv2VersionString(void);
-}
+#ifdef __cplusplus
+}  // extern "C"
+#endif
 
 #endif

@@ -1,0 +1,25 @@
+/* The headers meant for C, compiled as C99: they declare the functions with C
+   linkage, and a C program links against the library and calls them. */
+#include <lumoconv2/convert.h>
+#include <lumoconv2/library_version.h>
+
+#include <stdio.h>
+#include <string.h>
+
+int main(void) {
+  const uint16_t white565 = 0xFFFF;
+  uint8_t out[8] = {1, 1, 1, 1, 7, 7, 7, 7};
+  if (LumoConv2Version() != LUMOCONV2_VERSION_INT || strcmp(LumoConv2VersionString(), LUMOCONV2_VERSION_STRING) != 0) {
+    fprintf(stderr, "version mismatch: %d %s\n", LumoConv2Version(), LumoConv2VersionString());
+    return 1;
+  }
+  /* Full 5- and 6-bit fields widen to 248 and 252; byte 3 is 0; the next
+     pixel is not touched. */
+  RGB565ToRGB32(&white565, out, 1, 1);
+  if (out[0] != 248 || out[1] != 252 || out[2] != 248 || out[3] != 0 || out[4] != 7) {
+    fprintf(stderr, "RGB565ToRGB32 wrote %d %d %d %d %d\n", out[0], out[1], out[2], out[3], out[4]);
+    return 1;
+  }
+  printf("C interface of LumoConv2 %s ok\n", LumoConv2VersionString());
+  return 0;
+}
