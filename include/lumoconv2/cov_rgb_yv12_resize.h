@@ -20,7 +20,8 @@ class LUMOCONV2_API CCovRGBYV12Resize {
   // Takes the source format (0 RGB24, 1 RGB32, 9 or 15 planar 4:2:0) and both
   // sizes; the destination's format is not read. Prepares the scaler again
   // only when the format or a size differs from the previous call. Returns 1,
-  // or 0 for another format (Convert then returns 0 until an Init succeeds).
+  // or 0 for another format, a non-positive size or a packed geometry the
+  // scaler refuses (Convert then returns 0 until an Init succeeds).
   int Init(const _VIFHead* src, const _VIFHead* dst, int userValue);
   // Resizes one frame into dst, sized by the caller for the destination
   // geometry (packed: sizes rounded down to multiples of 4, rows packed;
@@ -42,6 +43,7 @@ class LUMOCONV2_API CCovRGBYV12Resize {
   int32_t m_lastDstWidth = 0, m_lastDstHeight = 0;
   int32_t m_geometryChanged = 1;
   uint32_t m_scalerPreparations = 0;  // how often Init prepared the scaler
+  bool m_scalerPrepared = false;      // the last preparation succeeded
   CYV12PlaneResize m_planeResize;
 };
 

@@ -28,7 +28,9 @@ class LUMOCONV2_API CDFSFilter {
   // type again returns true and keeps the loaded masks.
   bool Initial(DFS::FilterType type, const std::vector<tagBITMAP*>* masks, int width, int height);
   // Applies the effect to a packed RGB32 frame in place. False for a null
-  // frame or when the masks cannot be fitted to the size (then untouched).
+  // frame, when the masks cannot be fitted to the size, and when a warp type
+  // cannot warp it (non-positive size, no memory for its tables); the frame is
+  // then untouched. Selecting another type releases the old one's buffers.
   bool DoFilter(void* frame, int width, int height);
 
  private:

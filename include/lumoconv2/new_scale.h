@@ -16,8 +16,9 @@ class LUMOCONV2_API CNewScale {
 
   // Prepares tables and the work buffer for srcW x srcH -> dstW x dstH, releasing
   // an earlier preparation. Sizes are rounded down to multiples of 4;
-  // bytesPerPixel & 7 must be 1, 3 or 4. Refuses a zero destination size, a
-  // source below 4 x 4 and a buffer that cannot be allocated.
+  // bytesPerPixel & 7 must be 1, 3 or 4. Refuses, before allocating, any size
+  // below 4 (its rounded form holds no pixel) and a geometry whose byte counts
+  // overflow; false also when the buffer cannot be allocated.
   bool Init(unsigned srcW, unsigned srcH, unsigned dstW, unsigned dstH, unsigned bytesPerPixel);
   // Loads src (rows srcStride bytes apart, or packed when srcStride <= W' * B) and
   // writes the packed DH' x DW' result to dst. False when unprepared or given a

@@ -48,6 +48,12 @@ class LUMOCONV2_API CBaseObject {
     std::vector<uint32_t> columnBlocks;  // the column entries as blocks of 8 (AVX2 gather), or empty
   };
 
+  friend class CDFSFilter;  // reports through Apply whether the frame was warped
+
+  // DoFilter's work: true when the frame now holds the warped image (a frame
+  // below 2 x 2 is its own warp); false, frame untouched, for a null frame, a
+  // non-positive size, or tables that cannot be built.
+  bool Apply(void* frame, int width, int height);
   void Release();
   bool BuildSchedule();
   void GatherRow(uint32_t* out, const uint32_t* frame, std::size_t row) const;

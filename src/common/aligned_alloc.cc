@@ -1,5 +1,6 @@
 #include "common/aligned_alloc.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
@@ -9,7 +10,22 @@
 
 namespace lumoconv2 {
 
+namespace {
+
+// Calls left before the injected failure; negative when none is pending.
+std::atomic<int> g_failCountdown{-1};
+
+bool InjectedFailure() noexcept {
+  if (g_failCountdown.load(std::memory_order_relaxed) < 0) return false;
+  return g_failCountdown.fetch_sub(1, std::memory_order_relaxed) == 0;
+}
+
+}  // namespace
+
+void FailAlignedAllocForTesting(int nth) noexcept { g_failCountdown.store(nth < 0 ? -1 : nth); }
+
 void* AlignedAlloc(std::size_t alignment, std::size_t size) noexcept {
+  if (InjectedFailure()) return nullptr;
   if (alignment < sizeof(void*)) alignment = sizeof(void*);
   if (size == 0) size = 1;
   // Round up to a whole number of alignment units, refusing sizes that would wrap.

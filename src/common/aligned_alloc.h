@@ -12,6 +12,11 @@ namespace lumoconv2 {
 void* AlignedAlloc(std::size_t alignment, std::size_t size) noexcept;
 void AlignedFree(void* p) noexcept;
 
+// Tests only: makes the AlignedAlloc call `nth` calls from now (0: the next
+// one) fail as if memory had run out, once; a negative value cancels. Lets the
+// suite reach every allocation-failure path.
+void FailAlignedAllocForTesting(int nth) noexcept;
+
 struct AlignedDeleter {
   void operator()(void* p) const noexcept { AlignedFree(p); }
 };

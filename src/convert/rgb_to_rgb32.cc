@@ -23,8 +23,10 @@ void RunChain(const RgbToRgb32RunFn (&kernels)[3], int srcBytes, const uint8_t* 
 }
 
 void WordsToRgb32(bool green6, const uint16_t* src, uint8_t* dst, int32_t width, int32_t height) {
-  const int64_t n = int64_t{width} * height;  // only the product counts
-  if (!src || !dst || n <= 0) return;
+  // One run of width * height words; a non-positive size converts nothing,
+  // even when the product of two negative ones is positive.
+  if (!src || !dst || width < 1 || height < 1) return;
+  const int64_t n = int64_t{width} * height;
   const uint32_t impl = ActiveImplementations();
   RgbToRgb32RunFn kernels[3] = {nullptr, nullptr, green6 ? WordToRgb32Run_c<6> : WordToRgb32Run_c<5>};
   if (impl & kImplAvx2) kernels[0] = green6 ? Rgb565ToRgb32Run_avx2() : Rgb555ToRgb32Run_avx2();

@@ -76,6 +76,12 @@ bool CDFSFilter::Initial(DFS::FilterType type, const std::vector<tagBITMAP*>* ma
 
   _ReleaseCurMaskBitmap();
   _ReleaseSrcMaskBitmap();
+  // The warps' tables go with the old selection too (a warp builds them again
+  // on its first frame).
+  m_fishEye = CFishEyeObject();
+  m_pinch = CPinchObject();
+  m_drag = CDragObject();
+  m_pWarp = nullptr;
   m_maskCount = 0;
   m_pfnMaskPrepare = lumoconv2::NoOpMaskPrepare;
   m_complete = false;  // until this call succeeds, DoFilter leaves frames alone
@@ -150,10 +156,9 @@ bool CDFSFilter::DoFilter(void* frame, int width, int height) {
   if (width != m_curWidth || height != m_curHeight || (m_maskCount > 0 && !m_curMask)) {
     if (!_CreateNewCurMaskBuffer(width, height)) return false;
   }
-  if (m_pWarp) {
-    m_pWarp->DoFilter(frame, width, height, m_curMask);
-    return true;
-  }
+  // A warp that could not run (non-positive size, no memory for its tables)
+  // is reported, not passed off as done.
+  if (m_pWarp) return m_pWarp->Apply(frame, width, height);
   m_pfnFilter(static_cast<unsigned char*>(frame), width, height, m_curMask);
   return true;
 }
@@ -161,14 +166,15 @@ bool CDFSFilter::DoFilter(void* frame, int width, int height) {
 bool CDFSFilter::_CreateNewCurMaskBuffer(int width, int height) {
   _ReleaseCurMaskBitmap();
   if (!m_pScale) return false;
-  const bool prepared = lumoconv2::PrepareFitRgb32(*m_pScale, m_srcWidth, m_srcHeight, width, height);
   if (m_maskCount == 0) {
+    // Nothing to fit: the scaler keeps no buffer for this size.
+    m_pScale->UnInit();
     m_curWidth = width;
     m_curHeight = height;
     return true;
   }
   // Frames below 4 x 4 leave the scaler nothing to produce.
-  if (!prepared) return false;
+  if (!lumoconv2::PrepareFitRgb32(*m_pScale, m_srcWidth, m_srcHeight, width, height)) return false;
   const std::size_t slot = SlotBytes(width, height);
   std::size_t curBytes = 0;
   if (slot == 0 || !lumoconv2::CheckedMul(slot, kFittedSlots, &curBytes)) return false;

@@ -9,6 +9,7 @@
 #include "lumoconv2/new_scale.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "common/aligned_alloc.h"
 #include "scale/new_scale_passes.h"
@@ -18,7 +19,7 @@ namespace {
 // Positions and weights of one axis: p = i * ratio, n = trunc(p),
 // f = (p - n) * 64, weights trunc(64 - f) and trunc(f), all in single precision.
 void BuildAxis(unsigned count, float ratio, uint16_t* weights, uint32_t* indexes) {
-  for (unsigned i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     const float p = static_cast<float>(i) * ratio;
     // Truncation toward zero; through 64 bits so that no position is out of range.
     const uint32_t n = static_cast<uint32_t>(static_cast<int64_t>(p));
@@ -53,24 +54,33 @@ bool CNewScale::Init(unsigned srcW, unsigned srcH, unsigned dstW, unsigned dstH,
   m_dstHeight = dstH & ~3u;
   m_bytesPerPixel = static_cast<int>(bytesPerPixel & 7);
   if (m_bytesPerPixel != 1 && m_bytesPerPixel != 3 && m_bytesPerPixel != 4) return false;
-  // A zero destination would divide by zero; a source with no whole 4 x 4 block
-  // leaves the passes nothing defined to read.
-  if (dstW == 0 || dstH == 0 || m_srcWidth == 0 || m_srcHeight == 0) return false;
+  // Sizes whose rounded form holds no pixel are refused before anything is
+  // allocated: a source without a whole 4 x 4 block leaves the passes nothing
+  // defined to read, a destination below 4 (or 0, which would divide by zero)
+  // would produce nothing.
+  if (m_dstWidth == 0 || m_dstHeight == 0 || m_srcWidth == 0 || m_srcHeight == 0) return false;
 
   m_initDstHeight = dstH;
   m_yRatio = static_cast<float>(srcH) / static_cast<float>(dstH);
   m_xRatio = static_cast<float>(srcW) / static_cast<float>(dstW);
 
+  // Every region and the result must be addressable: byte counts that wrap
+  // refuse the geometry.
   const std::size_t B = static_cast<std::size_t>(m_bytesPerPixel);
-  std::size_t copyBytes, tempBytes, total;
-  if (!lumoconv2::CheckedMul(std::size_t{srcH} + 3, B * srcW, &copyBytes) ||
-      !lumoconv2::CheckedMul(std::size_t{srcW} + 3, B * dstH, &tempBytes) ||
+  std::size_t srcRow, tempRow, resultRow, resultBytes, copyBytes, tempBytes, vertTable, horzTable;
+  if (!lumoconv2::CheckedMul(B, srcW, &srcRow) || !lumoconv2::CheckedMul(B, dstH, &tempRow) ||
+      !lumoconv2::CheckedMul(B, m_dstWidth, &resultRow) ||
+      !lumoconv2::CheckedMul(resultRow, m_dstHeight, &resultBytes) ||
+      !lumoconv2::CheckedMul(std::size_t{srcH} + 3, srcRow, &copyBytes) ||
+      !lumoconv2::CheckedMul(std::size_t{srcW} + 3, tempRow, &tempBytes) ||
+      !lumoconv2::CheckedMul(dstH, 12, &vertTable) || !lumoconv2::CheckedMul(dstW, 12, &horzTable) ||
       !RoundUpRegion(copyBytes, &copyBytes) || !RoundUpRegion(tempBytes, &tempBytes))
     return false;
-  total = copyBytes + tempBytes;
-  const std::size_t tableBytes = std::size_t{dstH} * 12 + std::size_t{dstW} * 12;
-  if (total < copyBytes || total + tableBytes < total) return false;
-  total += tableBytes;
+  std::size_t total = copyBytes;
+  for (const std::size_t part : {tempBytes, vertTable, horzTable}) {
+    if (total > static_cast<std::size_t>(-1) - part) return false;
+    total += part;
+  }
   m_pBuffer = static_cast<unsigned char*>(lumoconv2::AlignedAlloc(kRegionAlign, total));
   if (!m_pBuffer) return false;
   m_pTemp = m_pBuffer + copyBytes;

@@ -65,7 +65,7 @@ inline void LineTaps(const uint8_t* base, std::size_t line, std::size_t offset, 
     return base + k * line + offset;
   };
   for (unsigned k = 0; k < count; ++k) {
-    const unsigned e = e0 + k;
+    const std::size_t e = std::size_t{e0} + k;
     p[k] = at(indexes[e]);
     q[k] = at(indexes[e] + 1ull);
     a[k] = weights[e * 4];

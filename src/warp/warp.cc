@@ -324,23 +324,28 @@ void CBaseObject::RunSchedule(uint32_t* frame) {
 }
 
 void CBaseObject::DoFilter(void* frame, int width, int height, unsigned char** /*masks*/) {
-  // Below 2 x 2 every warp is the identity; indexes must also fit 32 bits.
-  if (!frame || width < 2 || height < 2) return;
+  Apply(frame, width, height);
+}
+
+bool CBaseObject::Apply(void* frame, int width, int height) {
+  if (!frame || width <= 0 || height <= 0) return false;
+  if (width < 2 || height < 2) return true;  // every warp is the identity there
+  // Indexes must fit 32 bits.
   std::size_t count = 0, bytes = 0;
   if (!lumoconv2::CheckedMul(static_cast<std::size_t>(width), static_cast<std::size_t>(height), &count) ||
       count > 0xffffffffu || !lumoconv2::CheckedMul(count, 4, &bytes))
-    return;
+    return false;
   if (width != m_width || height != m_height || !m_pMapping || !m_pFrameCopy) {
     Release();
     m_pMapping = static_cast<uint32_t*>(lumoconv2::AlignedAlloc(64, bytes));
-    if (!m_pMapping) return;  // the next call tries again
+    if (!m_pMapping) return false;  // the next call tries again
     m_width = width;
     m_height = height;
-    SetMapping(width, height);
-    if (!BuildSchedule()) {
+    if (!SetMapping(width, height) || !BuildSchedule()) {
       Release();
-      return;
+      return false;
     }
   }
   RunSchedule(static_cast<uint32_t*>(frame));
+  return true;
 }

@@ -2,6 +2,7 @@
 // formats, 24-bit rows without padding, flip, and implementations vs model.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -81,14 +82,15 @@ TEST(RgbToRgb32, WordFormatsConvertOneRunOfWidthTimesHeight) {
   Rng rng(TestSeed());
   for (bool green6 : {false, true}) {
     const WordFn fn = green6 ? RGB565ToRGB32 : RGB555ToRGB32;
-    for (auto [w, h] : {std::pair{3, 5}, {5, 3}, {15, 1}, {1, 15}, {33, 7}, {-3, -5}}) {
+    for (auto [w, h] : {std::pair{3, 5}, {5, 3}, {15, 1}, {1, 15}, {33, 7}}) {
       const std::vector<uint8_t> words = RandomBytes(rng, 2u * static_cast<unsigned>(w * h));
       const std::vector<uint8_t> out = RunWords(fn, words, w, h, static_cast<std::size_t>(w * w) % 4);
       EXPECT_TRUE(SameBytes(ModelWords(green6, words.data(), words.size() / 2), out, 0, 4))
           << (green6 ? "565 " : "555 ") << w << "x" << h;
     }
-    // Nothing converted for a non-positive product.
-    for (auto [w, h] : {std::pair{0, 5}, {5, 0}, {-3, 4}}) {
+    // Nothing converted for a non-positive width or height, even where their
+    // product is positive.
+    for (auto [w, h] : {std::pair{0, 5}, {5, 0}, {-3, 4}, {-1, -1}, {-3, -5}, {INT32_MIN, INT32_MIN}}) {
       GuardedBuffer dst(0);
       uint16_t dummy = 0x7FFF;
       fn(&dummy, dst.data(), w, h);

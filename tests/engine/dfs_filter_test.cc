@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <numeric>
 #include <thread>
 #include <type_traits>
 #include <vector>
 
+#include "common/aligned_alloc.h"
 #include "common/cpu.h"
 #include "common/fit_rgb32.h"
 #include "engine/curve_multiply.h"
@@ -346,6 +348,63 @@ TEST(Engine, WarpTypesMap64x64) {
             << "type " << w.type << " (" << c.out.x << ", " << c.out.y << ") pass " << pass;
       }
     }
+  }
+}
+
+constexpr DFS::FilterType kWarpTypes[] = {DFS::FT_FishEye, DFS::FT_Pinch, DFS::FT_Drag};
+
+TEST(Engine, WarpTypesReportFramesTheyCannotWarp) {
+  Rng rng(TestSeed() ^ 0x17);
+  for (const DFS::FilterType type : kWarpTypes) {
+    CDFSFilter f(kAllFlags);
+    ASSERT_TRUE(f.Initial(type, &kNoMasks, 640, 480));
+    EXPECT_FALSE(f.DoFilter(nullptr, 64, 64));
+    // Non-positive sizes: nothing warped, nothing touched.
+    const std::vector<uint8_t> guard = Frame(rng, 4, 4);
+    for (auto [w, h] : {std::pair{0, 4}, {4, 0}, {-3, 5}, {5, -3}, {INT_MIN, -1}}) {
+      std::vector<uint8_t> frame = guard;
+      EXPECT_FALSE(f.DoFilter(frame.data(), w, h)) << "type " << type << " " << w << "x" << h;
+      EXPECT_EQ(frame, guard);
+    }
+    // One pixel wide or high: the frame is its own warp.
+    std::vector<uint8_t> line = guard;
+    EXPECT_TRUE(f.DoFilter(line.data(), 1, 4));
+    EXPECT_EQ(line, guard);
+    // Tables that cannot be allocated (the map, then the staging rows).
+    std::vector<uint32_t> input(64 * 64);
+    std::iota(input.begin(), input.end(), 0u);
+    for (int nth : {0, 1}) {
+      std::vector<uint32_t> frame = input;
+      FailAlignedAllocForTesting(nth);
+      EXPECT_FALSE(f.DoFilter(frame.data(), 64, 64)) << "type " << type << ", allocation " << nth << " failed";
+      FailAlignedAllocForTesting(-1);
+      EXPECT_EQ(frame, input);
+    }
+    std::vector<uint32_t> frame = input;
+    EXPECT_TRUE(f.DoFilter(frame.data(), 64, 64));
+    EXPECT_NE(frame, input);
+  }
+}
+
+TEST(Engine, AnotherSelectionReleasesTheWarpTables) {
+  Rng rng(TestSeed() ^ 0x18);
+  MaskSet masks(1, 64, 64, rng);
+  std::vector<uint32_t> input(320 * 240);
+  std::iota(input.begin(), input.end(), 0u);
+  for (int k = 0; k < 3; ++k) {
+    CDFSFilter f(kAllFlags);
+    ASSERT_TRUE(f.Initial(kWarpTypes[k], &kNoMasks, 640, 480));
+    std::vector<uint32_t> first = input;
+    ASSERT_TRUE(f.DoFilter(first.data(), 320, 240));
+    EXPECT_TRUE(WarpBuffers::Held(Insp::Warp(f, k)));
+    ASSERT_TRUE(f.Initial(DFS::FT_CurveMultiply, masks.get(), 64, 64));
+    for (int j = 0; j < 3; ++j) EXPECT_FALSE(WarpBuffers::Held(Insp::Warp(f, j))) << "warp " << j;
+    // Selected again, the warp builds its tables anew.
+    ASSERT_TRUE(f.Initial(kWarpTypes[k], &kNoMasks, 640, 480));
+    std::vector<uint32_t> again = input;
+    ASSERT_TRUE(f.DoFilter(again.data(), 320, 240));
+    EXPECT_NE(again, input);
+    EXPECT_EQ(again, first) << "type " << kWarpTypes[k];
   }
 }
 

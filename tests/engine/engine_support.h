@@ -20,6 +20,19 @@ class CDFSFilterInspector {
   static CpuFeatureFlags Flags(const CDFSFilter& f) { return f.m_cpuFlags; }
   static int CurWidth(const CDFSFilter& f) { return f.m_curWidth; }
   static int CurHeight(const CDFSFilter& f) { return f.m_curHeight; }
+  // The three warp members: 0 fish-eye, 1 pinch, 2 drag.
+  static const CBaseObject& Warp(const CDFSFilter& f, int k) {
+    return k == 0 ? static_cast<const CBaseObject&>(f.m_fishEye)
+                  : k == 1 ? static_cast<const CBaseObject&>(f.m_pinch) : f.m_drag;
+  }
+};
+
+// Whether a warp holds its table or staging rows (protected members, reached
+// through pointers to members formed in a derived class).
+struct WarpBuffers : CBaseObject {
+  static bool Held(const CBaseObject& w) {
+    return w.*(&WarpBuffers::m_pMapping) != nullptr || w.*(&WarpBuffers::m_pFrameCopy) != nullptr;
+  }
 };
 
 namespace lumoconv2::test {

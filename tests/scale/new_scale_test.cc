@@ -135,7 +135,7 @@ TEST(NewScale, MatchesModelOnRandomGeometries) {
     const unsigned bpps[3] = {1, 3, 4};
     const unsigned B = bpps[trial % 3];
     const unsigned W = rng.Uniform(4, 70), H = rng.Uniform(4, 40);
-    const unsigned DW = rng.Uniform(1, 90), DH = rng.Uniform(1, 50);
+    const unsigned DW = rng.Uniform(4, 90), DH = rng.Uniform(4, 50);
     const unsigned R = (W & ~3u) * B;
     // Strides below, at and above the working row length.
     const unsigned strides[3] = {R - 1, R, R + 1 + static_cast<unsigned>(rng.Uniform(0, 9))};
@@ -219,18 +219,23 @@ TEST(NewScale, DegenerateSizesAreRefused) {
   struct Case {
     unsigned w, h, dw, dh;
   };
-  // A zero destination would divide by zero; a source under 4 leaves no whole
-  // column or row to read.
-  for (const Case c : {Case{16, 16, 0, 8}, {16, 16, 8, 0}, {3, 16, 8, 8}, {16, 3, 8, 8}, {0, 0, 8, 8}}) {
+  // A zero destination would divide by zero; any size under 4 rounds to no
+  // pixel, however large the other sizes (the tables of a 2^30-wide row would
+  // take 12 GB); byte counts past the address space wrap.
+  const unsigned huge = 1u << 30, most = 0xFFFFFFFCu;
+  for (const Case c : {Case{16, 16, 0, 8}, {16, 16, 8, 0}, {3, 16, 8, 8}, {16, 3, 8, 8}, {0, 0, 8, 8},
+                       {16, 16, 3, 8}, {16, 16, 8, 3}, {64, 64, huge, 1}, {64, 64, 1, huge}, {64, 64, 1u << 20, 2},
+                       {most, most, 8, 8}, {8, 8, most, most}}) {
     CNewScale s;
     EXPECT_FALSE(s.Init(c.w, c.h, c.dw, c.dh, 4)) << c.w << "x" << c.h << " -> " << c.dw << "x" << c.dh;
     std::vector<uint8_t> src(64 * 4, 1), dst(64 * 4, 0x33);
     EXPECT_FALSE(s.Scale(src.data(), 0, dst.data()));
+    EXPECT_FALSE(s.ScaleIV(dst.data()));
     EXPECT_EQ(dst, std::vector<uint8_t>(dst.size(), 0x33));
   }
-  // A destination under 4 is accepted and produces nothing.
+  // The smallest geometry that holds a pixel works.
   CNewScale s;
-  EXPECT_TRUE(s.Init(16, 16, 3, 8, 1));
+  EXPECT_TRUE(s.Init(4, 4, 4, 4, 1));
 }
 
 TEST(NewScale, ReInitReplacesThePreparationAndPassesRescaleTheLoadedSource) {

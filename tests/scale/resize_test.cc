@@ -265,10 +265,30 @@ TEST(CovResize, RefusedFormatBlocksConvertUntilAGoodInit) {
   EXPECT_EQ(c.Convert(src.data(), out.data()), 1);
   EXPECT_EQ(c.Convert(nullptr, out.data()), 0);
   EXPECT_EQ(c.Init(nullptr, &d, 0), 0);
-  // A negative packed size is accepted but leaves nothing to convert.
-  const _VIFHead negative = Head(1, -16, 16);
-  EXPECT_EQ(c.Init(&negative, &d, 0), 1);
-  EXPECT_EQ(c.Convert(src.data(), out.data()), 0);
+}
+
+TEST(CovResize, SizesWithNothingToResizeAreRefused) {
+  Rng rng(TestSeed() ^ 0x3);
+  const std::vector<uint8_t> src = RandomBytes(rng, 16 * 16 * 4);
+  struct Case {
+    uint32_t format;
+    int sw, sh, dw, dh;
+  };
+  // Non-positive sizes, packed sizes that round to no pixel (the scaler would
+  // otherwise build tables for a 2^30-wide row), packed rows longer than 4 GB.
+  for (const Case k : {Case{1, -16, 16, 8, 8}, {0, 16, 16, 0, 8}, {9, 16, -2, 8, 8}, {15, 16, 16, 8, 0},
+                       {1, 16, 16, 1 << 30, 1}, {0, 16, 16, 3, 8}, {1, 2, 16, 8, 8}, {1, 1 << 30, 4, 8, 8},
+                       {0, 0x7FFFFFFF, 4, 8, 8}}) {
+    CCovRGBYV12Resize c;
+    const _VIFHead s = Head(k.format, k.sw, k.sh), d = Head(k.format, k.dw, k.dh);
+    std::vector<uint8_t> out(8 * 8 * 4, 0x77);
+    for (int again = 0; again < 2; ++again) {  // the second call keeps the refused geometry
+      EXPECT_EQ(c.Init(&s, &d, 0), 0) << "format " << k.format << " " << k.sw << "x" << k.sh << " -> " << k.dw
+                                      << "x" << k.dh;
+      EXPECT_EQ(c.Convert(src.data(), out.data()), 0);
+    }
+    EXPECT_EQ(out, std::vector<uint8_t>(out.size(), 0x77));
+  }
 }
 
 }  // namespace
