@@ -1,0 +1,122 @@
+#include "effect_session.h"
+
+namespace lumoconv2::bindings {
+
+namespace {
+
+struct VariantName {
+  const char* name;
+  CpuFeatureFlags flags;
+};
+const VariantName kVariants[] = {{"plain", 0},
+                                 {"mmx", CPU_MMX},
+                                 {"sse", CPU_MMX | CPU_MMXEXT | CPU_SSE},
+                                 {"sse2", CPU_MMX | CPU_MMXEXT | CPU_SSE | CPU_SSE2}};
+
+}  // namespace
+
+const char* VariantNames() { return "auto|plain|mmx|sse|sse2"; }
+
+bool ParseVariant(const std::string& name, CpuFeatureFlags* flags, std::string* error) {
+  if (name == "auto") {
+    *flags = DetectCpuFeatures();
+    return true;
+  }
+  for (const VariantName& v : kVariants) {
+    if (name == v.name) {
+      *flags = v.flags;
+      return true;
+    }
+  }
+  *error = "unknown variant '" + name + "' (" + VariantNames() + ")";
+  return false;
+}
+
+bool LoadPngList(const std::string& commaSeparated, std::vector<lumoconv::Image>* images,
+                 std::string* error) {
+  images->clear();
+  std::size_t start = 0;
+  while (start < commaSeparated.size()) {
+    std::size_t end = commaSeparated.find(',', start);
+    if (end == std::string::npos) end = commaSeparated.size();
+    const std::string path = commaSeparated.substr(start, end - start);
+    start = end + 1;
+    if (path.empty()) continue;
+    lumoconv::Image image;
+    if (!lumoconv::ReadPng(path, &image, error)) return false;
+    images->push_back(std::move(image));
+  }
+  return true;
+}
+
+bool EffectSession::Configure(const std::string& look, CpuFeatureFlags flags,
+                              std::vector<lumoconv::Image> masks, std::string* error) {
+  engine_.reset();
+  effect_ = nullptr;
+  const lumoconv::Effect* effect = lumoconv::FindEffect(look);
+  if (!effect || !lumoconv::IsTypeAvailable(effect->type)) {
+    *error = "unknown look '" + look + "'";
+    return false;
+  }
+  const int needed = lumoconv::MaskCountOf(effect->type);
+  if (!masks.empty() && static_cast<int>(masks.size()) != needed) {
+    *error = look + " takes " + std::to_string(needed) + " masks, got " + std::to_string(masks.size());
+    return false;
+  }
+  for (const lumoconv::Image& m : masks) {
+    if (m.width < 64 || m.height < 64) {
+      *error = "masks must be at least 64x64, got " + std::to_string(m.width) + "x" + std::to_string(m.height);
+      return false;
+    }
+    if (m.width != masks[0].width || m.height != masks[0].height) {
+      *error = "all masks must have the same size";
+      return false;
+    }
+  }
+  effect_ = effect;
+  flags_ = flags;
+  userMasks_ = std::move(masks);
+  generatedWidth_ = generatedHeight_ = 0;
+  if (needed == 0 || !userMasks_.empty()) return Start(userMasks_, error);
+  return true;
+}
+
+bool EffectSession::Start(const std::vector<lumoconv::Image>& masks, std::string* error) {
+  std::vector<tagBITMAP> records;
+  for (const lumoconv::Image& m : masks)
+    records.push_back(tagBITMAP{0, m.width, m.height, m.width * 4, 1, 32, const_cast<uint8_t*>(m.bgra.data())});
+  std::vector<tagBITMAP*> pointers;
+  for (tagBITMAP& r : records) pointers.push_back(&r);
+  const int mw = masks.empty() ? 64 : masks[0].width, mh = masks.empty() ? 64 : masks[0].height;
+  engine_ = std::make_unique<CDFSFilter>(flags_);
+  if (!engine_->Initial(effect_->type, &pointers, mw, mh)) {
+    engine_.reset();
+    *error = masks.empty() ? "the engine refused the look" : "the engine refused the masks";
+    return false;
+  }
+  return true;
+}
+
+bool EffectSession::Apply(uint8_t* bgra, int width, int height, std::string* error) {
+  if (!effect_) {
+    *error = "no look selected";
+    return false;
+  }
+  const bool generated = userMasks_.empty() && lumoconv::MaskCountOf(effect_->type) > 0;
+  if (generated && (width != generatedWidth_ || height != generatedHeight_)) {
+    if (width < 4 || height < 4) {
+      *error = "frames below 4x4 are too small for masks";
+      return false;
+    }
+    if (!Start(effect_->defaultMasks(width, height), error)) return false;
+    generatedWidth_ = width;
+    generatedHeight_ = height;
+  }
+  if (!engine_ || !engine_->DoFilter(bgra, width, height)) {
+    *error = "the masks cannot be fitted to " + std::to_string(width) + "x" + std::to_string(height);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace lumoconv2::bindings
