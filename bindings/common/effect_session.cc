@@ -1,5 +1,7 @@
 #include "effect_session.h"
 
+#include "mask_textures.h"
+
 namespace lumoconv2::bindings {
 
 namespace {
@@ -108,7 +110,7 @@ bool EffectSession::Apply(uint8_t* bgra, int width, int height, std::string* err
       *error = "frames below 4x4 are too small for masks";
       return false;
     }
-    if (!Start(effect_->defaultMasks(width, height), error)) return false;
+    if (!Start(lumoconv::DefaultMasks(effect_->type, width, height), error)) return false;
     generatedWidth_ = width;
     generatedHeight_ = height;
   }

@@ -34,8 +34,11 @@ const Effect* FindEffect(const std::string& name) {
 
 int MaskSide(int imageSide) { return std::max(64, imageSide); }
 
-bool ApplyEffect(const Effect& effect, const std::vector<Image>& masks, CpuFeatureFlags flags, Image* image,
-                 std::string* error) {
+EffectRunner::EffectRunner() = default;
+EffectRunner::~EffectRunner() = default;
+
+bool EffectRunner::Start(const Effect& effect, const std::vector<Image>& masks, CpuFeatureFlags flags,
+                         std::string* error) {
   std::vector<tagBITMAP> records;
   records.reserve(masks.size());
   for (const Image& m : masks) {
@@ -43,22 +46,36 @@ bool ApplyEffect(const Effect& effect, const std::vector<Image>& masks, CpuFeatu
       *error = "all masks must have the same size";
       return false;
     }
-    records.push_back(tagBITMAP{0, m.width, m.height, m.width * 4, 1, 32,
-                                const_cast<uint8_t*>(m.bgra.data())});
+    records.push_back(tagBITMAP{0, m.width, m.height, m.width * 4, 1, 32, const_cast<uint8_t*>(m.bgra.data())});
   }
   std::vector<tagBITMAP*> pointers;
   for (tagBITMAP& r : records) pointers.push_back(&r);
   const int mw = masks.empty() ? 64 : masks[0].width, mh = masks.empty() ? 64 : masks[0].height;
-  CDFSFilter engine(flags);
-  if (!engine.Initial(effect.type, &pointers, mw, mh)) {
+  engine_ = std::make_unique<CDFSFilter>(flags);
+  if (!engine_->Initial(effect.type, &pointers, mw, mh)) {  // copies the masks
+    engine_.reset();
     *error = masks.empty() ? "the engine refused the effect" : "the engine refused the masks";
     return false;
   }
-  if (!engine.DoFilter(image->bgra.data(), image->width, image->height)) {
+  return true;
+}
+
+bool EffectRunner::Apply(Image* image, std::string* error) {
+  if (!engine_ || !engine_->DoFilter(image->bgra.data(), image->width, image->height)) {
     *error = "the engine could not fit the masks to the image";
     return false;
   }
   return true;
+}
+
+bool ApplyEffect(const Effect& effect, const std::vector<Image>& masks, CpuFeatureFlags flags, Image* image,
+                 std::string* error) {
+  EffectRunner runner;
+  return runner.Start(effect, masks, flags, error) && runner.Apply(image, error);
+}
+
+void RestoreAlpha(const Image& from, Image* to) {
+  for (std::size_t i = 3; i < to->bgra.size() && i < from.bgra.size(); i += 4) to->bgra[i] = from.bgra[i];
 }
 
 }  // namespace lumoconv

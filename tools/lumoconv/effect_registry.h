@@ -3,29 +3,29 @@
 // in its own file and registers itself:
 //
 //   LUMOCONV_EFFECT(curve_multiply, "curve-multiply", DFS::FT_CurveMultiply,
-//                   "tone curves times a paper-grain mask", PaperGrainMasks);
+//                   "tone curves times a paper-grain mask");
 //
-// The masks function returns exactly as many images as the type takes (none
-// for the warps: pass nullptr). Every registered effect whose type the engine
-// offers shows up in `lumoconv effect --list` and on the demo contact sheet.
+// Default masks come from DefaultMasks (mask_textures.h). Every registered
+// effect whose type the engine offers shows up in `lumoconv effect --list`
+// and on the demo contact sheet.
 #ifndef LUMOCONV_EFFECT_REGISTRY_H
 #define LUMOCONV_EFFECT_REGISTRY_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "image.h"
 #include "lumoconv2/types.h"
 
-namespace lumoconv {
+class CDFSFilter;
 
-using DefaultMasksFn = std::vector<Image> (*)(int width, int height);
+namespace lumoconv {
 
 struct Effect {
   const char* name;
   DFS::FilterType type;
   const char* summary;
-  DefaultMasksFn defaultMasks;  // null: the type takes no masks
 };
 
 std::vector<Effect>& Effects();
@@ -40,14 +40,35 @@ struct EffectRegistrar {
   explicit EffectRegistrar(const Effect& e) { Effects().push_back(e); }
 };
 
-#define LUMOCONV_EFFECT(id, name, type, summary, masksFn) \
-  static ::lumoconv::EffectRegistrar lumoconv_effect_##id({name, type, summary, masksFn})
+#define LUMOCONV_EFFECT(id, name, type, summary) \
+  static ::lumoconv::EffectRegistrar lumoconv_effect_##id({name, type, summary})
 
-// Runs the engine on `image` in place with `masks` (all of one size, at least
-// 64 x 64; the engine fits them to the image) and the given variant flags.
-// On failure returns false with a message.
+// One effect of the engine, selected once and applied to any number of
+// frames (masks are fitted again only when the frame size changes).
+class EffectRunner {
+ public:
+  EffectRunner();
+  ~EffectRunner();
+  EffectRunner(const EffectRunner&) = delete;
+  EffectRunner& operator=(const EffectRunner&) = delete;
+  // Selects `effect` with `masks` (all of one size, at least 64 x 64; the
+  // engine fits them to each frame) and the given variant flags.
+  bool Start(const Effect& effect, const std::vector<Image>& masks, CpuFeatureFlags flags, std::string* error);
+  // Runs the effect on `image` in place, all four bytes as the kernel leaves them.
+  bool Apply(Image* image, std::string* error);
+
+ private:
+  std::unique_ptr<CDFSFilter> engine_;
+};
+
+// Start and Apply once. On failure returns false with a message.
 bool ApplyEffect(const Effect& effect, const std::vector<Image>& masks, CpuFeatureFlags flags, Image* image,
                  std::string* error);
+
+// Writes the alpha bytes of `from` (same size) back into `to`: the kernels
+// treat byte 3 as one more channel, which is not what a picture's
+// transparency means.
+void RestoreAlpha(const Image& from, Image* to);
 
 // Masks at the size of the image, but at least 64 x 64 (the engine's minimum).
 int MaskSide(int imageSide);

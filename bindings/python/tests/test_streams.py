@@ -78,7 +78,7 @@ class EffectTest(unittest.TestCase):
             write_png(src, frame)
             for look, variant, given in cases:
                 with self.subTest(look=look, variant=variant):
-                    args = ["effect", look, src, out]
+                    args = ["effect", look, src, out, "--keep-kernel-alpha"]  # the bytes the kernel left
                     if variant != "auto":
                         args += ["--variant", variant]
                     for i, m in enumerate(given or []):
