@@ -12,8 +12,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/isa_namespace.h"
+
 namespace lumoconv2 {
 
+LUMOCONV2_ISA_BEGIN
 inline void BlendOverlayPixel(uint8_t* f, const uint8_t* m) {
   const unsigned a = m[3];
   if (a == 0) return;
@@ -24,6 +27,7 @@ inline void BlendOverlayPixel(uint8_t* f, const uint8_t* m) {
   const unsigned inv = 256 - a;
   for (int c = 0; c < 4; ++c) f[c] = static_cast<uint8_t>(((f[c] * inv) >> 8) + m[c]);
 }
+LUMOCONV2_ISA_END
 
 using BlendOverlayRowFn = void (*)(uint8_t* frame, const uint8_t* overlay, int width);
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "common/isa_namespace.h"
+
 namespace lumoconv2 {
 
 // Threads the calling thread's operations may use: 1 unless a pool is in use.
@@ -15,6 +17,7 @@ int CurrentThreadCount();
 // order.
 void RunTasks(int count, void (*task)(void* context, int index), void* context);
 
+LUMOCONV2_ISA_BEGIN
 template <class Fn>
 void RunTasks(int count, Fn&& fn) {
   RunTasks(count, [](void* c, int i) { (*static_cast<Fn*>(c))(i); }, &fn);
@@ -49,6 +52,7 @@ inline int64_t BandGranule(int64_t width, int64_t unitRows) {
   const int64_t kMinBandPixels = 65536;
   return unit <= 0 ? 1 : (kMinBandPixels + unit - 1) / unit;
 }
+LUMOCONV2_ISA_END
 
 }  // namespace lumoconv2
 

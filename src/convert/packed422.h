@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/isa_namespace.h"
 #include "convert/yv12_to_rgb.h"
 
 namespace lumoconv2::yuv {
@@ -17,6 +18,7 @@ namespace lumoconv2::yuv {
 struct Yuy2Layout { static constexpr int kY0 = 0, kU = 1, kY1 = 2, kV = 3; };
 struct UyvyLayout { static constexpr int kU = 0, kY0 = 1, kV = 2, kY1 = 3; };
 
+LUMOCONV2_ISA_BEGIN
 // Pixel pairs [begin, end) of an upper and a lower packed row into two Y rows
 // and one U and one V row.
 template <class L>
@@ -47,6 +49,7 @@ inline void PlanarToPackedRange(uint8_t* dst, const uint8_t* y, const uint8_t* u
     p[L::kV] = v[j];
   }
 }
+LUMOCONV2_ISA_END
 
 // Row-pair kernel, packed -> planar, `count` pixels (even) of both rows.
 using PackedToPlanarKernel = void (*)(const uint8_t* upper, const uint8_t* lower, uint8_t* y0,

@@ -15,9 +15,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/isa_namespace.h"
 #include "convert/packed422.h"
 
 namespace lumoconv2::yuv::packed_simd {
+LUMOCONV2_ISA_BEGIN
 
 // kLumaHigh: luma in the odd bytes (UYVY), else in the even bytes (YUY2).
 template <class V, class L, bool kLumaHigh = (L::kY0 == 1)>
@@ -65,6 +67,7 @@ void ToPackedRow(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t
   PlanarToPackedRange<L>(dst, y, u, v, x / 2, count / 2);
 }
 
+LUMOCONV2_ISA_END
 }  // namespace lumoconv2::yuv::packed_simd
 
 // Defines the four packed 4:2:2 <-> YV12 row kernels name##_isa over traits V.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "common/isa_namespace.h"
 #include "convert/rgb_to_yv12.h"
 
 namespace lumoconv2 {
@@ -13,6 +14,7 @@ namespace lumoconv2 {
 // Vector kernels convert whole vector steps only and return how many they did.
 using RgbToRgb32RunFn = int64_t (*)(const uint8_t* src, uint8_t* dst, int64_t n);
 
+LUMOCONV2_ISA_BEGIN
 // 15/16-bit words (little-endian bytes): B, G, R widened by the shift alone, A = 0.
 template <int GreenBits>
 int64_t WordToRgb32Run_c(const uint8_t* src, uint8_t* dst, int64_t n) {
@@ -37,6 +39,7 @@ inline int64_t Rgb24ToRgb32Run_c(const uint8_t* src, uint8_t* dst, int64_t n) {
   }
   return n;
 }
+LUMOCONV2_ISA_END
 
 // Vector run kernels; null where the machine or build has none.
 RgbToRgb32RunFn Rgb555ToRgb32Run_sse2();

@@ -12,10 +12,13 @@
 
 #include <cstdint>
 
+#include "common/isa_namespace.h"
+
 namespace lumoconv2 {
 
 enum class RgbFormat : int { kRgb24, kRgb32, kAbgr, kArgb, kRgba, kRgb555, kRgb565 };
 
+LUMOCONV2_ISA_BEGIN
 struct Bgr {
   int b, g, r;
 };
@@ -90,6 +93,7 @@ int64_t RgbToYv12Row_c(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_
   }
   return blocks;
 }
+LUMOCONV2_ISA_END
 
 // Vector kernels of a format, or null where the machine or build has none.
 RgbToYv12RowFn RgbToYv12Row_sse2(RgbFormat format);

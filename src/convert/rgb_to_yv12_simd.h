@@ -25,9 +25,11 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "common/isa_namespace.h"
 #include "convert/rgb_to_yv12.h"
 
 namespace lumoconv2::rgb_simd {
+LUMOCONV2_ISA_BEGIN
 
 // Pixels of one row: vector k holds the k-th half of them.
 template <class V>
@@ -132,6 +134,7 @@ RgbToYv12RowFn RowFor(RgbFormat format) {
   return nullptr;
 }
 
+LUMOCONV2_ISA_END
 }  // namespace lumoconv2::rgb_simd
 
 #endif

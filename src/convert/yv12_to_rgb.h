@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/isa_namespace.h"
 #include "common/parallel.h"
 
 #include "convert/yuv_to_rgb_tables.h"
@@ -23,6 +24,7 @@ namespace lumoconv2::yuv {
 // ---------------------------------------------------------------------------
 // Per-pixel models.
 
+LUMOCONV2_ISA_BEGIN
 inline int ClampByte(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
 struct Rgb {
@@ -107,6 +109,7 @@ inline void CarryRowRange(uint8_t* dst, const uint8_t* y, const uint8_t* u, cons
     dst[2 * x + 1] = static_cast<uint8_t>(w >> 8);
   }
 }
+LUMOCONV2_ISA_END
 
 // ---------------------------------------------------------------------------
 // Row kernels: one whole row of `count` pixels (count even).
@@ -140,6 +143,7 @@ Yv12RowKernel ChooseYv12RowKernel(const Yv12RowKernels& k);
 // ---------------------------------------------------------------------------
 // Frame walk for YV12 -> packed, one row at a time.
 
+LUMOCONV2_ISA_BEGIN
 // Row r of the planes (chroma row r / 2) goes to packed row r, or to the row
 // stored (height - 1 - r)-th when flip is set. Rows are independent, so an odd
 // last row is simply converted alone.
@@ -157,6 +161,7 @@ inline void ForEachYv12Row(Yv12RowKernel kernel, uint8_t* packed, int32_t packed
     }
   });
 }
+LUMOCONV2_ISA_END
 
 }  // namespace lumoconv2::yuv
 

@@ -24,9 +24,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/isa_namespace.h"
 #include "convert/yv12_to_rgb.h"
 
 namespace lumoconv2::yuv::yv12_simd {
+LUMOCONV2_ISA_BEGIN
 
 // Y - 16 of the even and the odd pixels, U - 128, V - 128, one block per lane.
 template <class V>
@@ -190,6 +192,7 @@ void CarryRow(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v
   CarryRowRange<F>(dst, y, u, v, x, count, carry);
 }
 
+LUMOCONV2_ISA_END
 }  // namespace lumoconv2::yuv::yv12_simd
 
 // Defines row kernel name##_isa of the signature Yv12RowKernel as a call of body.

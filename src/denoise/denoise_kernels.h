@@ -9,9 +9,11 @@
 #include <cstdint>
 
 #include "common/cpu.h"
+#include "common/isa_namespace.h"
 
 namespace lumoconv2 {
 
+LUMOCONV2_ISA_BEGIN
 // Two-picture blend: average when within 14, else unchanged.
 inline uint8_t Blend2(int c, int r) {
   const int d = c > r ? c - r : r - c;
@@ -36,6 +38,7 @@ inline uint8_t Blend3Chroma(int c, int p, int n) {
   if (nc) return static_cast<uint8_t>((c + n + 1) >> 1);
   return static_cast<uint8_t>(c);
 }
+LUMOCONV2_ISA_END
 
 // Spatial rule: x / 12 for x in 0..3066 as a multiply and shift (exact there).
 constexpr int kDiv12Mul = 2731;
@@ -48,6 +51,7 @@ constexpr bool Div12Exact() {
 }
 static_assert(Div12Exact(), "reciprocal of 12 must be exact over the filter's range");
 
+LUMOCONV2_ISA_BEGIN
 // One pixel of the spatial filter: p points at the centre, rows `stride` apart.
 // D = sum |c - neighbour| < 80 -> (4c + sum neighbours + 6) / 12, else unchanged.
 inline void SpacePixel(uint8_t* p, int stride) {
@@ -62,6 +66,7 @@ inline void SpacePixel(uint8_t* p, int stride) {
   }
   if (d < 80) p[0] = static_cast<uint8_t>(Div12(4 * c + s + 6));
 }
+LUMOCONV2_ISA_END
 
 int CalcBlockSad_c(const uint8_t* cur, const uint8_t* ref, int curStride, int refStride);
 int TFOneBlock2_c(uint8_t* cur, const uint8_t* ref, int curStride, int refStride);

@@ -14,14 +14,17 @@
 #include <cstdint>
 
 #include "common/impl_table.h"
+#include "common/isa_namespace.h"
 
 namespace lumoconv2 {
 
+LUMOCONV2_ISA_BEGIN
 inline uint32_t BoxBlurReciprocal(int n) { return 0xFFFFFFFFu / static_cast<uint32_t>(n * n); }
 // High half of the 64-bit product: the blurred byte of a window sum.
 inline uint8_t BoxMean(uint32_t sum, uint32_t reciprocal) {
   return static_cast<uint8_t>((static_cast<uint64_t>(sum) * reciprocal) >> 32);
 }
+LUMOCONV2_ISA_END
 
 // True when the blur changes anything: n odd in 1..127, width and height >= n.
 bool BoxBlurHasInterior(int width, int height, int n);

@@ -7,15 +7,21 @@
 
 #include <cstdint>
 
+#include "common/isa_namespace.h"
+
 namespace lumoconv2 {
 
 struct ChannelWords {
   uint16_t blueGreen[65536];
   uint32_t red[256];
-
-  // Blue, green and red mapped; the alpha byte of the result is 0.
-  uint32_t MapColour(uint32_t pixel) const { return blueGreen[pixel & 0xffff] | red[(pixel >> 16) & 255]; }
 };
+
+LUMOCONV2_ISA_BEGIN
+// Blue, green and red of `pixel` mapped; the alpha byte of the result is 0.
+inline uint32_t MapColour(const ChannelWords& words, uint32_t pixel) {
+  return words.blueGreen[pixel & 0xffff] | words.red[(pixel >> 16) & 255];
+}
+LUMOCONV2_ISA_END
 
 // Allocates and fills the words for the maps (never freed: callers keep one
 // per map set for the process, in a function-local static).

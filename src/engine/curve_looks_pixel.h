@@ -10,12 +10,14 @@
 
 #include <cstdint>
 
+#include "common/isa_namespace.h"
 #include "engine/curve_ops.h"
 #include "engine/curve_tables.h"
 #include "engine/reciprocal_table.h"
 
 namespace lumoconv2 {
 
+LUMOCONV2_ISA_BEGIN
 inline const uint8_t* CurveFor(const ChannelCurves& c, int channel) {
   return channel == 0 ? c.blue : channel == 1 ? c.green : c.red;
 }
@@ -106,6 +108,7 @@ inline void BurnScreenPixel(uint8_t* p, const uint8_t* a, const uint8_t* b) {
   for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(Screen8(grey, b[k]));
   if (kSimdAlpha) p[3] = static_cast<uint8_t>(Screen8(grey, b[3]));
 }
+LUMOCONV2_ISA_END
 
 }  // namespace lumoconv2
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/isa_namespace.h"
 #include "engine/channel_words.h"
 #include "engine/curve_looks_pixel.h"
 
@@ -38,6 +39,7 @@ using BurnCurveTable = uint8_t[3][256][256];
 const BurnCurveTable& BurnScreenBurnCurve();
 
 namespace curve_simd {
+LUMOCONV2_ISA_BEGIN
 
 constexpr std::size_t kBlockPixels = 64;  // frame and mask blocks stay in L1
 
@@ -55,7 +57,7 @@ inline void MapWords(uint8_t* dst, const uint8_t* src, std::size_t count, const 
     uint32_t top = w & 0xff000000u;
     if constexpr (kAlpha == AlphaPass::kOpaque) top = 0xff000000u;
     if constexpr (kAlpha == AlphaPass::kMap) top = uint32_t{alphaMap[w >> 24]} << 24;
-    const uint32_t out = words.MapColour(w) | top;
+    const uint32_t out = MapColour(words, w) | top;
     std::memcpy(dst + i, &out, 4);
   }
 }
@@ -237,6 +239,7 @@ void BurnScreenRun(uint8_t* frame, std::size_t n, uint8_t* const* masks) {
       [&](std::size_t o) { BurnScreenPixel<true>(frame + o, m0 + o, m1 + o); });
 }
 
+LUMOCONV2_ISA_END
 }  // namespace curve_simd
 }  // namespace lumoconv2
 

@@ -28,10 +28,10 @@ void CurveOnlyRun_sse2(uint8_t* pixels, std::size_t count) {
     const __m128i px = _mm_loadu_si128(at);
     const uint64_t lo = Low64(px);
     const uint64_t hi = Low64(_mm_unpackhi_epi64(px, px));
-    const uint32_t p0 = w.MapColour(static_cast<uint32_t>(lo));
-    const uint32_t p1 = w.MapColour(static_cast<uint32_t>(lo >> 32));
-    const uint32_t p2 = w.MapColour(static_cast<uint32_t>(hi));
-    const uint32_t p3 = w.MapColour(static_cast<uint32_t>(hi >> 32));
+    const uint32_t p0 = MapColour(w, static_cast<uint32_t>(lo));
+    const uint32_t p1 = MapColour(w, static_cast<uint32_t>(lo >> 32));
+    const uint32_t p2 = MapColour(w, static_cast<uint32_t>(hi));
+    const uint32_t p3 = MapColour(w, static_cast<uint32_t>(hi >> 32));
     const __m128i rgb = _mm_set_epi32(static_cast<int>(p3), static_cast<int>(p2), static_cast<int>(p1),
                                       static_cast<int>(p0));
     _mm_storeu_si128(at, _mm_or_si128(rgb, _mm_and_si128(px, alphaMask)));

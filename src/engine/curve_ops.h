@@ -6,10 +6,12 @@
 
 #include <cstdint>
 
+#include "common/isa_namespace.h"
 #include "engine/pixel_ops.h"
 
 namespace lumoconv2 {
 
+LUMOCONV2_ISA_BEGIN
 // Overlay with a divisor of 128: multiply for v <= 128, screen above.
 inline int Overlay128(int v, int m) {
   return v <= 128 ? (v * m) >> 7 : 255 - (((255 - v) * (255 - m)) >> 7);
@@ -27,6 +29,7 @@ inline int Burn(int x, int m, const uint16_t* reciprocal) {
   const uint32_t t = (static_cast<uint32_t>(reciprocal[m]) * static_cast<uint32_t>(255 - x)) >> 8;
   return 255 - static_cast<int>(t > 255 ? 255 : t);
 }
+LUMOCONV2_ISA_END
 
 }  // namespace lumoconv2
 

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/isa_namespace.h"
 #include "engine/pixel_ops.h"
 #include "lumoconv2/types.h"
 
@@ -28,6 +29,7 @@ void MaskToHueSat(int width, int height, unsigned char** masks);
 // count as 4095 and 4096.
 uint32_t HsvToPixel(uint32_t hueSat, uint32_t value16);
 
+LUMOCONV2_ISA_BEGIN
 // Overlay of layer b on a (threshold a <= 128, shifts by 7); the screen that
 // follows it is Screen8.
 inline int HueOverlay(int a, int b) {
@@ -44,6 +46,7 @@ inline void HueColorPixel(uint8_t* p, uint32_t hueSat) {
   p[2] = static_cast<uint8_t>(q >> 16);
   if ((hueSat >> 16) != 0) p[3] = static_cast<uint8_t>(q >> 24);
 }
+LUMOCONV2_ISA_END
 
 // Variant kernels (FilterKernel): masks[0] HueSat, masks[1] overlay, masks[2] screen.
 // MMX and SSE2 give the plain colour bytes with byte 3 set to 255.

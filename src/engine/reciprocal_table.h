@@ -3,20 +3,23 @@
 #ifndef LUMOCONV2_ENGINE_RECIPROCAL_TABLE_H
 #define LUMOCONV2_ENGINE_RECIPROCAL_TABLE_H
 
-#include <array>
 #include <cstdint>
+
+#include "common/isa_namespace.h"
 
 namespace lumoconv2 {
 
 struct ReciprocalTableData {
-  std::array<uint16_t, 256> r{};
+  uint16_t r[256]{};
   constexpr ReciprocalTableData() {
     for (int k = 1; k < 256; ++k) r[k] = static_cast<uint16_t>(65535 / k);
   }
 };
 inline constexpr ReciprocalTableData kReciprocalTableData{};
 
-inline const uint16_t* ReciprocalTable() { return kReciprocalTableData.r.data(); }
+LUMOCONV2_ISA_BEGIN
+inline const uint16_t* ReciprocalTable() { return kReciprocalTableData.r; }
+LUMOCONV2_ISA_END
 
 }  // namespace lumoconv2
 

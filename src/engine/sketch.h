@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/isa_namespace.h"
 #include "lumoconv2/types.h"
 
 #include "engine/pixel_ops.h"
@@ -27,6 +28,7 @@ extern const uint8_t kColorSketchSecondGreen[256];
 extern const uint8_t kColorSketchSecondRed[256];
 extern const uint8_t kGraySketchCurve[256];
 
+LUMOCONV2_ISA_BEGIN
 // Colour dodge of c by the blurred negative b: 255 for b = 255, else
 // (T[255 - b] * c) >> 8 limited to 255 (about c * 255 / (255 - b)).
 inline int Dodge(int c, int b) {
@@ -61,6 +63,7 @@ inline void GraySketchPixel(uint8_t* p, int blurred, int a, int m) {
   const uint8_t out = static_cast<uint8_t>(v > 255 ? 255 : v);
   p[0] = p[1] = p[2] = out;
 }
+LUMOCONV2_ISA_END
 
 // Pair tables for the vector passes, indexed by blurred * 256 + c (65536 bytes
 // and 4 of padding, built once): curve[Dodge(c, blurred)] of the grey look and first

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "common/impl_table.h"
+#include "common/isa_namespace.h"
 #include "lumoconv2/types.h"
 
 namespace lumoconv2 {
@@ -18,6 +19,7 @@ extern const uint8_t kToneRampBlue[256];
 extern const uint8_t kToneRampGreen[256];
 extern const uint8_t kToneRampRed[256];
 
+LUMOCONV2_ISA_BEGIN
 // Five eighths of the mask-multiplied channel plus three eighths of the channel: 0..254.
 inline int ToneRampMix(int channel, int mask) { return (80 * ((mask * channel) >> 8) + 48 * channel) >> 7; }
 
@@ -33,6 +35,7 @@ inline void ToneRampPixel(uint8_t* p, const uint8_t* mask) {
   p[1] = kToneRampGreen[y];
   p[2] = kToneRampRed[y];
 }
+LUMOCONV2_ISA_END
 
 // Output words (B | G << 8 | R << 16) for every pair of mixes, indexed by
 // blueMix + 256 * redMix (65536 words, built once): the whole look is then one

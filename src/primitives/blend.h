@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "common/frame_size.h"
+#include "common/isa_namespace.h"
 
 namespace lumoconv2 {
 
@@ -23,6 +24,7 @@ enum class PrimitiveLevel { kPlain, kMmx, kSse2 };
 // truncated; B: unclamped sum, weight rounded). The plain variant ignores it.
 enum class ExclusionFamily { kA, kB };
 
+LUMOCONV2_ISA_BEGIN
 // Pixels a level processes out of `pixels`: all (plain) or whole groups.
 inline std::size_t GroupedPixels(PrimitiveLevel level, std::size_t pixels) {
   switch (level) {
@@ -34,6 +36,7 @@ inline std::size_t GroupedPixels(PrimitiveLevel level, std::size_t pixels) {
       return pixels;
   }
 }
+LUMOCONV2_ISA_END
 
 // 256 bytes: entry i = trunc(float(sqrt(double(float(i) / 255))) * 256) for
 // i < 255, entry 255 = 255. Filled once per process, never rewritten.

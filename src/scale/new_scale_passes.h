@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/cpu.h"
+#include "common/isa_namespace.h"
 
 namespace lumoconv2 {
 
@@ -28,6 +29,7 @@ struct ScalePassGeometry {
   uint8_t* resultCopy = nullptr;
 };
 
+LUMOCONV2_ISA_BEGIN
 // Padded row (column) that tap k reads: a tap past the last padded one (possible
 // when the unrounded size exceeds the rounded one by 3) reads the last one instead.
 inline uint32_t PaddedTap(uint64_t k, unsigned rounded) {
@@ -40,6 +42,7 @@ inline uint8_t BlendTaps(uint8_t p, uint8_t q, uint16_t a, uint16_t b) {
   const uint16_t v = static_cast<uint16_t>(static_cast<uint16_t>(p * a) + static_cast<uint16_t>(q * b)) >> 6;
   return static_cast<uint8_t>(v > 255 ? 255 : v);
 }
+LUMOCONV2_ISA_END
 
 // The kernel both passes are made of: `lines` output lines k (destination rows
 // in the vertical pass, destination columns in the horizontal one; a multiple of

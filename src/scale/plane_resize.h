@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "common/cpu.h"
+#include "common/isa_namespace.h"
 
 namespace lumoconv2 {
 
@@ -20,11 +21,13 @@ constexpr int kPlaneMaxHeight = 1500;
 // at 0. Indexes are kept within 0..sn - 1.
 void BuildPlaneAxis(int dn, int sn, int32_t* index, int32_t* fraction);
 
+LUMOCONV2_ISA_BEGIN
 // (1024 - f) * a + f * b, shifted right by 10 (never above 255).
 inline uint8_t PlaneBlend(uint8_t a, uint8_t b, int32_t f) {
   const int v = ((1024 - f) * a + f * b) >> 10;
   return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
+LUMOCONV2_ISA_END
 
 // 16 interpolated columns of the horizontal pass described for a shuffle:
 // their taps lie within the 32 bytes at `base` (vector = 1; 0 when they span
