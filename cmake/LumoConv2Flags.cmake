@@ -18,6 +18,13 @@ else()
   set(LUMOCONV2_X86 OFF)
 endif()
 
+# 32-bit x86: all floating point in SSE2 registers. x87 arithmetic keeps excess
+# precision, so single-precision steps would round differently from every other
+# platform. (MSVC does this by default for 32-bit x86.)
+if(LUMOCONV2_X86 AND CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  add_compile_options(-msse2 -mfpmath=sse)
+endif()
+
 set(LUMOCONV2_SANITIZER_FLAGS "")
 if(LUMOCONV2_SANITIZE)
   set(LUMOCONV2_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

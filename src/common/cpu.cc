@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#if LUMOCONV2_ARCH_X86
+#if LUMOCONV2_CPU_X86
 #if defined(_MSC_VER)
 #include <intrin.h>
 #else
@@ -13,12 +13,12 @@
 namespace lumoconv2 {
 
 bool HasCpuId() {
-#if LUMOCONV2_ARCH_X86 && (defined(__x86_64__) || defined(_M_X64))
+#if LUMOCONV2_CPU_X86 && (defined(__x86_64__) || defined(_M_X64))
   return true;
-#elif LUMOCONV2_ARCH_X86 && defined(__GNUC__)
+#elif LUMOCONV2_CPU_X86 && defined(__GNUC__)
   // 32-bit x86: CPUID exists when the ID bit (21) of EFLAGS can be toggled.
   return __get_cpuid_max(0, nullptr) != 0;
-#elif LUMOCONV2_ARCH_X86
+#elif LUMOCONV2_CPU_X86
   return true;
 #else
   return false;
@@ -27,7 +27,7 @@ bool HasCpuId() {
 
 CpuIdRegs CpuId(uint32_t leaf, uint32_t subleaf) {
   CpuIdRegs r{0, 0, 0, 0};
-#if LUMOCONV2_ARCH_X86
+#if LUMOCONV2_CPU_X86
   if (!HasCpuId()) return r;
 #if defined(_MSC_VER)
   int regs[4];

@@ -14,10 +14,18 @@
 
 namespace lumoconv2 {
 
+// LUMOCONV2_CPU_X86: the target processor is x86 (CPUID exists), whatever the
+// build options.
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
+#define LUMOCONV2_CPU_X86 1
+#else
+#define LUMOCONV2_CPU_X86 0
+#endif
+
+// LUMOCONV2_ARCH_X86: x86 vector implementations are compiled in.
 // LUMOCONV2_PORTABLE builds the portable paths only, as on a processor without
 // x86 SIMD (CI runs the whole suite that way to show they give the same bytes).
-#if (defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)) && \
-    !defined(LUMOCONV2_PORTABLE)
+#if LUMOCONV2_CPU_X86 && !defined(LUMOCONV2_PORTABLE)
 #define LUMOCONV2_ARCH_X86 1
 #else
 #define LUMOCONV2_ARCH_X86 0
@@ -32,7 +40,8 @@ struct CpuIdRegs {
   uint32_t eax, ebx, ecx, edx;
 };
 
-// True when the CPUID instruction exists (always on x86-64; never off x86).
+// True when the CPUID instruction exists (always on x86-64; never off x86),
+// in portable builds too.
 bool HasCpuId();
 // CPUID leaf/subleaf; all zero when CPUID is unavailable.
 CpuIdRegs CpuId(uint32_t leaf, uint32_t subleaf = 0);

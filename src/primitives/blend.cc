@@ -2,9 +2,9 @@
 // models of the byte ranges they run over.
 #include "primitives/blend.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <mutex>
 #include <new>
 
 #include "common/cpu.h"
@@ -81,28 +81,33 @@ constexpr std::size_t kPairTableMinPixels = 1024;
 
 }  // namespace
 
-// Entries below `published` are complete and never change, so lookups that hit
-// need no lock; only building a new table takes it.
+// Lock-free cache: a thread that misses claims the next slot, builds its table
+// and then marks the slot ready; lookups read only ready slots. Two threads
+// missing the same table at once may each build a copy, which costs a slot but
+// never a wrong byte; once the slots are used up the caller computes per pixel.
 const uint8_t* CachedPairTable(PairOp op, double param) {
   static PairTableEntry entries[kPairCacheSize];
-  static std::atomic<int> published{0};
-  static std::mutex buildLock;
+  static std::atomic<bool> ready[kPairCacheSize];
+  static std::atomic<int> claimed{0};
   uint64_t bits;
   std::memcpy(&bits, &param, sizeof bits);
-  int n = published.load(std::memory_order_acquire);
+  const int n = std::min(claimed.load(std::memory_order_acquire), kPairCacheSize);
   for (int i = 0; i < n; ++i)
-    if (entries[i].op == op && entries[i].paramBits == bits) return entries[i].table;
-  std::lock_guard<std::mutex> guard(buildLock);
-  n = published.load(std::memory_order_relaxed);
-  for (int i = 0; i < n; ++i)
-    if (entries[i].op == op && entries[i].paramBits == bits) return entries[i].table;
-  if (n == kPairCacheSize) return nullptr;
+    if (ready[i].load(std::memory_order_acquire) && entries[i].op == op && entries[i].paramBits == bits)
+      return entries[i].table;
+  const int slot = claimed.fetch_add(1, std::memory_order_acq_rel);
+  if (slot >= kPairCacheSize) {
+    claimed.store(kPairCacheSize, std::memory_order_relaxed);  // keep the counter from growing
+    return nullptr;
+  }
   uint8_t* table = new (std::nothrow) uint8_t[65536];
-  if (!table) return nullptr;
-  for (int x = 0; x < 256; ++x)
-    for (int m = 0; m < 256; ++m) table[x * 256 + m] = PairValue(op, param, x, m);
-  entries[n] = {op, bits, table};
-  published.store(n + 1, std::memory_order_release);
+  if (table) {
+    for (int x = 0; x < 256; ++x)
+      for (int m = 0; m < 256; ++m) table[x * 256 + m] = PairValue(op, param, x, m);
+  }
+  // A slot whose allocation failed stays not ready, and lookups skip it.
+  entries[slot] = {op, bits, table};
+  ready[slot].store(table != nullptr, std::memory_order_release);
   return table;
 }
 

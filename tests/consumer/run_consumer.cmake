@@ -12,16 +12,35 @@ function(run)
 endfunction()
 
 run(${CMAKE_COMMAND} --install ${BINARY_DIR} --prefix ${prefix})
-run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/build -G ${CMAKE_GENERATOR}
-    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_BUILD_TYPE=Release)
-run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
-run(${WORK_DIR}/build/consumer)
-run(${WORK_DIR}/build/consumer_static)
+# Cross builds: TOOLCHAIN_FILE (and MINGW_THREADS) configure the consumer like
+# the library; EMULATOR ("|"-separated command) runs its programs.
+set(cross_args)
+if(TOOLCHAIN_FILE)
+  list(APPEND cross_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
+  # The toolchain confines find_package to the target's root: name the package directly.
+  file(GLOB config_dir ${prefix}/lib*/cmake/LumoConv2)
+  list(APPEND cross_args -DLumoConv2_DIR=${config_dir})
+endif()
+if(MINGW_THREADS)
+  list(APPEND cross_args -DLUMOCONV2_MINGW_THREADS=${MINGW_THREADS})
+endif()
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+# Windows programs find lumoconv2.dll through the search path.
+set(ENV{WINEPATH} "${prefix}/bin")
 
-# pkg-config: compile and link the same program by hand.
+run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/build -G ${CMAKE_GENERATOR}
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_BUILD_TYPE=Release ${cross_args})
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
+run(${emulator} ${WORK_DIR}/build/consumer)
+run(${emulator} ${WORK_DIR}/build/consumer_static)
+
+# pkg-config: compile and link the same program by hand with the host compiler
+# (native builds only).
 find_program(PKG_CONFIG pkg-config)
 find_program(CXX NAMES c++ g++ clang++)
-if(PKG_CONFIG AND CXX)
+if(CROSSCOMPILING)
+  message(STATUS "pkg-config consumer skipped: cross build, the host compiler cannot link the target's library")
+elseif(PKG_CONFIG AND CXX)
   file(GLOB pcdir ${prefix}/lib*/pkgconfig)
   set(ENV{PKG_CONFIG_PATH} "${pcdir}")
   execute_process(COMMAND ${PKG_CONFIG} --cflags --libs lumoconv2 OUTPUT_VARIABLE flags

@@ -55,10 +55,11 @@ std::vector<uint8_t> ModelPlain(std::vector<uint8_t> frame, const std::vector<ui
 }
 
 TEST(Engine, DetectCpuFeatures) {
-#if LUMOCONV2_ARCH_X86 && (defined(__x86_64__) || defined(_M_X64))
-  EXPECT_EQ(DetectCpuFeatures(), kAllFlags);  // every x86-64 processor has MMX, SSE and SSE2
-#elif !LUMOCONV2_ARCH_X86
-  EXPECT_EQ(DetectCpuFeatures(), 0u);
+  // Every x86-64 processor has MMX, SSE and SSE2 (and so does every 32-bit one
+  // that runs code built for SSE2); portable builds read CPUID too, and other
+  // processors report the same full set.
+#if !LUMOCONV2_CPU_X86 || defined(__x86_64__) || defined(_M_X64) || defined(__SSE2__)
+  EXPECT_EQ(DetectCpuFeatures(), kAllFlags);
 #endif
   CDFSFilter detected;
   EXPECT_EQ(Insp::Flags(detected), DetectCpuFeatures());
