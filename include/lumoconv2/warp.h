@@ -46,6 +46,7 @@ class LUMOCONV2_API CBaseObject {
     std::vector<uint32_t> rowSource;     // separable tables: source row of each row ...
     std::vector<uint32_t> columnIndex;   // ... and source column of each column (else empty)
     std::vector<uint32_t> columnBlocks;  // the column entries as blocks of 8 (AVX2 gather), or empty
+    std::vector<uint32_t> splitCopy;     // the whole frame, when rows are gathered on several threads
   };
 
   friend class CDFSFilter;  // reports through Apply whether the frame was warped
@@ -58,6 +59,7 @@ class LUMOCONV2_API CBaseObject {
   bool BuildSchedule();
   void GatherRow(uint32_t* out, const uint32_t* frame, std::size_t row) const;
   void RunSchedule(uint32_t* frame);
+  bool RunSplit(uint32_t* frame);
 
   Schedule m_schedule;
 };

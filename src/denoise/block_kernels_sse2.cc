@@ -150,9 +150,9 @@ int TFOneChrBlock3_sse2(uint8_t* cur1, const uint8_t* older1, uint8_t* cur2,
   return 0;
 }
 
-void SearchField_sse2(const uint8_t* cur, const uint8_t* ref, int w, int bw, int bh, S_MV* field,
-                      const S_MV* gate) {
-  for (int by = 0; by < bh; ++by) {
+void SearchField_sse2(const uint8_t* cur, const uint8_t* ref, int w, int bw, int bh, int firstRow,
+                      int endRow, S_MV* field, const S_MV* gate) {
+  for (int by = firstRow; by < endRow; ++by) {
     for (int bx = 0; bx < bw; ++bx) {
       S_MV& mv = field[by * bw + bx];
       if (gate && gate[by * bw + bx].x == 0 && gate[by * bw + bx].y == 0) {

@@ -67,8 +67,10 @@ inline int DescendBlock(const Sad& sad, S_MV& out, bool leftEdge, bool topEdge, 
 // Fills a motion field of bw x bh blocks over luma planes with rows w bytes
 // apart, SAD by SSE2 with the block held in registers. With a gate, blocks
 // whose gate entry is (0, 0) get (0, 0) unsearched.
-void SearchField_sse2(const uint8_t* cur, const uint8_t* ref, int w, int bw, int bh, S_MV* field,
-                      const S_MV* gate);
+// Only block rows firstRow..endRow-1 are searched (the edges stay those of the
+// whole field).
+void SearchField_sse2(const uint8_t* cur, const uint8_t* ref, int w, int bw, int bh, int firstRow,
+                      int endRow, S_MV* field, const S_MV* gate);
 #endif
 
 }  // namespace lumoconv2

@@ -1,18 +1,35 @@
-// Scalar spatial filter: rows top to bottom, six-pixel groups left to right, in
-// place, so each pixel sees its upper and left neighbours already filtered.
+// Scalar spatial filter: rows top to bottom, left to right, in place, so each
+// pixel sees its upper and left neighbours already filtered. On a thread pool
+// each row is a unit of the wave (space_filter_wave.h), in pieces of 64 columns.
 #include "denoise/denoise_kernels.h"
+#include "denoise/space_filter_wave.h"
 
 namespace lumoconv2 {
 
+namespace {
+constexpr int kWavePiece = 64;
+
+void FilterRowPieces(uint8_t* row, int w, int firstPiece, int endPiece) {
+  const int end = endPiece * kWavePiece + 1 < w - 1 ? endPiece * kWavePiece + 1 : w - 1;
+  for (int k = firstPiece * kWavePiece + 1; k < end; ++k) SpacePixel(row + k, w);
+}
+}  // namespace
+
 void SpaceFilterPlane_c(uint8_t* plane, int w, int h) {
   if (w < 3 || h < 3) return;
-  for (int y = 1; y < h - 1; ++y) {
-    uint8_t* row = plane + static_cast<std::size_t>(y) * w;
-    for (int x = 1; x < w - 1; x += 6) {
-      const int end = x + 6 < w - 1 ? x + 6 : w - 1;
-      for (int k = x; k < end; ++k) SpacePixel(row + k, w);
+  const int pieces = (w - 2 + kWavePiece - 1) / kWavePiece;
+  RunWave(h - 2, pieces, [&](int unit, RowWave* wave) {
+    if (!wave) {
+      for (int y = 1; y < h - 1; ++y) FilterRowPieces(plane + static_cast<std::size_t>(y) * w, w, 0, pieces);
+      return;
     }
-  }
+    uint8_t* row = plane + static_cast<std::size_t>(unit + 1) * w;
+    for (int j = 0; j < pieces; ++j) {
+      wave->WaitAbove(unit, j);
+      FilterRowPieces(row, w, j, j + 1);
+      wave->Publish(unit, j + 1);
+    }
+  });
 }
 
 }  // namespace lumoconv2

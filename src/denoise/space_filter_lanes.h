@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "denoise/denoise_kernels.h"
+#include "denoise/space_filter_wave.h"
 
 namespace lumoconv2 {
 namespace {
@@ -103,19 +104,23 @@ inline void Transpose8(const V* r, V* out) {
 // 128-bit load per half, from rows i and 8 + i), the unpacks, the lane
 // arithmetic, Prepare (partials of the active rows), Store (packs row i's and
 // row 8 + i's 16 results).
+//
+// Bands are the units of the thread wave (space_filter_wave.h): row 0 of a band
+// takes piece `step` at each step, and the band's last row finishes piece
+// step - 2 * (rows - 1).
 template <class Ops>
-void SpaceFilterPlaneLanes(uint8_t* plane, int w, int h) {
+void SpaceFilterBand(uint8_t* plane, int w, int h, int y0, RowWave* wave, int unit) {
   using V = typename Ops::V;
   constexpr int kRows = Ops::kRows;
-  if (w < 3 || h < 3) return;
   const int pieces = (w - 2 + kPiece - 1) / kPiece;
   Piece piece[kRows];
   std::memset(piece, 0, sizeof piece);
   const V mul = Ops::Set16(static_cast<int16_t>(kDiv12Mulhi));
-  for (int y0 = 1; y0 < h - 1; y0 += kRows) {
+  {
     const int rows = h - 1 - y0 < kRows ? h - 1 - y0 : kRows;
     V left = Ops::Zero();  // lane i: the last output of row i
     for (int step = 0; step < pieces + 2 * (rows - 1); ++step) {
+      if (wave && step < pieces) wave->WaitAbove(unit, step);
       uint8_t* at[kRows];
       int n[kRows];
       bool whole[kRows];
@@ -168,8 +173,24 @@ void SpaceFilterPlaneLanes(uint8_t* plane, int w, int h) {
       Transpose8<Ops>(out, rowsOut);
       Transpose8<Ops>(out + 8, rowsOut + 8);
       Ops::Store(rowsOut, at, n);
+      const int lastDone = step - 2 * (rows - 1) + 1;
+      if (wave && lastDone > 0) wave->Publish(unit, lastDone);
     }
   }
+}
+
+template <class Ops>
+void SpaceFilterPlaneLanes(uint8_t* plane, int w, int h) {
+  constexpr int kRows = Ops::kRows;
+  if (w < 3 || h < 3) return;
+  const int bands = (h - 2 + kRows - 1) / kRows;
+  RunWave(bands, (w - 2 + kPiece - 1) / kPiece, [&](int unit, RowWave* wave) {
+    if (!wave) {
+      for (int y0 = 1; y0 < h - 1; y0 += kRows) SpaceFilterBand<Ops>(plane, w, h, y0, nullptr, 0);
+      return;
+    }
+    SpaceFilterBand<Ops>(plane, w, h, 1 + unit * kRows, wave, unit);
+  });
 }
 
 }  // namespace

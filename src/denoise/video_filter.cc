@@ -8,6 +8,7 @@
 
 #include "common/aligned_alloc.h"
 #include "common/cpu.h"
+#include "common/parallel.h"
 #include "denoise/denoise_kernels.h"
 #include "denoise/motion_search.h"
 
@@ -133,32 +134,36 @@ void CVideoFilter::TempalFilter(const PictureInfo* older, const PictureInfo& pre
   } else {
     FrameMotionEst(previous, current, m_forward);
   }
-  for (int by = 0; by < bh; ++by) {
-    for (int bx = 0; bx < bw; ++bx) {
-      const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(8 * by) * w + 8 * bx;
-      const std::ptrdiff_t cat = static_cast<std::ptrdiff_t>(4 * by) * cw + 4 * bx;
-      const S_MV v = m_forward[by * bw + bx];
-      if (!older) {
-        // Chroma displacement: half the luma vector, rounded toward zero.
-        const std::ptrdiff_t vl = static_cast<std::ptrdiff_t>(v.y) * w + v.x;
-        const std::ptrdiff_t vc = static_cast<std::ptrdiff_t>(v.y / 2) * cw + v.x / 2;
-        m_block2(previous.luma + at, current.luma + at + vl, w, w);
-        m_chr2(previous.firstChroma + cat, current.firstChroma + cat + vc,
-               previous.secondChroma + cat, current.secondChroma + cat + vc, cw, cw);
-      } else {
-        // Here the halves round toward minus infinity.
-        const S_MV u = m_backward[by * bw + bx];
-        const std::ptrdiff_t ul = static_cast<std::ptrdiff_t>(u.y) * w + u.x;
-        const std::ptrdiff_t vl = static_cast<std::ptrdiff_t>(v.y) * w + v.x;
-        const std::ptrdiff_t uc = static_cast<std::ptrdiff_t>(u.y >> 1) * cw + (u.x >> 1);
-        const std::ptrdiff_t vc = static_cast<std::ptrdiff_t>(v.y >> 1) * cw + (v.x >> 1);
-        m_block3(previous.luma + at, older->luma + at + ul, current.luma + at + vl, w, w);
-        m_chr3(previous.firstChroma + cat, older->firstChroma + cat + uc,
-               previous.secondChroma + cat, older->secondChroma + cat + uc,
-               current.firstChroma + cat + vc, current.secondChroma + cat + vc, cw, cw);
+  // Each block is filtered from its own vectors into its own pixels: bands of
+  // block rows run on the thread pool.
+  ForEachBand(bh, BandGranule(w, 8), [&](int64_t firstRow, int64_t endRow) {
+    for (int by = static_cast<int>(firstRow); by < endRow; ++by) {
+      for (int bx = 0; bx < bw; ++bx) {
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(8 * by) * w + 8 * bx;
+        const std::ptrdiff_t cat = static_cast<std::ptrdiff_t>(4 * by) * cw + 4 * bx;
+        const S_MV v = m_forward[by * bw + bx];
+        if (!older) {
+          // Chroma displacement: half the luma vector, rounded toward zero.
+          const std::ptrdiff_t vl = static_cast<std::ptrdiff_t>(v.y) * w + v.x;
+          const std::ptrdiff_t vc = static_cast<std::ptrdiff_t>(v.y / 2) * cw + v.x / 2;
+          m_block2(previous.luma + at, current.luma + at + vl, w, w);
+          m_chr2(previous.firstChroma + cat, current.firstChroma + cat + vc,
+                 previous.secondChroma + cat, current.secondChroma + cat + vc, cw, cw);
+        } else {
+          // Here the halves round toward minus infinity.
+          const S_MV u = m_backward[by * bw + bx];
+          const std::ptrdiff_t ul = static_cast<std::ptrdiff_t>(u.y) * w + u.x;
+          const std::ptrdiff_t vl = static_cast<std::ptrdiff_t>(v.y) * w + v.x;
+          const std::ptrdiff_t uc = static_cast<std::ptrdiff_t>(u.y >> 1) * cw + (u.x >> 1);
+          const std::ptrdiff_t vc = static_cast<std::ptrdiff_t>(v.y >> 1) * cw + (v.x >> 1);
+          m_block3(previous.luma + at, older->luma + at + ul, current.luma + at + vl, w, w);
+          m_chr3(previous.firstChroma + cat, older->firstChroma + cat + uc,
+                 previous.secondChroma + cat, older->secondChroma + cat + uc,
+                 current.firstChroma + cat + vc, current.secondChroma + cat + vc, cw, cw);
+        }
       }
     }
-  }
+  });
 }
 
 int CVideoFilter::BlockMotionEst(const unsigned char* cur, const unsigned char* ref, int curStride,
@@ -183,24 +188,29 @@ void CVideoFilter::FrameMotionEst2(const PictureInfo& cur, const PictureInfo& re
     std::memset(field, 0, blocks * sizeof(S_MV));
     return;
   }
+  // Each block's search reads only the two pictures and its own gate entry:
+  // bands of block rows run on the thread pool.
+  ForEachBand(bh, BandGranule(w, 8), [&](int64_t firstRow, int64_t endRow) {
 #if LUMOCONV2_ARCH_X86
-  if (m_sad == CalcBlockSad_sse2) {
-    SearchField_sse2(cur.luma, ref.luma, w, bw, bh, field, gate);
-    return;
-  }
-#endif
-  for (int by = 0; by < bh; ++by) {
-    for (int bx = 0; bx < bw; ++bx) {
-      S_MV& mv = field[by * bw + bx];
-      if (gate && gate[by * bw + bx].x == 0 && gate[by * bw + bx].y == 0) {
-        mv.x = mv.y = 0;
-        continue;
-      }
-      const std::size_t at = static_cast<std::size_t>(8 * by) * w + 8 * bx;
-      BlockMotionEst(cur.luma + at, ref.luma + at, w, w, mv, bx == 0, by == 0, bx == bw - 1,
-                     by == bh - 1);
+    if (m_sad == CalcBlockSad_sse2) {
+      SearchField_sse2(cur.luma, ref.luma, w, bw, bh, static_cast<int>(firstRow), static_cast<int>(endRow),
+                       field, gate);
+      return;
     }
-  }
+#endif
+    for (int by = static_cast<int>(firstRow); by < endRow; ++by) {
+      for (int bx = 0; bx < bw; ++bx) {
+        S_MV& mv = field[by * bw + bx];
+        if (gate && gate[by * bw + bx].x == 0 && gate[by * bw + bx].y == 0) {
+          mv.x = mv.y = 0;
+          continue;
+        }
+        const std::size_t at = static_cast<std::size_t>(8 * by) * w + 8 * bx;
+        BlockMotionEst(cur.luma + at, ref.luma + at, w, w, mv, bx == 0, by == 0, bx == bw - 1,
+                       by == bh - 1);
+      }
+    }
+  });
 }
 
 int CVideoFilter::DoSpaceFilter(unsigned char* frame, int width, int height) {

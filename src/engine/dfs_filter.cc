@@ -6,6 +6,7 @@
 
 #include "common/aligned_alloc.h"
 #include "common/fit_rgb32.h"
+#include "common/parallel.h"
 #include "engine/filter_catalogue.h"
 #include "lumoconv2/new_scale.h"
 
@@ -159,7 +160,23 @@ bool CDFSFilter::DoFilter(void* frame, int width, int height) {
   // A warp that could not run (non-positive size, no memory for its tables)
   // is reported, not passed off as done.
   if (m_pWarp) return m_pWarp->Apply(frame, width, height);
-  m_pfnFilter(static_cast<unsigned char*>(frame), width, height, m_curMask);
+  auto* pixels = static_cast<unsigned char*>(frame);
+  const lumoconv2::FilterCatalogueRow* row = lumoconv2::FindFilterType(m_filterType);
+  if (lumoconv2::CurrentThreadCount() == 1 || !row || !row->pixelwise) {
+    m_pfnFilter(pixels, width, height, m_curMask);
+    return true;
+  }
+  // Whole blocks of the frame, seen as one row of pixels, go to separate tasks
+  // with their masks offset alike.
+  const int64_t count = static_cast<int64_t>(width) * height;
+  lumoconv2::ForEachBand(count, lumoconv2::BandGranule(lumoconv2::kPixelwiseBlock, 1) * lumoconv2::kPixelwiseBlock,
+                         [&](int64_t first, int64_t end) {
+                           unsigned char* masks[kFittedSlots] = {};
+                           for (int k = 0; m_curMask && k < kFittedSlots; ++k)
+                             masks[k] = m_curMask[k] ? m_curMask[k] + first * 4 : nullptr;
+                           m_pfnFilter(pixels + first * 4, static_cast<int>(end - first), 1,
+                                       m_curMask ? masks : nullptr);
+                         });
   return true;
 }
 

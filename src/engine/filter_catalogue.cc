@@ -30,7 +30,7 @@ const FilterCatalogueRow kCatalogue[kFilterTypeCount] = {
 
     // 3 FT_ColorSketch
     {"FT_ColorSketch", 2, {ColorSketchPlain, nullptr, ColorSketchSse, ColorSketchSse2},
-     nullptr, nullptr, WarpSlot::kNone},
+     nullptr, nullptr, WarpSlot::kNone, false},
 
     // 4 FT_TintScreen
     {"FT_TintScreen", 2, {TintScreenPlain, TintScreenMmx, nullptr, TintScreenSse2},
@@ -42,7 +42,7 @@ const FilterCatalogueRow kCatalogue[kFilterTypeCount] = {
 
     // 6 FT_GraySketch
     {"FT_GraySketch", 2, {GraySketchPlain, nullptr, GraySketchSse, GraySketchSse2},
-     nullptr, nullptr, WarpSlot::kNone},
+     nullptr, nullptr, WarpSlot::kNone, false},
 
     // 7 FT_ScreenCurve
     {"FT_ScreenCurve", 1, {ScreenCurvePlain, ScreenCurveMmx, nullptr, ScreenCurveSse2},

@@ -30,7 +30,14 @@ struct FilterCatalogueRow {
   void (*setup)();                       // extra set-up run by Initial
   MaskPrepareProc prepare;               // run on freshly loaded or fitted masks
   WarpSlot warp;
+  // Each output pixel depends on its own frame and mask pixels alone (runs of
+  // whole 2048-pixel blocks may then be filtered apart, on several threads).
+  bool pixelwise = true;
 };
+
+// Pixels per block of a pixelwise kernel that may be filtered apart: a
+// multiple of every vector group, so only the frame's last block has a remainder.
+constexpr int64_t kPixelwiseBlock = 2048;
 
 constexpr int kFilterTypeCount = 19;
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/parallel.h"
+
 namespace lumoconv2 {
 
 namespace {
@@ -75,10 +77,12 @@ inline void LineTaps(const uint8_t* base, std::size_t line, std::size_t offset, 
 
 // The image is worked in bands of destination rows. For each band, the
 // vertical pass writes source column x of the band's rows to intermediate line
-// x + 1 (lines of band * B bytes at the start of g.temp), the intermediate is
-// padded, and the horizontal pass writes the band's destination rows. With a
-// source, the vertical pass reads the source rows themselves (the bytes the
-// working copy receives, loaded just before).
+// x + 1 (lines of band * B bytes at the start of a region of g.temp), the
+// intermediate is padded, and the horizontal pass writes the band's destination
+// rows. With a source, the vertical pass reads the source rows themselves (the
+// bytes the working copy receives, loaded just before). Bands are independent:
+// with a thread pool in use, runs of bands go to separate tasks, each with its
+// own region of g.temp (which holds dstHeight / band of them).
 template <int B>
 void Passes(const ScalePassGeometry& g, uint8_t* dst, ScaleLinesFn lines) {
   const std::size_t rowBytes = std::size_t{g.srcWidth} * B;
@@ -89,33 +93,53 @@ void Passes(const ScalePassGeometry& g, uint8_t* dst, ScaleLinesFn lines) {
   const uint8_t* vin = direct ? g.src : g.work;
   const std::size_t vline = direct ? g.srcStride : rowBytes;
   if (!direct) PadScaleLines(g.work, rowBytes, g.srcHeight);
-  const uint8_t* p[kMaxScaleLines];
-  const uint8_t* q[kMaxScaleLines];
-  uint16_t a[kMaxScaleLines], b[kMaxScaleLines];
 
   unsigned band = kMaxScaleLines;
   while (band > 4 && (std::size_t{g.srcWidth} + 3) * band * B > kBandBytes) band /= 2;
   band = Min(band, g.dstHeight);
   const std::size_t tempLine = std::size_t{band} * B;
-  for (unsigned i0 = 0; i0 < g.dstHeight; i0 += band) {
-    const unsigned rows = Min(band, g.dstHeight - i0);
-    if (load) loader.Ensure(PaddedTap(g.vertIndex[i0 + rows - 1] + 1ull, g.srcHeight));
-    // Columns in chunks, so the band's source rows are reused while cached.
-    for (unsigned x0 = 0; x0 < g.srcWidth; x0 += kColumnChunk) {
-      LineTaps(vin, vline, std::size_t{x0} * B, g.srcHeight, direct, g.vertWeight, g.vertIndex, i0, rows, p, q, a,
-               b);
-      lines(p, q, a, b, rows, Min(kColumnChunk, g.srcWidth - x0), g.temp + (std::size_t{x0} + 1) * tempLine,
-            tempLine);
+  const std::size_t tempRegion = (std::size_t{g.srcWidth} + 3) * tempLine;
+  const unsigned bands = (g.dstHeight + band - 1) / band;
+
+  // Bands first..end-1 through the intermediate at `temp`; `loadAhead` loads the
+  // working copy just ahead of each band (single task only).
+  auto runBands = [&](unsigned first, unsigned end, uint8_t* temp, bool loadAhead) {
+    const uint8_t* p[kMaxScaleLines];
+    const uint8_t* q[kMaxScaleLines];
+    uint16_t a[kMaxScaleLines], b[kMaxScaleLines];
+    for (unsigned bi = first; bi < end; ++bi) {
+      const unsigned i0 = bi * band;
+      const unsigned rows = Min(band, g.dstHeight - i0);
+      if (loadAhead) loader.Ensure(PaddedTap(g.vertIndex[i0 + rows - 1] + 1ull, g.srcHeight));
+      // Columns in chunks, so the band's source rows are reused while cached.
+      for (unsigned x0 = 0; x0 < g.srcWidth; x0 += kColumnChunk) {
+        LineTaps(vin, vline, std::size_t{x0} * B, g.srcHeight, direct, g.vertWeight, g.vertIndex, i0, rows, p,
+                 q, a, b);
+        lines(p, q, a, b, rows, Min(kColumnChunk, g.srcWidth - x0), temp + (std::size_t{x0} + 1) * tempLine,
+              tempLine);
+      }
+      PadScaleLines(temp, tempLine, g.srcWidth);
+      for (unsigned j0 = 0; j0 < g.dstWidth; j0 += kColumnGroup) {
+        const unsigned count = Min(kColumnGroup, g.dstWidth - j0);
+        LineTaps(temp, tempLine, 0, g.srcWidth, false, g.horzWeight, g.horzIndex, j0, count, p, q, a, b);
+        lines(p, q, a, b, count, rows, dst + std::size_t{i0} * dstRow + std::size_t{j0} * B, dstRow);
+      }
+      if (direct && g.resultCopy)
+        std::memcpy(g.resultCopy + std::size_t{i0} * dstRow, dst + std::size_t{i0} * dstRow, rows * dstRow);
     }
-    PadScaleLines(g.temp, tempLine, g.srcWidth);
-    for (unsigned j0 = 0; j0 < g.dstWidth; j0 += kColumnGroup) {
-      const unsigned count = Min(kColumnGroup, g.dstWidth - j0);
-      LineTaps(g.temp, tempLine, 0, g.srcWidth, false, g.horzWeight, g.horzIndex, j0, count, p, q, a, b);
-      lines(p, q, a, b, count, rows, dst + std::size_t{i0} * dstRow + std::size_t{j0} * B, dstRow);
-    }
-    if (direct && g.resultCopy)
-      std::memcpy(g.resultCopy + std::size_t{i0} * dstRow, dst + std::size_t{i0} * dstRow, rows * dstRow);
+  };
+
+  const unsigned regions = g.dstHeight / band;
+  const int threads = CurrentThreadCount();
+  if (threads > 1 && regions >= 2 && bands >= 2) {
+    if (load) loader.Ensure(g.srcHeight + 2);
+    const unsigned tasks = Min(regions, Min(bands, static_cast<unsigned>(threads) * 2));
+    RunTasks(static_cast<int>(tasks), [&](int t) {
+      runBands(bands * t / tasks, bands * (t + 1) / tasks, g.temp + t * tempRegion, false);
+    });
+    return;
   }
+  runBands(0, bands, g.temp, load);
   // The whole source is loaded, whatever rows this geometry used.
   if (load) loader.Ensure(g.srcHeight + 2);
 }

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "common/parallel.h"
+
 namespace lumoconv2 {
 
 void BuildPlaneAxis(int dn, int sn, int32_t* index, int32_t* fraction) {
@@ -76,12 +78,15 @@ int ResizePlaneWith(const PlaneRowFns& fns, const uint8_t* src, int sw, int sh, 
     BuildPlaneAxis(dw, sw, index, fraction);
     BuildPlaneHBlocks(index, fraction, dw - 1, blocks);
     const PlaneHTable table{index, fraction, blocks, dw - 1};
-    for (int r = 0; r < sh; ++r) {
-      const uint8_t* s = src + r * swz;
-      uint8_t* out = work + r * dwz;
-      fns.horizontal(s, sw, (static_cast<std::size_t>(sh) - r) * swz, out, table);
-      out[dw - 1] = s[index[dw - 1]];
-    }
+    // Rows of each pass are independent: bands of them run on the thread pool.
+    ForEachBand(sh, BandGranule(dw, 1), [&](int64_t first, int64_t end) {
+      for (int64_t r = first; r < end; ++r) {
+        const uint8_t* s = src + r * swz;
+        uint8_t* out = work + r * dwz;
+        fns.horizontal(s, sw, (static_cast<std::size_t>(sh) - r) * swz, out, table);
+        out[dw - 1] = s[index[dw - 1]];
+      }
+    });
     m = work;
   }
 
@@ -90,10 +95,12 @@ int ResizePlaneWith(const PlaneRowFns& fns, const uint8_t* src, int sw, int sh, 
     return 1;
   }
   BuildPlaneAxis(dh, sh, index, fraction);
-  for (int y = 0; y < dh - 1; ++y) {
-    const int32_t i = index[y];
-    fns.vertical(m + i * dwz, m + (i + 1 < sh ? i + 1 : sh - 1) * dwz, fraction[y], dst + y * dwz, dw);
-  }
+  ForEachBand(dh - 1, BandGranule(dw, 1), [&](int64_t first, int64_t end) {
+    for (int64_t y = first; y < end; ++y) {
+      const int32_t i = index[y];
+      fns.vertical(m + i * dwz, m + (i + 1 < sh ? i + 1 : sh - 1) * dwz, fraction[y], dst + y * dwz, dw);
+    }
+  });
   std::memcpy(dst + (dh - 1) * dwz, m + index[dh - 1] * dwz, dwz);
   return 1;
 }

@@ -7,6 +7,7 @@
 
 #include "common/aligned_alloc.h"
 #include "common/cpu.h"
+#include "common/parallel.h"
 #include "warp/warp_gather.h"
 
 namespace lumoconv2 {
@@ -301,7 +302,29 @@ void CBaseObject::GatherRow(uint32_t* out, const uint32_t* frame, std::size_t ro
   }
 }
 
+// With a thread pool: copy the frame, then gather every row from the copy in
+// bands (the bytes of the in-place schedule, which equals copy-then-gather).
+// False when the copy cannot be had; the caller then runs the schedule.
+bool CBaseObject::RunSplit(uint32_t* frame) {
+  const std::size_t W = static_cast<std::size_t>(m_width), H = static_cast<std::size_t>(m_height);
+  std::vector<uint32_t>& copy = m_schedule.splitCopy;
+  try {
+    copy.resize(W * H);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const int64_t granule = lumoconv2::BandGranule(static_cast<int64_t>(W), 1);
+  lumoconv2::ForEachBand(static_cast<int64_t>(H), granule, [&](int64_t first, int64_t end) {
+    std::memcpy(copy.data() + first * W, frame + first * W, static_cast<std::size_t>(end - first) * W * 4);
+  });
+  lumoconv2::ForEachBand(static_cast<int64_t>(H), granule, [&](int64_t first, int64_t end) {
+    for (int64_t row = first; row < end; ++row) GatherRow(frame + row * W, copy.data(), static_cast<std::size_t>(row));
+  });
+  return true;
+}
+
 void CBaseObject::RunSchedule(uint32_t* frame) {
+  if (lumoconv2::CurrentThreadCount() > 1 && RunSplit(frame)) return;
   const std::size_t W = static_cast<std::size_t>(m_width);
   const Schedule& plan = m_schedule;
   std::size_t begin = 0;

@@ -8,8 +8,13 @@
 #include <vector>
 
 #include "lumoconv2/convert.h"
+#include "lumoconv2/cov_rgb_yv12_resize.h"
+#include "lumoconv2/dfs_filter.h"
+#include "lumoconv2/new_scale.h"
 #include "lumoconv2/threads.h"
 #include "lumoconv2/video_bg_mgr.h"
+#include "lumoconv2/video_filter.h"
+#include "lumoconv2/yv12_plane_resize.h"
 #include "support/random.h"
 
 namespace lumoconv2 {
@@ -158,6 +163,140 @@ TEST(SplitFramesThreads, Overlay) {
       return Bytes{};
     return out;
   });
+}
+
+TEST(SplitFramesThreads, NewScaleEveryPixelSizeBothWays) {
+  test::Rng rng(test::TestSeed() + 4);
+  struct Geometry {
+    unsigned sw, sh, dw, dh;
+  };
+  for (unsigned bpp : {1u, 3u, 4u}) {
+    for (Geometry g : {Geometry{643, 361, 1283, 723}, Geometry{1283, 723, 641, 363}}) {
+      const Bytes src = test::RandomBytes(rng, std::size_t{g.sw} * g.sh * bpp);
+      ExpectSameOnEveryPool("CNewScale " + std::to_string(bpp) + " bytes " + std::to_string(g.sw) + " -> " +
+                                std::to_string(g.dw),
+                            [&] {
+                              CNewScale scaler;
+                              if (!scaler.Init(g.sw, g.sh, g.dw, g.dh, bpp)) return Bytes{};
+                              // Rounded sizes: multiples of 4.
+                              Bytes out(std::size_t{g.dw & ~3u} * (g.dh & ~3u) * bpp, 0);
+                              if (!scaler.Scale(src.data(), g.sw * bpp, out.data())) return Bytes{};
+                              // The working copy loaded by Scale replays to the same bytes.
+                              Bytes again(out.size(), 0);
+                              const bool replayed = bpp == 1   ? scaler.ScaleI(again.data())
+                                                    : bpp == 3 ? scaler.ScaleIII(again.data())
+                                                               : scaler.ScaleIV(again.data());
+                              if (!replayed) return Bytes{};
+                              out.insert(out.end(), again.begin(), again.end());
+                              return out;
+                            });
+    }
+  }
+}
+
+TEST(SplitFramesThreads, PlanarAndPackedResizers) {
+  test::Rng rng(test::TestSeed() + 5);
+  const Bytes planar = test::RandomBytes(rng, std::size_t{1282} * 722 * 3 / 2);
+  for (auto [dw, dh] : {std::pair{1920, 1080}, std::pair{642, 362}}) {
+    ExpectSameOnEveryPool("CYV12PlaneResize -> " + std::to_string(dw), [&, dw = dw, dh = dh] {
+      CYV12PlaneResize resizer;
+      Bytes out(static_cast<std::size_t>(dw) * dh * 3 / 2, 0);
+      if (!resizer.ResizeFrame(planar.data(), 1282, 722, out.data(), dw, dh)) return Bytes{};
+      return out;
+    });
+  }
+  const Bytes rgb32 = test::RandomBytes(rng, std::size_t{1283} * 721 * 4);
+  ExpectSameOnEveryPool("CCovRGBYV12Resize RGB32", [&] {
+    CCovRGBYV12Resize resizer;
+    const _VIFHead src{1, 1283, 721}, dst{1, 1923, 1081};
+    if (!resizer.Init(&src, &dst, 0)) return Bytes{};
+    Bytes out(std::size_t{1920} * 1080 * 4, 0);
+    if (!resizer.Convert(rgb32.data(), out.data())) return Bytes{};
+    return out;
+  });
+}
+
+// Runs `type` under `flags` on two frames, masks of another size than the frame
+// (so they are refitted), on a frame whose pixel count leaves a remainder.
+void ExpectTypeSameOnEveryPool(int type, CpuFeatureFlags flags) {
+  test::Rng rng(test::TestSeed() + 6);
+  constexpr int kMaskW = 320, kMaskH = 240;
+  const int maskCounts[19] = {0, 1, 3, 2, 2, 3, 2, 1, 2, 2, 3, 1, 1, 1, 2, 1, 0, 0, 0};
+  std::vector<Bytes> maskPixels;
+  std::vector<tagBITMAP> records(maskCounts[type]);
+  std::vector<tagBITMAP*> masks;
+  for (tagBITMAP& r : records) {
+    maskPixels.push_back(test::RandomBytes(rng, std::size_t{kMaskW} * kMaskH * 4));
+    r = tagBITMAP{};
+    r.bmWidth = kMaskW;
+    r.bmHeight = kMaskH;
+    r.bmWidthBytes = kMaskW * 4;
+    r.bmPlanes = 1;
+    r.bmBitsPixel = 32;
+    r.bmBits = maskPixels.back().data();
+    masks.push_back(&r);
+  }
+  const Bytes frame = test::RandomBytes(rng, std::size_t{kWidth} * kHeight * 4);
+  ExpectSameOnEveryPool("type " + std::to_string(type) + " flags " + std::to_string(flags), [&] {
+    CDFSFilter engine(flags);
+    Bytes out = frame;
+    if (!engine.Initial(static_cast<DFS::FilterType>(type), &masks, kMaskW, kMaskH) ||
+        !engine.DoFilter(out.data(), kWidth, kHeight))
+      return Bytes{};
+    // A second frame: the fitted masks and warp tables are reused.
+    if (!engine.DoFilter(out.data(), kWidth, kHeight)) return Bytes{};
+    return out;
+  });
+}
+
+constexpr CpuFeatureFlags kAllFlags = CPU_MMX | CPU_MMXEXT | CPU_SSE | CPU_SSE2;
+
+TEST(SplitFrames, EveryFilterTypeAtEveryFlagSet) {
+  for (int type = 1; type <= 18; ++type)
+    for (CpuFeatureFlags flags : {0u, unsigned{CPU_MMX}, unsigned{CPU_MMX | CPU_MMXEXT | CPU_SSE}, kAllFlags})
+      ExpectTypeSameOnEveryPool(type, flags);
+}
+
+// One look of each kernel family and the warps, for the ThreadSanitizer job.
+TEST(SplitFramesThreads, OneLookOfEachFamily) {
+  for (int type : {1, 8, 10, 11, 13, 16, 18}) ExpectTypeSameOnEveryPool(type, kAllFlags);
+}
+
+// A panning, noisy sequence through both filters at both complexities; odd
+// sizes keep partial blocks at the right and bottom.
+TEST(SplitFramesThreads, DenoiserSequences) {
+  constexpr int kW = 725, kH = 483;
+  const std::size_t frameBytes = std::size_t{kW} * kH * 3 / 2;
+  test::Rng rng(test::TestSeed() + 7);
+  const Bytes scene = test::RandomBytes(rng, std::size_t{kW + 16} * (kH + 16));
+  std::vector<Bytes> frames;
+  for (int f = 0; f < 5; ++f) {
+    Bytes frame(frameBytes);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const int v = scene[static_cast<std::size_t>(y + f % 3) * (kW + 16) + x + 2 * f] / 2 + 64 + rng.Uniform(-6, 6);
+        frame[static_cast<std::size_t>(y) * kW + x] = static_cast<uint8_t>(v);
+      }
+    for (std::size_t i = std::size_t{kW} * kH; i < frameBytes; ++i) frame[i] = static_cast<uint8_t>(rng.Uniform(120, 136));
+    frames.push_back(frame);
+  }
+  for (int mmx : {0, 1}) {
+    for (int complexity : {0, 1}) {
+      ExpectSameOnEveryPool("CVideoFilter mmx " + std::to_string(mmx) + " complexity " + std::to_string(complexity),
+                            [&] {
+                              CVideoFilter filter(mmx, complexity);
+                              Bytes out;
+                              for (const Bytes& input : frames) {
+                                Bytes frame = input;
+                                if (filter.DoTempalFilter(frame.data(), kW, kH, CT_YV12)) {
+                                  filter.DoSpaceFilter(frame.data(), kW, kH);
+                                  out.insert(out.end(), frame.begin(), frame.end());
+                                }
+                              }
+                              return out;
+                            });
+    }
+  }
 }
 
 }  // namespace

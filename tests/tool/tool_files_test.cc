@@ -1,9 +1,16 @@
 // The lumoconv tool's files: inputs are never overwritten, a failed run leaves
-// nothing behind, "-" is standard input and output for PNG as for Y4M,
-// streams without frames, and PNG headers bounded before pixels are taken.
+// nothing behind, "-" is standard input and output for every format, streams
+// without frames, and PNG headers bounded before pixels are taken.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tool_fixtures.h"
@@ -108,6 +115,38 @@ TEST_F(ToolFiles, AFailedRunLeavesNothingAndAnExistingOutputUntouched) {
   EXPECT_EQ(ReadFile(dir_ / "frames" / "frame_000001.png"), "old frame");
 }
 
+TEST_F(ToolFiles, AnInterruptedRunLeavesNothing) {
+  const auto before = Listing(dir_);
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+  posix_spawn_file_actions_addclose(&actions, input[1]);
+  std::string tool = ToolPath(), command = "denoise", in = "-", out = (dir_ / "o.y4m").string();
+  char* argv[] = {tool.data(), command.data(), in.data(), out.data(), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(input[0]);
+  ASSERT_EQ(spawned, 0);
+  // A header and a frame, then the stream stalls with the output open.
+  const std::string stream = "YUV4MPEG2 W8 H8 F25:1 Ip A1:1 C420jpeg\n" + Frames(1);
+  EXPECT_EQ(write(input[1], stream.data(), stream.size()), static_cast<ssize_t>(stream.size()));
+  bool open = false;
+  for (int i = 0; i < 500 && !open; ++i) {
+    for (const std::string& name : Listing(dir_)) open = open || name.rfind(".o.y4m.", 0) == 0;
+    if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(input[1]);
+  ASSERT_TRUE(open) << "the temporary output never appeared";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  EXPECT_EQ(Listing(dir_), before);
+}
+
 TEST_F(ToolFiles, DenoiseOnAPipeWritesEveryGoodFrameBeforeFailing) {
   WriteFile(dir_ / "bad.y4m", "YUV4MPEG2 W8 H8 F25:1 Ip A1:1 C420jpeg\n" + Frames(2) + "FRAMX\n");
   for (const char* filters : {"", "--temporal"}) {
@@ -146,7 +185,7 @@ TEST_F(ToolFiles, AStreamWithoutFramesGivesAnOutputWithoutFrames) {
   EXPECT_TRUE(fs::is_directory(dir_ / "frames") && fs::is_empty(dir_ / "frames"));
 }
 
-TEST_F(ToolFiles, DashIsStandardInputAndOutputForPng) {
+TEST_F(ToolFiles, DashIsStandardInputAndOutputForEveryFormat) {
   struct Case {
     std::string files, piped;  // the same command on files and through pipes
   };
@@ -168,10 +207,24 @@ TEST_F(ToolFiles, DashIsStandardInputAndOutputForPng) {
     EXPECT_EQ(ReadFile(dir_ / "p.png"), ReadFile(dir_ / "f.png")) << c.piped;
     EXPECT_FALSE(fs::exists(fs::current_path() / "-")) << c.piped << " wrote a file named -";
   }
-  // convert takes a PNG or a Y4M stream on standard input.
-  ASSERT_EQ(Run("convert " + P("a.png") + " " + P("f.y4m")).status, 0);
-  ASSERT_EQ(Run("convert - " + P("p.y4m") + " < " + P("a.png")).status, 0);
+  // convert: a PNG on standard input; raw packed frames in and out.
+  const Case converts[] = {
+      {"convert " + P("a.png") + " " + P("f.y4m"), "convert - " + P("p.y4m") + " < " + P("a.png")},
+      {"convert " + P("a.y4m") + " " + P("f.yuv") + " --format uyvy",
+       "convert " + P("a.y4m") + " - --format uyvy > " + P("p.yuv")},
+      {"convert " + P("f.yuv") + " " + P("g.y4m") + " --format uyvy --size 8x8",
+       "convert - - --format uyvy --size 8x8 < " + P("p.yuv") + " > " + P("q.y4m")},
+  };
+  for (const Case& c : converts) {
+    const ToolRun files = Run(c.files), piped = Run(c.piped);
+    ASSERT_EQ(files.status, 0) << c.files << ": " << files.err;
+    ASSERT_EQ(piped.status, 0) << c.piped << ": " << piped.err;
+  }
   EXPECT_EQ(ReadFile(dir_ / "p.y4m"), ReadFile(dir_ / "f.y4m"));
+  EXPECT_EQ(ReadFile(dir_ / "p.yuv"), ReadFile(dir_ / "f.yuv"));
+  EXPECT_EQ(ReadFile(dir_ / "p.yuv").size(), 3u * 8 * 8 * 2);
+  EXPECT_EQ(ReadFile(dir_ / "q.y4m"), ReadFile(dir_ / "g.y4m"));
+  EXPECT_EQ(ReadFile(dir_ / "q.y4m").size(), kHeader.size() + 3 * (6 + kFrameBytes));
 }
 
 // A PNG header claiming width x height over IDAT data that cannot hold it.

@@ -152,10 +152,11 @@ class RawSource : public Source {
   RawSource(std::string path, Packed422 format, int width, int height)
       : path_(std::move(path)), format_(format), width_(width), height_(height) {}
   ~RawSource() override {
-    if (file_) std::fclose(file_);
+    if (file_ && file_ != stdin) std::fclose(file_);
   }
   bool Open(std::string* error) override {
-    file_ = std::fopen(path_.c_str(), "rb");
+    if (path_ == "-") SetBinaryMode(stdin);
+    file_ = path_ == "-" ? stdin : std::fopen(path_.c_str(), "rb");
     if (!file_) {
       *error = path_ + ": cannot open (" + std::strerror(errno) + ")";
       return false;
@@ -310,8 +311,9 @@ class RawSink : public Sink {
 enum class Kind { kPng, kPngFolder, kY4m, kRaw, kUnknown };
 
 // An input is known by its name or, on standard input, by its first byte; a
-// raw input may have any name.
-Kind InputKind(const std::string& path, bool haveFormat) {
+// raw input may have any name, and is standard input given --format and --size.
+Kind InputKind(const std::string& path, bool haveFormat, bool haveSize) {
+  if (path == "-" && haveFormat && haveSize) return Kind::kRaw;
   if (path == "-") return FormatOfStdin() == FileFormat::kPng ? Kind::kPng : Kind::kY4m;
   if (IsDirectory(path)) return Kind::kPngFolder;
   if (EndsWith(path, ".png")) return Kind::kPng;
@@ -319,10 +321,10 @@ Kind InputKind(const std::string& path, bool haveFormat) {
   return haveFormat ? Kind::kRaw : Kind::kUnknown;
 }
 
-// An output is known by its extension (standard output is Y4M); raw outputs
-// need --format.
-Kind OutputKind(const std::string& path, bool haveFormat) {
-  if (path == "-") return Kind::kY4m;
+// An output is known by its extension; raw outputs need --format. Standard
+// output is Y4M, or raw when --format names its layout (the input not raw).
+Kind OutputKind(const std::string& path, bool haveFormat, Kind inKind) {
+  if (path == "-") return haveFormat && inKind != Kind::kRaw ? Kind::kRaw : Kind::kY4m;
   if ((!path.empty() && path.back() == '/') || IsDirectory(path)) return Kind::kPngFolder;
   switch (FormatOfName(path)) {
     case FileFormat::kPng: return Kind::kPng;
@@ -360,9 +362,10 @@ const char kUsage[] =
     "through YV12 with the library's converters.\n\n"
     "  IN, OUT   a .png file, a folder of .png frames (OUT: an existing folder or a\n"
     "            name ending in '/', created if missing; frames frame_000001.png ...),\n"
-    "            a .y4m file, '-' (standard input: PNG or Y4M; standard output: Y4M),\n"
-    "            or, with --format, a raw packed 4:2:2 file (any input name; an\n"
-    "            output ending in .yuv, .yuyv, .yuy2 or .uyvy)\n"
+    "            a .y4m file, or, with --format, a raw packed 4:2:2 file (any input\n"
+    "            name; an output ending in .yuv, .yuyv, .yuy2 or .uyvy). '-' is\n"
+    "            standard input (PNG or Y4M; raw with --format and --size) or\n"
+    "            output (Y4M; raw with --format)\n"
     "  --format  the raw side's layout: yuy2 (Y0 U Y1 V) or uyvy (U Y0 V Y1)\n"
     "  --size    the raw input's frame size (even width and height)\n"
     "  --method  YV12 to RGB: fixed (six-bit fixed point, YV12ToRGB32; the default)\n"
@@ -405,7 +408,7 @@ int RunConvert(int argc, char** argv) {
   if (methodText == "table") method = RgbMethod::kTable;
 
   const bool haveFormat = !formatText.empty();
-  const Kind inKind = InputKind(in, haveFormat), outKind = OutputKind(out, haveFormat);
+  const Kind inKind = InputKind(in, haveFormat, !sizeText.empty()), outKind = OutputKind(out, haveFormat, inKind);
   if (inKind == Kind::kUnknown || outKind == Kind::kUnknown)
     return Fail("convert: cannot convert '" + in + "' to '" + out +
                 "' (IN and OUT: .png, a folder, .y4m, or a raw .yuv/.yuyv/.yuy2/.uyvy file with --format)");

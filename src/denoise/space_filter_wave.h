@@ -1,0 +1,66 @@
+// Raster order across threads for the in-place spatial filter.
+//
+// A pixel sees its upper and left neighbours filtered and its lower ones not.
+// Units (single rows, or bands of rows run side by side in vector lanes) are
+// filtered piece by piece, left to right; unit u may start piece j once unit
+// u - 1 (whose last row lies right above) has finished pieces 0..j + 1. Then
+// every upper neighbour up to one column past the piece is final, and unit
+// u - 1, which is at least two pieces ahead, never reads a pixel of the row
+// below that unit u has already written: exactly the bytes of raster order.
+// Units are handed out in increasing order (RunTasks), so the unit a task waits
+// for is always already running and the wave cannot stall.
+#ifndef LUMOCONV2_DENOISE_SPACE_FILTER_WAVE_H
+#define LUMOCONV2_DENOISE_SPACE_FILTER_WAVE_H
+
+#include <atomic>
+#include <memory>
+#include <new>
+#include <thread>
+
+#include "common/parallel.h"
+
+namespace lumoconv2 {
+// Internal linkage: the vector files include this too, compiled for their ISA.
+namespace {
+
+class RowWave {
+ public:
+  RowWave(int units, int pieces) : pieces_(pieces), done_(new (std::nothrow) std::atomic<int>[units]) {
+    if (done_)
+      for (int u = 0; u < units; ++u) done_[u].store(0, std::memory_order_relaxed);
+  }
+  bool ok() const { return done_ != nullptr; }
+
+  // Blocks until unit - 1 has finished the pieces piece `piece` of `unit` needs.
+  void WaitAbove(int unit, int piece) const {
+    if (unit == 0) return;
+    const int need = piece + 2 < pieces_ ? piece + 2 : pieces_;
+    while (done_[unit - 1].load(std::memory_order_acquire) < need) std::this_thread::yield();
+  }
+  // `unit` has finished its pieces 0..count - 1.
+  void Publish(int unit, int count) { done_[unit].store(count, std::memory_order_release); }
+
+ private:
+  int pieces_;
+  std::unique_ptr<std::atomic<int>[]> done_;
+};
+
+// Runs filterUnit(unit, wave) for units 0..units-1 over the calling thread's
+// pool when one is in use and the plane has at least two units; else
+// filterUnit(-1, nullptr), which filters the whole plane in raster order.
+template <class Fn>
+void RunWave(int units, int pieces, Fn&& filterUnit) {
+  if (units >= 2 && CurrentThreadCount() > 1) {
+    RowWave wave(units, pieces);
+    if (wave.ok()) {
+      RunTasks(units, [&](int u) { filterUnit(u, &wave); });
+      return;
+    }
+  }
+  filterUnit(-1, nullptr);
+}
+
+}  // namespace
+}  // namespace lumoconv2
+
+#endif
