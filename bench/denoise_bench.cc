@@ -1,5 +1,6 @@
 // Denoiser at 1920x1080: the temporal filter on still and on moving noisy
-// content, and the spatial filter, each per frame (frame bytes w*h*3/2).
+// content, and the spatial filter, each per frame (frame bytes w*h*3/2); the
+// strength mode with both filters on the same content.
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -90,9 +91,38 @@ void Denoise_spatial_1080p(benchmark::State& state) {
   Report(state);
 }
 
+// The strength mode with an estimated noise level, spatial then temporal on
+// each frame (what `lumoconv denoise --strength auto` runs).
+void Strength(benchmark::State& state, int dx, int dy) {
+  const auto frames = Sequence(dx, dy, 8);
+  CVideoFilter filter(1, 0);
+  filter.SetStrength(LC2_STRENGTH_AUTO);
+  std::vector<uint8_t> work(kFrameBytes);
+  int t = 0;
+  for (int warm = 0; warm < 3; ++warm, ++t) {
+    std::memcpy(work.data(), frames[t % kFrames].data(), kFrameBytes);
+    filter.DoSpaceFilter(work.data(), W, H);
+    filter.DoTempalFilter(work.data(), W, H, CT_YV12);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(work.data(), frames[t++ % kFrames].data(), kFrameBytes);
+    state.ResumeTiming();
+    filter.DoSpaceFilter(work.data(), W, H);
+    benchmark::DoNotOptimize(filter.DoTempalFilter(work.data(), W, H, CT_YV12));
+    benchmark::ClobberMemory();
+  }
+  Report(state);
+}
+
+void Denoise_strength_still_1080p(benchmark::State& state) { Strength(state, 0, 0); }
+void Denoise_strength_moving_1080p(benchmark::State& state) { Strength(state, 3, 2); }
+
 BENCHMARK(Denoise_temporal_still_1080p)->Name("Denoise_temporal_still_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
 BENCHMARK(Denoise_temporal_moving_1080p)->Name("Denoise_temporal_moving_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
 BENCHMARK(Denoise_spatial_1080p)->Name("Denoise_spatial_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
+BENCHMARK(Denoise_strength_still_1080p)->Name("Denoise_strength_still_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
+BENCHMARK(Denoise_strength_moving_1080p)->Name("Denoise_strength_moving_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lumoconv2::bench

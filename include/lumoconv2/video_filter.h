@@ -8,6 +8,13 @@
 #include "lumoconv2/export.h"
 #include "lumoconv2/types.h"
 
+// SetStrength value: estimate the noise level from the stream.
+constexpr float LC2_STRENGTH_AUTO = -1.0f;
+
+namespace lumoconv2 {
+class StrengthFilter;
+}
+
 class LUMOCONV2_API CVideoFilter {
  public:
   // mmx != 0 selects the vector kernel set (same results as the plain set);
@@ -27,6 +34,12 @@ class LUMOCONV2_API CVideoFilter {
   void StopFilter();
   // Takes effect at the next motion search.
   void ChangeComplexity(int complexity);
+  // Noise level both filters remove, in 8-bit levels: 0 (the default) is the
+  // fixed-threshold filter; sigma > 0 derives thresholds, blend weights, block
+  // gates and the motion search from it; LC2_STRENGTH_AUTO estimates it from
+  // the frames (per filter, adapting as it changes). Moving between 0 and
+  // another value starts a new temporal history.
+  void SetStrength(float sigma);
 
   // Sum of absolute differences of two 8x8 blocks.
   static int CalcBlockSad(const unsigned char* cur, const unsigned char* ref, int curStride,
@@ -105,6 +118,7 @@ class LUMOCONV2_API CVideoFilter {
   int32_t m_ready = 0;
   int32_t m_mmx = 0;
   int32_t m_complexity = 0;
+  lumoconv2::StrengthFilter* m_strengthFilter = nullptr;  // set while the strength is not 0
 
  private:
   void _Release();

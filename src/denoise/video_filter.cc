@@ -11,6 +11,7 @@
 #include "common/parallel.h"
 #include "denoise/denoise_kernels.h"
 #include "denoise/motion_search.h"
+#include "denoise/strength_filter.h"
 
 using namespace lumoconv2;
 
@@ -43,7 +44,23 @@ CVideoFilter::CVideoFilter(int mmx, int complexity) : m_mmx(mmx), m_complexity(c
 #endif
 }
 
-CVideoFilter::~CVideoFilter() { _Release(); }
+CVideoFilter::~CVideoFilter() {
+  _Release();
+  delete m_strengthFilter;
+}
+
+void CVideoFilter::SetStrength(float sigma) {
+  if (!(sigma > 0.0f) && sigma != LC2_STRENGTH_AUTO) sigma = 0.0f;  // also NaN
+  if (sigma == 0.0f) {
+    if (m_strengthFilter) m_frameCount = 0;
+    delete m_strengthFilter;
+    m_strengthFilter = nullptr;
+  } else if (m_strengthFilter) {
+    m_strengthFilter->SetStrength(sigma);
+  } else {
+    m_strengthFilter = new StrengthFilter(sigma);
+  }
+}
 
 void CVideoFilter::_Release() {
   AlignedFree(m_backward);
@@ -56,7 +73,10 @@ void CVideoFilter::_Release() {
   m_older = m_previous = m_current = PictureInfo{};
 }
 
-void CVideoFilter::StopFilter() { m_frameCount = 0; }
+void CVideoFilter::StopFilter() {
+  m_frameCount = 0;
+  if (m_strengthFilter) m_strengthFilter->Restart();
+}
 
 void CVideoFilter::ChangeComplexity(int complexity) { m_complexity = complexity; }
 
@@ -104,6 +124,10 @@ int CVideoFilter::InitFilter(int width, int height, E_ColorType colourType) {
 
 int CVideoFilter::DoTempalFilter(unsigned char* frame, int width, int height, E_ColorType colourType) {
   if (width <= 0 || height <= 0) return 0;
+  if (m_strengthFilter) {
+    if (colourType != CT_YV12) return 0;
+    return m_strengthFilter->Temporal(frame, width, height);
+  }
   if (!InitFilter(width, height, colourType) || !frame) return 0;
   const std::size_t size = static_cast<std::size_t>(m_frameSize);
   std::memcpy(m_current.luma, frame, size);
@@ -215,6 +239,10 @@ void CVideoFilter::FrameMotionEst2(const PictureInfo& cur, const PictureInfo& re
 
 int CVideoFilter::DoSpaceFilter(unsigned char* frame, int width, int height) {
   if (!frame || width <= 0 || height <= 0) return 0;
+  if (m_strengthFilter) {
+    m_strengthFilter->Spatial(frame, width, height);
+    return 1;
+  }
   const std::size_t luma = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   void (*plane)(uint8_t*, int, int) = SpaceFilterPlane_c;
 #if LUMOCONV2_ARCH_X86

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "denoise/strength_filter.h"
 #include "lumoconv2/video_filter.h"
 #include "support/random.h"
 
@@ -22,6 +23,8 @@ class TestFilter : public CVideoFilter {
   const S_MV* forward() const { return m_forward; }
   const S_MV* backward() const { return m_backward; }
   int frameCount() const { return m_frameCount; }
+  // The strength mode's filter (null while the strength is 0).
+  const StrengthFilter* strength() const { return m_strengthFilter; }
 };
 
 // Model pixel rules, straight from the tables.

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ struct DenoiseOptions {
   bool temporal = true;
   bool spatial = true;
   bool motion = true;
+  float strength = 0.0f;  // CVideoFilter::SetStrength
 };
 
 // One frame in, at most one frame out. The temporal filter returns each frame
@@ -34,7 +36,9 @@ class DenoisePipeline {
  public:
   DenoisePipeline(const DenoiseOptions& options, int width, int height)
       : options_(options), width_(width), height_(height), filter_(1, options.motion ? 0 : 1),
-        last_(static_cast<std::size_t>(width) * height * 3 / 2) {}
+        last_(static_cast<std::size_t>(width) * height * 3 / 2) {
+    filter_.SetStrength(options.strength);
+  }
 
   // Filters `frame` in place; false when nothing is ready for output yet.
   bool Push(uint8_t* frame) {
@@ -101,7 +105,8 @@ int DenoiseStream(const DenoiseOptions& options, const std::string& inPath, cons
 int RunDenoise(int argc, char** argv) {
   if (WantsHelp(argc, argv)) {
     std::printf(
-        "usage: lumoconv denoise [--temporal] [--spatial] [--no-motion] IN.y4m OUT.y4m\n\n"
+        "usage: lumoconv denoise [--temporal] [--spatial] [--no-motion] [--strength auto|SIGMA]\n"
+        "                        IN.y4m OUT.y4m\n\n"
         "Removes noise from a 4:2:0 Y4M video (\"-\" = standard input/output), frame by\n"
         "frame in constant memory. Without --temporal or --spatial both filters run:\n"
         "first the spatial 3x3 filter on each frame, then the motion-compensated\n"
@@ -114,7 +119,12 @@ int RunDenoise(int argc, char** argv) {
         "is shown on stderr when it is a terminal. A stream without frames gives a\n"
         "stream without frames. When a frame is damaged, the frames before it are\n"
         "written to standard output and the command fails; a file output is not\n"
-        "kept.\n");
+        "kept.\n\n"
+        "--strength SIGMA sets the noise level to remove (standard deviation in 8-bit\n"
+        "levels, > 0): thresholds, blend weights and the motion search follow it, and\n"
+        "every block of the frame is filtered. --strength auto estimates the level from\n"
+        "the video and follows it as it changes; a scene cut is not blended across.\n"
+        "Without --strength (or with 0) the fixed-threshold filter runs.\n");
     return 0;
   }
   DenoiseOptions options;
@@ -125,6 +135,16 @@ int RunDenoise(int argc, char** argv) {
     if (arg == "--temporal") temporal = true;
     else if (arg == "--spatial") spatial = true;
     else if (arg == "--no-motion") options.motion = false;
+    else if (arg == "--strength") {
+      if (i + 1 >= argc) return Fail("denoise: --strength needs auto or a noise level");
+      const std::string value = argv[++i];
+      char* end = nullptr;
+      const double sigma = value == "auto" ? -1.0 : std::strtod(value.c_str(), &end);
+      if (value == "auto") options.strength = LC2_STRENGTH_AUTO;
+      else if (end == value.c_str() || *end != '\0' || !(sigma >= 0.0 && sigma <= 100.0))
+        return Fail("denoise: --strength must be auto or a noise level from 0 to 100, not '" + value + "'");
+      else options.strength = static_cast<float>(sigma);
+    }
     else if (arg.size() > 1 && arg[0] == '-') return Fail("denoise: unknown option '" + arg + "'");
     else positional.push_back(arg);
   }

@@ -1,0 +1,375 @@
+// The strength-controlled denoiser: padded picture history, predictive motion
+// search, noise tracking with scene-cut detection, and the block-by-block blend.
+#include "denoise/strength_filter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace lumoconv2 {
+
+namespace {
+
+constexpr int kBlock = 16;        // luma block side; chroma blocks are 8 x 8
+constexpr int kLumaPad = 32;      // replicated border, luma (chroma: half)
+constexpr int kRange = 24;        // largest vector component, luma pixels
+constexpr int kBlockPixels = kBlock * kBlock + 2 * (kBlock / 2) * (kBlock / 2);
+constexpr float kResidualPerSigma = 1.128f;  // E|a - b| per sigma, two noisy samples
+// A scene cut: the median residual of a frame pair exceeds this many times the
+// level followed so far plus a margin (in 8-bit levels).
+constexpr float kCutRatio = 2.5f;
+constexpr float kCutMargin = 1.0f;
+// The older reference is the filter's own output: it weighs this many times the
+// current pixel when everything agrees.
+constexpr int kOlderWeight = 5;
+
+int Round(float v) { return static_cast<int>(v + 0.5f); }
+
+BlendWeights MakeBlendWeights(float sigma) {
+  BlendWeights w;
+  w.older = MakeRamp(Round(3.0f * sigma), Round(6.0f * sigma), 64);
+  w.newer = MakeRamp(Round(3.5f * sigma), Round(7.0f * sigma), 64);
+  w.olderBoth = static_cast<int16_t>(128 * kOlderWeight / (kOlderWeight + 2));
+  w.newerBoth = static_cast<int16_t>(128 / (kOlderWeight + 2));
+  w.olderAlone = static_cast<int16_t>(128 * kOlderWeight / (kOlderWeight + 1));
+  w.newerAlone = 64;
+  return w;
+}
+
+int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+}  // namespace
+
+TemporalParams MakeTemporalParams(float lumaSigma, float chromaSigma) {
+  TemporalParams p;
+  p.luma = MakeBlendWeights(lumaSigma);
+  p.chroma = MakeBlendWeights(chromaSigma);
+  // Expected cost of a matched block: every pixel differs by noise only.
+  const float expected = kResidualPerSigma * (kBlock * kBlock * lumaSigma + kBlock * kBlock / 2 * chromaSigma);
+  p.exitCost = Round(1.3f * expected) + kBlockPixels / 2;
+  p.zeroBias = Round(0.15f * expected) + kBlockPixels / 6;
+  p.gateFull = Round(1.6f * expected) + kBlockPixels;
+  p.gateNone = Round(3.0f * expected) + 5 * kBlockPixels / 2;
+  return p;
+}
+
+int BlockGate(int cost, const TemporalParams& params) {
+  if (cost <= params.gateFull) return 64;
+  if (cost >= params.gateNone) return 0;
+  return 64 * (params.gateNone - cost) / (params.gateNone - params.gateFull);
+}
+
+Ramp MakeSpaceGate(float sigma) { return MakeRamp(Round(22.0f * sigma), Round(34.0f * sigma), 16); }
+
+StrengthFilter::StrengthFilter(float strength) : strength_(strength), kernels_(SelectStrengthKernels()) {}
+
+void StrengthFilter::SetStrength(float strength) {
+  if (strength != strength_) {
+    for (auto& t : residualNoise_) t.Reset();
+    for (auto& t : spatialNoise_) t.Reset();
+  }
+  strength_ = strength;
+}
+
+void StrengthFilter::Restart() {
+  count_ = 0;
+  lastCut_ = false;
+  for (auto& t : residualNoise_) t.Reset();
+}
+
+float StrengthFilter::TemporalNoise(int plane) const {
+  return estimating() ? residualNoise_[plane != 0].value() : strength_;
+}
+
+float StrengthFilter::SpatialNoise(int plane) const {
+  return estimating() ? spatialNoise_[plane != 0].value() : strength_;
+}
+
+bool StrengthFilter::Prepare(int w, int h) {
+  if (w == width_ && h == height_ && frameSize_ > 0) return true;
+  const int64_t frameSize = static_cast<int64_t>(w) * h * 3 / 2;
+  if (w < 2 || h < 2 || frameSize > std::numeric_limits<int32_t>::max() / 2) return false;
+  width_ = w;
+  height_ = h;
+  frameSize_ = static_cast<int>(frameSize);
+  count_ = 0;
+  lastCut_ = false;
+  for (auto& t : residualNoise_) t.Reset();
+  const int pw = (w + kBlock - 1) / kBlock * kBlock, ph = (h + kBlock - 1) / kBlock * kBlock;
+  bw_ = pw / kBlock;
+  bh_ = ph / kBlock;
+  const std::size_t luma = static_cast<std::size_t>(w) * h;
+  std::size_t total = 0;
+  for (int k = 0; k < 3; ++k) {
+    Plane& p = planes_[k];
+    const int div = k == 0 ? 1 : 2;
+    p.w = w / div;
+    p.h = h / div;
+    p.pw = pw / div;
+    p.ph = ph / div;
+    p.pad = kLumaPad / div;
+    p.stride = p.pw + 2 * p.pad;
+    p.frameOffset = k == 0 ? 0 : k == 1 ? luma : luma * 5 / 4;
+    p.bytes = static_cast<std::size_t>(p.stride) * (p.ph + 2 * p.pad);
+    p.origin = total + static_cast<std::size_t>(p.pad) * p.stride + p.pad;
+    total += p.bytes;
+  }
+  // Frame bytes no plane covers (only for odd sizes) travel with their frame.
+  gapRanges_.clear();
+  const std::size_t chroma = static_cast<std::size_t>(planes_[1].w) * planes_[1].h;
+  const std::size_t ends[3] = {luma, planes_[1].frameOffset + chroma, planes_[2].frameOffset + chroma};
+  const std::size_t nexts[3] = {planes_[1].frameOffset, planes_[2].frameOffset, static_cast<std::size_t>(frameSize_)};
+  std::size_t gapBytes = 0;
+  for (int k = 0; k < 3; ++k)
+    if (nexts[k] > ends[k]) {
+      gapRanges_.emplace_back(ends[k], nexts[k] - ends[k]);
+      gapBytes += nexts[k] - ends[k];
+    }
+  for (Slot& s : slots_) {
+    s.data.assign(total, 0);
+    s.gaps.assign(gapBytes, 0);
+  }
+  const std::size_t blocks = static_cast<std::size_t>(bw_) * bh_;
+  for (Field* f : {&forward_, &backward_}) {
+    f->mv.assign(blocks, S_MV{0, 0});
+    f->lumaCost.assign(blocks, 0);
+    f->chromaCost.assign(blocks, 0);
+  }
+  lastForward_.assign(blocks, S_MV{0, 0});
+  return true;
+}
+
+void StrengthFilter::ExtendBorders(Slot& slot) {
+  for (const Plane& p : planes_) {
+    uint8_t* o = slot.at(p);
+    if (p.w == 0 || p.h == 0) {
+      std::memset(slot.data.data() + (p.origin - static_cast<std::size_t>(p.pad) * p.stride - p.pad), 128, p.bytes);
+      continue;
+    }
+    const int right = p.pw - p.w + p.pad;
+    for (int y = 0; y < p.h; ++y) {
+      uint8_t* row = o + static_cast<std::ptrdiff_t>(y) * p.stride;
+      std::memset(row - p.pad, row[0], static_cast<std::size_t>(p.pad));
+      std::memset(row + p.w, row[p.w - 1], static_cast<std::size_t>(right));
+    }
+    const uint8_t* first = o - p.pad;
+    const uint8_t* last = o + static_cast<std::ptrdiff_t>(p.h - 1) * p.stride - p.pad;
+    for (int y = -p.pad; y < 0; ++y)
+      std::memcpy(o + static_cast<std::ptrdiff_t>(y) * p.stride - p.pad, first, static_cast<std::size_t>(p.stride));
+    for (int y = p.h; y < p.ph + p.pad; ++y)
+      std::memcpy(o + static_cast<std::ptrdiff_t>(y) * p.stride - p.pad, last, static_cast<std::size_t>(p.stride));
+  }
+}
+
+void StrengthFilter::Load(const uint8_t* frame, Slot& slot) {
+  for (const Plane& p : planes_) {
+    uint8_t* o = slot.at(p);
+    for (int y = 0; y < p.h; ++y)
+      std::memcpy(o + static_cast<std::ptrdiff_t>(y) * p.stride, frame + p.frameOffset + static_cast<std::size_t>(y) * p.w,
+                  static_cast<std::size_t>(p.w));
+  }
+  std::size_t g = 0;
+  for (const auto& r : gapRanges_) {
+    std::memcpy(slot.gaps.data() + g, frame + r.first, r.second);
+    g += r.second;
+  }
+  ExtendBorders(slot);
+}
+
+void StrengthFilter::Store(Slot& slot, uint8_t* frame) {
+  for (const Plane& p : planes_) {
+    const uint8_t* o = slot.at(p);
+    for (int y = 0; y < p.h; ++y)
+      std::memcpy(frame + p.frameOffset + static_cast<std::size_t>(y) * p.w, o + static_cast<std::ptrdiff_t>(y) * p.stride,
+                  static_cast<std::size_t>(p.w));
+  }
+  std::size_t g = 0;
+  for (const auto& r : gapRanges_) {
+    std::memcpy(frame + r.first, slot.gaps.data() + g, r.second);
+    g += r.second;
+  }
+}
+
+int StrengthFilter::Temporal(uint8_t* frame, int w, int h) {
+  if (!frame || !Prepare(w, h)) return 0;
+  Load(frame, slots_[current_]);
+  int produced = 0;
+  if (count_ == 0) {
+    count_ = 1;
+    std::fill(lastForward_.begin(), lastForward_.end(), S_MV{0, 0});
+  } else {
+    Filter(count_ == 1 ? nullptr : &slots_[older_], slots_[previous_], slots_[current_]);
+    Store(slots_[previous_], frame);
+    if (count_ < std::numeric_limits<int>::max()) ++count_;
+    produced = 1;
+  }
+  const int freed = older_;
+  older_ = previous_;
+  previous_ = current_;
+  current_ = freed;
+  return produced;
+}
+
+// Predictive search per 16x16 block (cost: luma SAD plus both chroma SADs):
+// the zero vector, kept unsearched when it matches within the noise; then the
+// vector of the same block one frame earlier and those of the left, upper and
+// upper-right neighbours; a coarse star of radius 4, 8 and 16 where none of
+// them matches; finally a descent in single steps.
+void StrengthFilter::Search(Slot& cur, Slot& ref, const TemporalParams& params, const std::vector<S_MV>& predictor,
+                            int predictorSign, Field& out) {
+  const Plane &pl = planes_[0], &pc = planes_[1];
+  const uint8_t* cl = cur.at(planes_[0]);
+  const uint8_t* c1 = cur.at(planes_[1]);
+  const uint8_t* c2 = cur.at(planes_[2]);
+  const uint8_t* rl = ref.at(planes_[0]);
+  const uint8_t* r1 = ref.at(planes_[1]);
+  const uint8_t* r2 = ref.at(planes_[2]);
+  const int ls = pl.stride, cs = pc.stride;
+  const StrengthKernels& k = kernels_;
+  for (int by = 0; by < bh_; ++by) {
+    for (int bx = 0; bx < bw_; ++bx) {
+      const int b = by * bw_ + bx;
+      const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(kBlock * by) * ls + kBlock * bx;
+      const std::ptrdiff_t cat = static_cast<std::ptrdiff_t>(kBlock / 2 * by) * cs + kBlock / 2 * bx;
+      int bestL = 0, bestC = 0;
+      auto cost = [&](int vx, int vy, int* lc, int* cc) {
+        *lc = k.sad16(cl + at, rl + at + static_cast<std::ptrdiff_t>(vy) * ls + vx, ls);
+        const std::ptrdiff_t co = static_cast<std::ptrdiff_t>(vy >> 1) * cs + (vx >> 1);
+        *cc = k.sad8(c1 + cat, r1 + cat + co, cs) + k.sad8(c2 + cat, r2 + cat + co, cs);
+        return *lc + *cc;
+      };
+      const int zero = cost(0, 0, &bestL, &bestC);
+      int bestX = 0, bestY = 0, best = zero - params.zeroBias;
+      if (zero > params.exitCost) {
+        auto tryAt = [&](int vx, int vy) {
+          vx = Clamp(vx, -kRange, kRange);
+          vy = Clamp(vy, -kRange, kRange);
+          if ((vx == 0 && vy == 0) || (vx == bestX && vy == bestY)) return false;
+          int lc, cc;
+          const int c = cost(vx, vy, &lc, &cc);
+          if (c >= best) return false;
+          best = c, bestX = vx, bestY = vy, bestL = lc, bestC = cc;
+          return true;
+        };
+        const S_MV& t = predictor[b];
+        tryAt(predictorSign * t.x, predictorSign * t.y);
+        if (bx > 0) tryAt(out.mv[b - 1].x, out.mv[b - 1].y);
+        if (by > 0) {
+          tryAt(out.mv[b - bw_].x, out.mv[b - bw_].y);
+          if (bx + 1 < bw_) tryAt(out.mv[b - bw_ + 1].x, out.mv[b - bw_ + 1].y);
+        }
+        if (best > params.exitCost) {
+          const int cx = bestX, cy = bestY;
+          for (int r : {4, 8, 16}) {
+            const int star[8][2] = {{r, 0}, {-r, 0}, {0, r}, {0, -r}, {r, r}, {-r, r}, {r, -r}, {-r, -r}};
+            for (const auto& s : star) tryAt(cx + s[0], cy + s[1]);
+          }
+        }
+        for (int round = 0; round < 16; ++round) {
+          const int cx = bestX, cy = bestY;
+          bool moved = false;
+          moved |= tryAt(cx + 1, cy);
+          moved |= tryAt(cx - 1, cy);
+          moved |= tryAt(cx, cy + 1);
+          moved |= tryAt(cx, cy - 1);
+          if (!moved) {
+            moved |= tryAt(cx + 1, cy + 1);
+            moved |= tryAt(cx - 1, cy + 1);
+            moved |= tryAt(cx + 1, cy - 1);
+            moved |= tryAt(cx - 1, cy - 1);
+          }
+          if (!moved) break;
+        }
+      }
+      out.mv[b].x = static_cast<int16_t>(bestX);
+      out.mv[b].y = static_cast<int16_t>(bestY);
+      out.lumaCost[b] = bestL;
+      out.chromaCost[b] = bestC;
+    }
+  }
+}
+
+void StrengthFilter::Filter(Slot* older, Slot& middle, Slot& newer) {
+  TemporalParams params = MakeTemporalParams(TemporalNoise(0), TemporalNoise(1));
+  Search(middle, newer, params, lastForward_, 1, forward_);
+  if (older) Search(middle, *older, params, lastForward_, -1, backward_);
+  // The residual noise of this frame pair against the level followed so far:
+  // a jump far above it is a scene cut, and nothing is blended across it. Twice
+  // in a row it is the noise that has risen, and the level follows at once.
+  const float lumaResidual = NoiseFromResiduals(forward_.lumaCost, kBlock * kBlock);
+  const float chromaResidual = NoiseFromResiduals(forward_.chromaCost, kBlock * kBlock / 2);
+  const bool cut = residualNoise_[0].known() && lumaResidual > kCutRatio * residualNoise_[0].value() + kCutMargin;
+  if (cut && lastCut_) {
+    for (auto& t : residualNoise_) t.Reset();
+  }
+  if (!cut || lastCut_) {
+    residualNoise_[0].Add(lumaResidual);
+    residualNoise_[1].Add(chromaResidual);
+    if (estimating()) params = MakeTemporalParams(TemporalNoise(0), TemporalNoise(1));
+  }
+  const bool cutBehind = lastCut_;
+  lastCut_ = cut;
+  const StrengthKernels& k = kernels_;
+  for (int by = 0; by < bh_; ++by) {
+    for (int bx = 0; bx < bw_; ++bx) {
+      const int b = by * bw_ + bx;
+      const S_MV v = forward_.mv[b];
+      const S_MV u = older ? backward_.mv[b] : S_MV{0, 0};
+      const int gateNewer = cut ? 0 : BlockGate(forward_.lumaCost[b] + forward_.chromaCost[b], params);
+      const int gateOlder =
+          older && !cutBehind ? BlockGate(backward_.lumaCost[b] + backward_.chromaCost[b], params) : 0;
+      if (gateNewer == 0 && gateOlder == 0) continue;
+      Slot& past = older ? *older : newer;
+      for (int pi = 0; pi < 3; ++pi) {
+        const Plane& p = planes_[pi];
+        const int size = pi == 0 ? kBlock : kBlock / 2;
+        const int shift = pi == 0 ? 0 : 1;
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(size * by) * p.stride + size * bx;
+        const std::ptrdiff_t vo = static_cast<std::ptrdiff_t>(v.y >> shift) * p.stride + (v.x >> shift);
+        const std::ptrdiff_t uo = static_cast<std::ptrdiff_t>(u.y >> shift) * p.stride + (u.x >> shift);
+        k.blend(middle.at(p) + at, past.at(p) + at + uo, newer.at(p) + at + vo, p.stride, size,
+                pi == 0 ? params.luma : params.chroma, gateOlder, gateNewer);
+      }
+    }
+  }
+  ExtendBorders(middle);
+  lastForward_.swap(forward_.mv);
+}
+
+void StrengthFilter::Spatial(uint8_t* frame, int w, int h) {
+  if (!frame || w < 1 || h < 1) return;
+  const std::size_t luma = static_cast<std::size_t>(w) * h;
+  struct View {
+    uint8_t* data;
+    int w, h;
+  };
+  const View views[3] = {{frame, w, h}, {frame + luma, w / 2, h / 2}, {frame + luma * 5 / 4, w / 2, h / 2}};
+  if (estimating()) {
+    spatialNoise_[0].Add(EstimatePlaneNoise(views[0].data, views[0].w, views[0].h, views[0].w));
+    const float a = EstimatePlaneNoise(views[1].data, views[1].w, views[1].h, views[1].w);
+    const float b = EstimatePlaneNoise(views[2].data, views[2].w, views[2].h, views[2].w);
+    spatialNoise_[1].Add(a < 0 || b < 0 ? std::max(a, b) : 0.5f * (a + b));
+  }
+  std::vector<uint8_t> rows;
+  for (int k = 0; k < 3; ++k) {
+    const View& v = views[k];
+    if (v.w < 3 || v.h < 3) continue;
+    const Ramp gate = MakeSpaceGate(SpatialNoise(k));
+    if (gate.full == 0) continue;
+    // Each row is filtered from copies of itself and the row above as they
+    // were before filtering.
+    const std::size_t rw = static_cast<std::size_t>(v.w);
+    rows.resize(2 * rw);
+    uint8_t* above = rows.data();
+    uint8_t* cur = rows.data() + rw;
+    std::memcpy(above, v.data, rw);
+    for (int y = 1; y < v.h - 1; ++y) {
+      uint8_t* row = v.data + static_cast<std::size_t>(y) * rw;
+      std::memcpy(cur, row, rw);
+      kernels_.spaceRow(row + 1, above + 1, cur + 1, row + rw + 1, v.w - 2, gate);
+      std::swap(above, cur);
+    }
+  }
+}
+
+}  // namespace lumoconv2

@@ -1,0 +1,70 @@
+// Scalar strength kernels (the model every vector implementation matches) and
+// the choice of implementations.
+#include "denoise/strength_kernels.h"
+
+#include <cstddef>
+#include <cstdlib>
+
+namespace lumoconv2 {
+
+Ramp MakeRamp(int t0, int t1, int full) {
+  Ramp r;
+  if (t1 > 255) t1 = 255;
+  if (t1 <= 0) return r;  // weight 0 everywhere
+  // A falling edge of at least t1 / 8 keeps t1 * slope <= 8 * 16 * full < 2^15.
+  const int minEdge = t1 / 8 + 1;
+  if (t0 > t1 - minEdge) t0 = t1 - minEdge;
+  if (t0 < 0) t0 = 0;
+  r.t1 = static_cast<int16_t>(t1);
+  r.slope = static_cast<int16_t>((full * 16 + (t1 - t0) - 1) / (t1 - t0));
+  r.full = static_cast<int16_t>(full);
+  return r;
+}
+
+int StrengthSad16_c(const uint8_t* a, const uint8_t* b, int stride) {
+  int s = 0;
+  for (int r = 0; r < 16; ++r, a += stride, b += stride)
+    for (int c = 0; c < 16; ++c) s += std::abs(a[c] - b[c]);
+  return s;
+}
+
+int StrengthSad8_c(const uint8_t* a, const uint8_t* b, int stride) {
+  int s = 0;
+  for (int r = 0; r < 8; ++r, a += stride, b += stride)
+    for (int c = 0; c < 8; ++c) s += std::abs(a[c] - b[c]);
+  return s;
+}
+
+void StrengthBlend_c(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int size, const BlendWeights& w,
+                     int gateOlder, int gateNewer) {
+  for (int r = 0; r < size; ++r) {
+    const std::ptrdiff_t o = static_cast<std::ptrdiff_t>(r) * stride;
+    for (int x = 0; x < size; ++x)
+      c[o + x] = static_cast<uint8_t>(StrengthBlendPixel(c[o + x], p[o + x], n[o + x], w, gateOlder, gateNewer));
+  }
+}
+
+void StrengthSpaceRow_c(uint8_t* out, const uint8_t* above, const uint8_t* cur, const uint8_t* below, int count,
+                        const Ramp& gate) {
+  for (int x = 0; x < count; ++x)
+    out[x] = static_cast<uint8_t>(StrengthSpacePixel(above + x, cur + x, below + x, gate));
+}
+
+StrengthKernels SelectStrengthKernels() {
+  StrengthKernels k{StrengthSad16_c, StrengthSad8_c, StrengthBlend_c, StrengthSpaceRow_c};
+#if LUMOCONV2_ARCH_X86
+  if (UseSse2()) {
+    k.sad16 = StrengthSad16_sse2;
+    k.sad8 = StrengthSad8_sse2;
+    k.blend = StrengthBlend_sse2;
+    k.spaceRow = StrengthSpaceRow_sse2;
+  }
+  if (UseAvx2()) {
+    k.blend = StrengthBlend_avx2;
+    k.spaceRow = StrengthSpaceRow_avx2;
+  }
+#endif
+  return k;
+}
+
+}  // namespace lumoconv2

@@ -1,0 +1,124 @@
+// Kernels of the strength-controlled denoiser: soft-threshold weights derived
+// from the noise level, the motion-compensated temporal blend of one block, the
+// gated 3x3 spatial smoothing of one row, and block SADs.
+//
+// The inline functions below define the bytes; every implementation (scalar,
+// SSE2, AVX2) computes exactly these integer formulas.
+#ifndef LUMOCONV2_DENOISE_STRENGTH_KERNELS_H
+#define LUMOCONV2_DENOISE_STRENGTH_KERNELS_H
+
+#include <cstdint>
+
+#include "common/cpu.h"
+#include "common/isa_namespace.h"
+
+namespace lumoconv2 {
+
+// Soft threshold: weight `full` for differences up to t0, falling linearly to 0
+// at t1: min(full, (max(t1 - a, 0) * slope) >> 4). MakeRamp keeps
+// t1 * slope below 2^15, so 16-bit lanes hold every product.
+struct Ramp {
+  int16_t t1 = 0;
+  int16_t slope = 0;
+  int16_t full = 0;
+};
+
+Ramp MakeRamp(int t0, int t1, int full);
+
+LUMOCONV2_ISA_BEGIN
+inline int RampWeight(int a, const Ramp& r) {
+  const int over = r.t1 - a;
+  const int w = ((over > 0 ? over : 0) * r.slope) >> 4;
+  return w < r.full ? w : r.full;
+}
+
+LUMOCONV2_ISA_END
+
+// Weights of the temporal blend. Ramps give 0..64 per reference from |ref - c|;
+// the block gates (0..64) scale them. The blend factors (Q7) move from the
+// "both references agree" values to the "only this one agrees" values as the
+// other reference's weight falls, so a lone reference is not under-used.
+struct BlendWeights {
+  Ramp older, newer;      // full = 64
+  int16_t olderBoth = 0;  // Q7 factor of the older reference when both agree
+  int16_t olderAlone = 0;
+  int16_t newerBoth = 0;
+  int16_t newerAlone = 0;
+};
+
+LUMOCONV2_ISA_BEGIN
+// One pixel: c the pixel, p the older (already filtered) reference, n the newer.
+inline int StrengthBlendPixel(int c, int p, int n, const BlendWeights& w, int gateOlder, int gateNewer) {
+  const int dp = p - c, dn = n - c;
+  const int rp = (RampWeight(dp < 0 ? -dp : dp, w.older) * gateOlder) >> 6;
+  const int rn = (RampWeight(dn < 0 ? -dn : dn, w.newer) * gateNewer) >> 6;
+  const int fp = (rp * ((w.olderAlone * 64 - (w.olderAlone - w.olderBoth) * rn) >> 6)) >> 6;
+  const int fn = (rn * ((w.newerAlone * 64 - (w.newerAlone - w.newerBoth) * rp) >> 6)) >> 6;
+  const int v = c + ((dp * fp + dn * fn + 64) >> 7);
+  return v < 0 ? 0 : v > 255 ? 255 : v;
+}
+
+LUMOCONV2_ISA_END
+
+// Spatial smoothing: D = sum of |neighbour - c| over the 8 neighbours, each
+// term and the sum saturating at 255; m = the rounded 3x3 mean,
+// ((S9 + 4) * 7282) >> 16; the pixel moves toward m by gate(D) / 16.
+constexpr int kMean9Mul = 7282;
+
+LUMOCONV2_ISA_BEGIN
+
+inline int StrengthSpacePixel(const uint8_t* above, const uint8_t* cur, const uint8_t* below, const Ramp& gate) {
+  const int c = cur[0];
+  const int n[8] = {above[-1], above[0], above[1], cur[-1], cur[1], below[-1], below[0], below[1]};
+  int d = 0, s = c;
+  for (int v : n) {
+    d += c > v ? c - v : v - c;
+    s += v;
+  }
+  if (d > 255) d = 255;
+  const int m = ((s + 4) * kMean9Mul) >> 16;
+  return c + (((m - c) * RampWeight(d, gate) + 8) >> 4);
+}
+LUMOCONV2_ISA_END
+
+// Every implementation of the family, chosen in ascending order (scalar, SSE2,
+// AVX2) as far as ActiveImplementations() allows.
+struct StrengthKernels {
+  // SADs of square blocks, both rows `stride` bytes apart.
+  int (*sad16)(const uint8_t* a, const uint8_t* b, int stride);
+  int (*sad8)(const uint8_t* a, const uint8_t* b, int stride);
+  // Blends a size x size block (size 16 or 8) of c in place; p and n are the
+  // references' blocks, all rows `stride` bytes apart.
+  void (*blend)(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int size, const BlendWeights& w,
+                int gateOlder, int gateNewer);
+  // Spatial rule for pixels 0 .. count-1 of a row; reads columns -1 .. count of
+  // above, cur and below and writes out (which may alias none of them).
+  void (*spaceRow)(uint8_t* out, const uint8_t* above, const uint8_t* cur, const uint8_t* below, int count,
+                   const Ramp& gate);
+};
+
+StrengthKernels SelectStrengthKernels();
+
+int StrengthSad16_c(const uint8_t* a, const uint8_t* b, int stride);
+int StrengthSad8_c(const uint8_t* a, const uint8_t* b, int stride);
+void StrengthBlend_c(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int size, const BlendWeights& w,
+                     int gateOlder, int gateNewer);
+void StrengthSpaceRow_c(uint8_t* out, const uint8_t* above, const uint8_t* cur, const uint8_t* below, int count,
+                        const Ramp& gate);
+
+#if LUMOCONV2_ARCH_X86
+int StrengthSad16_sse2(const uint8_t* a, const uint8_t* b, int stride);
+int StrengthSad8_sse2(const uint8_t* a, const uint8_t* b, int stride);
+void StrengthBlend_sse2(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int size,
+                        const BlendWeights& w, int gateOlder, int gateNewer);
+void StrengthSpaceRow_sse2(uint8_t* out, const uint8_t* above, const uint8_t* cur, const uint8_t* below,
+                           int count, const Ramp& gate);
+void StrengthBlend_avx2(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int size,
+                        const BlendWeights& w, int gateOlder, int gateNewer);
+void StrengthSpaceRow_avx2(uint8_t* out, const uint8_t* above, const uint8_t* cur, const uint8_t* below,
+                           int count, const Ramp& gate);
+#endif
+
+}  // namespace lumoconv2
+
+#endif

@@ -1,0 +1,62 @@
+// Noise level estimates: spatial (high-pass of flat blocks) and temporal
+// (residuals of matched blocks).
+#include "denoise/strength_noise.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+
+namespace lumoconv2 {
+
+namespace {
+
+// E|4c - l - r - u - d| = sqrt(20) * sqrt(2 / pi) * sigma for Gaussian noise;
+// the tenth percentile of the 64-pixel block means lies about 8 % below the
+// mean.
+constexpr float kHighPassMeanPerSigma = 3.568f * 0.92f;
+// E|a - b| = 2 / sqrt(pi) * sigma for two independent noisy samples.
+constexpr float kResidualPerSigma = 1.128f;
+constexpr float kTrackerBlend = 0.5f;
+
+}  // namespace
+
+float EstimatePlaneNoise(const uint8_t* plane, int w, int h, int stride) {
+  if (w < 10 || h < 10) return -1.0f;
+  // Dense sampling for small pictures, every fourth block each way for large.
+  const int step = static_cast<int64_t>(w) * h >= 512 * 512 ? 32 : 8;
+  std::vector<int> means;
+  for (int y0 = 1; y0 + 8 < h; y0 += step) {
+    for (int x0 = 1; x0 + 8 < w; x0 += step) {
+      int sum = 0;
+      bool clipped = false;
+      for (int y = y0; y < y0 + 8; ++y) {
+        const uint8_t* row = plane + static_cast<std::ptrdiff_t>(y) * stride;
+        for (int x = x0; x < x0 + 8; ++x) {
+          const int c = row[x];
+          clipped |= c == 0 || c == 255;
+          sum += std::abs(4 * c - row[x - 1] - row[x + 1] - row[x - stride] - row[x + stride]);
+        }
+      }
+      if (!clipped) means.push_back(sum);
+    }
+  }
+  if (means.empty()) return -1.0f;
+  const std::size_t k = means.size() / 10;
+  std::nth_element(means.begin(), means.begin() + static_cast<std::ptrdiff_t>(k), means.end());
+  return static_cast<float>(means[k]) / 64.0f / kHighPassMeanPerSigma;
+}
+
+float NoiseFromResiduals(const std::vector<int>& costs, int pixels) {
+  if (costs.empty() || pixels <= 0) return -1.0f;
+  std::vector<int> sorted(costs);
+  const std::size_t k = sorted.size() / 2;
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(k), sorted.end());
+  return static_cast<float>(sorted[k]) / static_cast<float>(pixels) / kResidualPerSigma;
+}
+
+void NoiseTracker::Add(float measured) {
+  if (measured < 0.0f) return;
+  value_ = value_ < 0.0f ? measured : value_ + kTrackerBlend * (measured - value_);
+}
+
+}  // namespace lumoconv2
