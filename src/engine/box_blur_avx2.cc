@@ -79,12 +79,12 @@ void RowMeans_avx2(uint8_t* out, const uint16_t* columns, int width, int n, uint
   RowMeansFrom_c(out, columns, width, n, reciprocal, x, sum);
 }
 
-constexpr BoxBlurRowOps kRowOps_avx2 = {AddRow_avx2, SlideRows_avx2, RowMeans_avx2};
-
 }  // namespace
 
+const BoxBlurRowOps kBoxBlurRowOps_avx2 = {AddRow_avx2, SlideRows_avx2, RowMeans_avx2};
+
 void BoxBlurPlane_avx2(uint8_t* plane, int width, int height, int n, uint8_t* work, const BoxBlurRowHooks* hooks) {
-  RunBoxBlur(kRowOps_avx2, plane, width, height, n, work, hooks);
+  RunBoxBlur(kBoxBlurRowOps_avx2, plane, width, height, n, work, hooks);
 }
 
 }  // namespace lumoconv2

@@ -80,12 +80,12 @@ void RowMeans_sse2(uint8_t* out, const uint16_t* columns, int width, int n, uint
   RowMeansFrom_c(out, columns, width, n, reciprocal, x, sum);
 }
 
-constexpr BoxBlurRowOps kRowOps_sse2 = {AddRow_sse2, SlideRows_sse2, RowMeans_sse2};
-
 }  // namespace
 
+const BoxBlurRowOps kBoxBlurRowOps_sse2 = {AddRow_sse2, SlideRows_sse2, RowMeans_sse2};
+
 void BoxBlurPlane_sse2(uint8_t* plane, int width, int height, int n, uint8_t* work, const BoxBlurRowHooks* hooks) {
-  RunBoxBlur(kRowOps_sse2, plane, width, height, n, work, hooks);
+  RunBoxBlur(kBoxBlurRowOps_sse2, plane, width, height, n, work, hooks);
 }
 
 }  // namespace lumoconv2

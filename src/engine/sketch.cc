@@ -1,6 +1,7 @@
 #include "engine/sketch.h"
 
 #include "common/cpu.h"
+#include "common/parallel.h"
 #include "engine/box_blur.h"
 
 namespace lumoconv2 {
@@ -51,6 +52,39 @@ void FinishRow(void* ctx, int row) {
   s.finish(s.frame + at * 4, s.plane + at, s.mask0 + at * 4, s.mask1 + at * 4, s.width, s.opaque);
 }
 
+// On a thread pool, in three passes of row bands: the negative of every row
+// into slot 2, the blur of slot 2 into the start of slot 3 (each band with its
+// own column sums after the blurred plane), and the finish from slot 3. The
+// bytes are those of the single pass.
+void RunSketchSplit(const SketchRows& rows, int height, uint8_t* blurred, int box) {
+  const int width = static_cast<int>(rows.width);
+  const std::size_t count = rows.width * static_cast<std::size_t>(height);
+  const int64_t granule = BandGranule(width, 1);
+  ForEachBand(height, granule, [&](int64_t first, int64_t end) {
+    SketchNegative(rows.frame + first * width * 4, rows.plane + first * width,
+                   static_cast<std::size_t>(end - first) * rows.width);
+  });
+  // Slot 3 holds count * 4 bytes: the blurred plane, then room for
+  // 3 * count / (2 * width) bands of column sums.
+  const BoxBlurRowOps& ops = *Choose(kBoxBlurRowOpsImpls);
+  const int64_t bandLimit = static_cast<int64_t>((3 * count - 64) / (rows.width * 2 + 64));
+  int64_t bands = static_cast<int64_t>(CurrentThreadCount()) * 4;
+  bands = bands < bandLimit ? bands : bandLimit;
+  bands = bands < height ? bands : height;
+  uint8_t* sums = blurred + ((count + 63) & ~std::size_t{63});
+  const std::size_t sumBytes = (rows.width * 2 + 63) & ~std::size_t{63};
+  RunTasks(static_cast<int>(bands), [&](int i) {
+    const int first = static_cast<int>(height * i / bands), end = static_cast<int>(height * (i + 1) / bands);
+    BoxBlurRows(ops, rows.plane, blurred, width, height, box, first, end,
+                reinterpret_cast<uint16_t*>(sums + sumBytes * i));
+  });
+  ForEachBand(height, granule, [&](int64_t first, int64_t end) {
+    const std::size_t at = static_cast<std::size_t>(first) * rows.width;
+    rows.finish(rows.frame + at * 4, blurred + at, rows.mask0 + at * 4, rows.mask1 + at * 4,
+                static_cast<std::size_t>(end - first) * rows.width, rows.opaque);
+  });
+}
+
 // One pass over the rows: the negative of each row (slot 2) is made just before
 // the blur (work area in slot 3) first reads it, and each row is finished as
 // soon as its blurred bytes are final, while the frame rows are still in cache.
@@ -68,7 +102,9 @@ void RunSketch(unsigned char* frame, int width, int height, unsigned char** mask
   }
 #endif
   SketchRows rows{frame, masks[2], masks[0], masks[1], static_cast<std::size_t>(width), finish, opaque};
-  if (BoxBlurWorkBytes(width, box) <= count * 4) {
+  if (CurrentThreadCount() > 1 && BoxBlurHasInterior(width, height, box)) {
+    RunSketchSplit(rows, height, masks[3], box);
+  } else if (BoxBlurWorkBytes(width, box) <= count * 4) {
     const BoxBlurRowHooks hooks{ProduceRow, FinishRow, &rows};
     BoxBlurPlaneWithWork(rows.plane, width, height, box, masks[3], &hooks);
   } else {  // only without an interior (the work area fits whenever height >= box)

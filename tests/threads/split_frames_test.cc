@@ -259,7 +259,7 @@ TEST(SplitFrames, EveryFilterTypeAtEveryFlagSet) {
 
 // One look of each kernel family and the warps, for the ThreadSanitizer job.
 TEST(SplitFramesThreads, OneLookOfEachFamily) {
-  for (int type : {1, 8, 10, 11, 13, 16, 18}) ExpectTypeSameOnEveryPool(type, kAllFlags);
+  for (int type : {1, 3, 8, 10, 11, 13, 16, 18}) ExpectTypeSameOnEveryPool(type, kAllFlags);
 }
 
 // A panning, noisy sequence through both filters at both complexities; odd
