@@ -1,5 +1,6 @@
 // lumoconv overlay: composite one overlay (or an animated set) over a PNG or a
 // Y4M video with CVideoBgMgr.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "file_format.h"
 #include "image.h"
 #include "lumoconv2/convert.h"
+#include "lumoconv2/new_scale.h"
 #include "lumoconv2/video_bg_mgr.h"
 #include "output_file.h"
 #include "scene.h"
@@ -30,19 +33,27 @@ namespace {
 uint32_t g_streamMs = 0;
 uint32_t StreamTicks() { return g_streamMs; }
 
-// Overlay pixels as the compositor takes them: premultiplied (PNG alpha is
-// straight), rows in the opposite order to the frame's.
-std::vector<uint8_t> OverlayPixels(const Image& image) {
+// Colour bytes times alpha: PNG alpha is straight, the compositor's is
+// premultiplied.
+Image Premultiplied(const Image& image) {
+  Image out = image;
+  for (std::size_t i = 0; i < out.bgra.size(); i += 4) {
+    const unsigned a = out.bgra[i + 3];
+    for (int c = 0; c < 3; ++c) out.bgra[i + c] = static_cast<uint8_t>((out.bgra[i + c] * a + 127) / 255);
+  }
+  return out;
+}
+
+// Overlay pixels as the compositor takes them: premultiplied, rows in the
+// opposite order to the frame's.
+std::vector<uint8_t> OverlayPixels(const Image& premultiplied) {
+  const Image& image = premultiplied;
   const std::size_t row = static_cast<std::size_t>(image.width) * 4;
   std::vector<uint8_t> out(image.bgra.size());
   for (int y = 0; y < image.height; ++y) {
     const uint8_t* src = image.bgra.data() + static_cast<std::size_t>(y) * row;
     uint8_t* dst = out.data() + static_cast<std::size_t>(image.height - 1 - y) * row;
-    for (std::size_t i = 0; i < row; i += 4) {
-      const unsigned a = src[i + 3];
-      for (int c = 0; c < 3; ++c) dst[i + c] = static_cast<uint8_t>((src[i + c] * a + 127) / 255);
-      dst[i + 3] = static_cast<uint8_t>(a);
-    }
+    std::memcpy(dst, src, row);
   }
   return out;
 }
@@ -54,7 +65,9 @@ struct OverlaySet {
   std::vector<tagBITMAP> records;
   std::vector<tagBITMAP*> list;
 
-  void Add(const Image& image) {
+  // A straight-alpha overlay.
+  void Add(const Image& image) { AddPremultiplied(Premultiplied(image)); }
+  void AddPremultiplied(const Image& image) {
     width = image.width;
     height = image.height;
     pixels.push_back(OverlayPixels(image));
@@ -76,6 +89,83 @@ struct OverlaySet {
   }
 };
 
+// Where an overlay goes when it is not stretched over the frame: its top-left
+// corner at (x, y) of the frame, scaled to width x height first when given.
+struct Placement {
+  bool active = false;
+  int x = 0, y = 0;
+  int width = 0, height = 0;  // 0: the overlay's own size
+};
+
+// "X,Y" with both in 0..16383.
+bool ParsePoint(const std::string& text, int* x, int* y) {
+  const auto comma = text.find(',');
+  if (comma == std::string::npos) return false;
+  const auto whole = [](const std::string& s, int* out) {
+    if (s.empty() || s.size() > 5 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    *out = std::stoi(s);
+    return *out < 16384;
+  };
+  return whole(text.substr(0, comma), x) && whole(text.substr(comma + 1), y);
+}
+
+// A transparent, premultiplied canvas of the frame's size with the overlay
+// (scaled with the two-tap scaler when the placement asks, premultiplied
+// first so transparent pixels lend no colour to the edges) at its place;
+// parts beyond the frame's right and bottom edges are cut.
+bool PlaceOnCanvas(const Image& overlay, const Placement& place, int frameWidth, int frameHeight, Image* canvas,
+                   std::string* error) {
+  Image placed = Premultiplied(overlay);
+  if (place.width > 0) {
+    CNewScale scaler;
+    if (!scaler.Init(overlay.width, overlay.height, place.width, place.height, 4)) {
+      *error = "cannot scale the overlay to " + std::to_string(place.width) + "x" + std::to_string(place.height);
+      return false;
+    }
+    Image scaled(place.width & ~3, place.height & ~3);
+    if (!scaler.Scale(placed.bgra.data(), overlay.width * 4u, scaled.bgra.data())) {
+      *error = "the scaler failed on the overlay";
+      return false;
+    }
+    placed = std::move(scaled);
+  }
+  if (place.x >= frameWidth || place.y >= frameHeight) {
+    *error = "--at " + std::to_string(place.x) + "," + std::to_string(place.y) + " lies outside the " +
+             std::to_string(frameWidth) + "x" + std::to_string(frameHeight) + " frame";
+    return false;
+  }
+  *canvas = Image(frameWidth, frameHeight);  // all bytes 0: transparent
+  canvas->hasAlpha = true;
+  const int w = std::min(placed.width, frameWidth - place.x), h = std::min(placed.height, frameHeight - place.y);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(canvas->Pixel(place.x, place.y + y), placed.Pixel(0, y), static_cast<std::size_t>(w) * 4);
+  return true;
+}
+
+// Hands the overlays to the compositor: stretched over the frame as they are,
+// or each placed on a frame-sized canvas.
+bool InitialOverlays(CVideoBgMgr& mgr, const std::vector<Image>& overlays, const Placement& place, int period,
+                     int frameWidth, int frameHeight, std::string* error) {
+  OverlaySet set;
+  for (const Image& overlay : overlays) {
+    if (!place.active) {
+      set.Add(overlay);
+      continue;
+    }
+    Image canvas;
+    if (!PlaceOnCanvas(overlay, place, frameWidth, frameHeight, &canvas, error)) return false;
+    set.AddPremultiplied(canvas);
+  }
+  g_streamMs = 0;
+  if (!mgr.Initial(set.Records(), period, set.width, set.height)) {
+    *error = place.active ? "the compositor refused a frame of " + std::to_string(frameWidth) + "x" +
+                                std::to_string(frameHeight) + " (placed overlays need frames of at least 16x16)"
+                          : "overlays refused";
+    return false;
+  }
+  return true;
+}
+
 bool ParsePeriod(const char* text, int* period) {
   errno = 0;
   char* end = nullptr;
@@ -88,7 +178,9 @@ bool ParsePeriod(const char* text, int* period) {
 
 // Composites every frame of a Y4M stream; frame k is drawn at stream time
 // k * 1000 * den / num milliseconds, so the animation follows the frame rate.
-int OverlayVideo(CVideoBgMgr& mgr, const std::string& inPath, const std::string& outPath) {
+// `prepare` (when given) sets the compositor up for the stream's frame size.
+int OverlayVideo(CVideoBgMgr& mgr, const std::string& inPath, const std::string& outPath,
+                 const std::function<bool(int, int, std::string*)>& prepare = nullptr) {
   std::string error;
   Y4mReader reader;
   if (!reader.Open(inPath, &error)) return Fail(error);
@@ -97,6 +189,7 @@ int OverlayVideo(CVideoBgMgr& mgr, const std::string& inPath, const std::string&
     return Fail(inPath + ": frames of " + std::to_string(info.width) + "x" + std::to_string(info.height) +
                 " are smaller than 4x4");
   if (info.fpsNum <= 0 || info.fpsDen <= 0) return Fail(inPath + ": frame rate must be positive");
+  if (prepare && !prepare(info.width, info.height, &error)) return Fail("overlay: " + error);
   Y4mWriter writer;
   if (!writer.Open(outPath, info, &error)) return Fail(error);
   std::vector<uint8_t> frame(info.FrameBytes());
@@ -128,25 +221,40 @@ int OverlayVideo(CVideoBgMgr& mgr, const std::string& inPath, const std::string&
 int RunOverlay(int argc, char** argv) {
   if (WantsHelp(argc, argv)) {
     std::printf(
-        "usage: lumoconv overlay --overlay A.png [--overlay B.png ...] [--period MS] IN OUT\n\n"
+        "usage: lumoconv overlay --overlay A.png [--overlay B.png ...] [--period MS]\n"
+        "                        [--at X,Y [--size WxH]] IN OUT\n\n"
         "Lays an overlay image over IN using its alpha channel: IN and OUT are both PNG\n"
         "images or both Y4M (4:2:0) videos (\"-\" = standard input/output), video frames\n"
         "going through RGB32 and back with the BT.601 converters. All overlays have one size\n"
         "(at least 16 x 16) and are stretched to the frame's size; their straight PNG alpha\n"
         "is premultiplied on load. With several overlays and a period above 0 they play as an\n"
         "animation, each shown for MS milliseconds of stream time (frame k of a video at\n"
-        "k / frame rate); a still image shows the first.\n");
+        "k / frame rate); a still image shows the first.\n\n"
+        "  --at X,Y    place the overlays unscaled with their top-left corner at pixel X,Y\n"
+        "              of the frame (cut at the right and bottom edges) instead of\n"
+        "              stretching them: the tool lays them on a transparent canvas of the\n"
+        "              frame's size (at least 16x16) and hands that to the compositor\n"
+        "  --size WxH  with --at: scale the overlays to WxH first (two-tap scaler, sizes\n"
+        "              rounded down to multiples of 4)\n");
     return 0;
   }
   std::vector<std::string> overlayPaths, positional;
   int period = 0;
+  Placement place;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--overlay" || arg == "--period") {
+    if (arg == "--overlay" || arg == "--period" || arg == "--at" || arg == "--size") {
       if (i + 1 >= argc) return Fail("overlay: " + arg + " needs a value");
       const char* value = argv[++i];
       if (arg == "--overlay") overlayPaths.push_back(value);
-      else if (!ParsePeriod(value, &period))
+      else if (arg == "--at") {
+        if (!ParsePoint(value, &place.x, &place.y))
+          return Fail(std::string("overlay: bad position '") + value + "' (expected X,Y, e.g. 16,16)");
+        place.active = true;
+      } else if (arg == "--size") {
+        if (!ParseSize(value, &place.width, &place.height) || place.width < 4 || place.height < 4)
+          return Fail(std::string("overlay: bad size '") + value + "' (expected WIDTHxHEIGHT, at least 4x4)");
+      } else if (!ParsePeriod(value, &period))
         return Fail(std::string("overlay: bad period '") + value + "' (expected whole milliseconds)");
     } else if (arg.size() > 1 && arg[0] == '-') {
       return Fail("overlay: unknown option '" + arg + "'");
@@ -156,6 +264,7 @@ int RunOverlay(int argc, char** argv) {
   }
   if (overlayPaths.empty()) return Fail("overlay: at least one --overlay IMAGE.png is needed");
   if (positional.size() != 2) return Fail("overlay: expected IN OUT (see lumoconv overlay --help)");
+  if (place.width > 0 && !place.active) return Fail("overlay: --size scales a placed overlay; give --at X,Y too");
   const std::string& inPath = positional[0];
   const std::string& outPath = positional[1];
   std::vector<std::string> inputs = overlayPaths;
@@ -163,29 +272,39 @@ int RunOverlay(int argc, char** argv) {
   const std::string conflict = OutputConflict(outPath, inputs);
   if (!conflict.empty()) return Fail(conflict);
 
-  OverlaySet set;
+  std::vector<Image> overlays;
   std::string error;
   for (const std::string& path : overlayPaths) {
     Image image;
     if (!ReadPng(path, &image, &error)) return Fail(error);
     if (image.width < 16 || image.height < 16) return Fail(path + ": overlay smaller than 16x16");
-    if (!set.pixels.empty() && (image.width != set.width || image.height != set.height))
+    if (!overlays.empty() && (image.width != overlays[0].width || image.height != overlays[0].height))
       return Fail(path + ": overlay is " + std::to_string(image.width) + "x" + std::to_string(image.height) +
-                  ", the first one " + std::to_string(set.width) + "x" + std::to_string(set.height));
-    set.Add(image);
+                  ", the first one " + std::to_string(overlays[0].width) + "x" + std::to_string(overlays[0].height));
+    overlays.push_back(std::move(image));
   }
   CVideoBgMgr mgr(StreamTicks);
-  g_streamMs = 0;
-  if (!mgr.Initial(set.Records(), period, set.width, set.height)) return Fail("overlay: overlays refused");
+  const int ow = overlays[0].width, oh = overlays[0].height;
+  // Stretched overlays are set up once at their own size; placed ones need
+  // the frame's size, known once the input is open.
+  if (!place.active && !InitialOverlays(mgr, overlays, place, period, ow, oh, &error))
+    return Fail("overlay: " + error);
 
   const bool videoIn = (inPath == "-" ? FormatOfStdin() : FormatOfName(inPath)) == FileFormat::kY4m;
   const FileFormat outFormat = outPath == "-" ? (videoIn ? FileFormat::kY4m : FileFormat::kPng) : FormatOfName(outPath);
   if (outFormat != (videoIn ? FileFormat::kY4m : FileFormat::kPng))
     return Fail("overlay: cannot write '" + outPath + "' from '" + inPath + "' (PNG to PNG or Y4M to Y4M)");
-  if (videoIn) return OverlayVideo(mgr, inPath, outPath);
+  if (videoIn) {
+    if (!place.active) return OverlayVideo(mgr, inPath, outPath);
+    return OverlayVideo(mgr, inPath, outPath, [&](int w, int h, std::string* e) {
+      return InitialOverlays(mgr, overlays, place, period, w, h, e);
+    });
+  }
   Image frame;
   if (!ReadPng(inPath, &frame, &error)) return Fail(error);
   if (frame.width < 4 || frame.height < 4) return Fail(inPath + ": image smaller than 4x4");
+  if (place.active && !InitialOverlays(mgr, overlays, place, period, frame.width, frame.height, &error))
+    return Fail("overlay: " + error);
   if (!mgr.DoFilter(frame.bgra.data(), frame.width, frame.height))
     return Fail(inPath + ": overlays cannot be fitted to " + std::to_string(frame.width) + "x" +
                 std::to_string(frame.height));

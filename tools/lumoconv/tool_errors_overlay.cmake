@@ -38,3 +38,14 @@ list(APPEND cases
   "overlay --overlay ${WORK_DIR}/ov32.png ${WORK_DIR}/full_range.y4m ${WORK_DIR}/o.y4m|full-range video"
   "overlay --overlay ${WORK_DIR}/ov32.png ${WORK_DIR}/tiny.y4m ${WORK_DIR}/no/such/dir/o.y4m|o.y4m"
 )
+
+# Placement.
+list(APPEND cases
+  "overlay --overlay ${WORK_DIR}/ov32.png --at|--at needs a value"
+  "overlay --overlay ${WORK_DIR}/ov32.png --at 10 ${DATA}/tiny_rgb.png ${WORK_DIR}/o.png|bad position '10'"
+  "overlay --overlay ${WORK_DIR}/ov32.png --at -4,2 ${DATA}/tiny_rgb.png ${WORK_DIR}/o.png|bad position '-4,2'"
+  "overlay --overlay ${WORK_DIR}/ov32.png --at 1,1 --size 2x2 ${DATA}/tiny_rgb.png ${WORK_DIR}/o.png|bad size '2x2'"
+  "overlay --overlay ${WORK_DIR}/ov32.png --size 8x8 ${DATA}/tiny_rgb.png ${WORK_DIR}/o.png|give --at X,Y too"
+  "overlay --overlay ${WORK_DIR}/ov32.png --at 900,0 ${WORK_DIR}/ov32.png ${WORK_DIR}/o.png|lies outside the 32x32 frame"
+  "overlay --overlay ${WORK_DIR}/ov32.png --at 0,0 ${DATA}/tiny_rgb.png ${WORK_DIR}/o.png|at least 16x16"
+)
