@@ -1,5 +1,5 @@
-// lumoconv resize: resize a PNG (packed RGB24 / RGB32) or a 4:2:0 Y4M video
-// (planar, frame by frame) through CCovRGBYV12Resize, keeping the format.
+// lumoconv resize (also called scale): resize a PNG (packed RGB24 / RGB32) or
+// a 4:2:0 Y4M video (frame by frame), keeping the format.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +11,7 @@
 #include "file_format.h"
 #include "image.h"
 #include "lumoconv2/cov_rgb_yv12_resize.h"
+#include "lumoconv2/new_scale.h"
 #include "output_file.h"
 #include "stream_progress.h"
 #include "y4m.h"
@@ -59,46 +60,99 @@ bool ResizeImage(const Image& in, int width, int height, Image* out, std::string
   return true;
 }
 
-int ResizePng(int width, int height, const std::string& inPath, const std::string& outPath) {
+int ResizePng(const char* command, int width, int height, const std::string& inPath, const std::string& outPath) {
   if (width < 4 || height < 4)
-    return Fail("resize: size " + std::to_string(width) + "x" + std::to_string(height) +
+    return Fail(std::string(command) + ": size " + std::to_string(width) + "x" + std::to_string(height) +
                 " is below 4x4, the smallest packed result");
   Image in, out;
   std::string error;
   if (!ReadPng(inPath, &in, &error)) return Fail(error);
   if (in.width < 4 || in.height < 4) return Fail(inPath + ": image smaller than 4x4");
-  if (!ResizeImage(in, width, height, &out, &error)) return Fail("resize: " + error);
+  if (!ResizeImage(in, width, height, &out, &error)) return Fail(std::string(command) + ": " + error);
   if (!WritePng(outPath, out, &error)) return Fail(error);
   if (out.width != width || out.height != height)
     std::fprintf(stderr, "lumoconv: note: size rounded down to %dx%d\n", out.width, out.height);
   return 0;
 }
 
-// Y4M through the planar path, one frame in memory at a time.
-int ResizeY4m(int width, int height, const std::string& inPath, const std::string& outPath) {
+// Frame resizers of the Y4M path: the planar resizer up to its limit,
+// beyond it the two-tap scaler on each plane (one byte per pixel).
+class PlaneResizer {
+ public:
+  virtual ~PlaneResizer() = default;
+  virtual bool Resize(const uint8_t* in, uint8_t* out) = 0;
+};
+
+class PlanarResizer : public PlaneResizer {
+ public:
+  bool Init(int sw, int sh, int dw, int dh) {
+    const _VIFHead src{9, sw, sh}, dst{9, dw, dh};
+    return resize_.Init(&src, &dst, 0) != 0;
+  }
+  bool Resize(const uint8_t* in, uint8_t* out) override { return resize_.Convert(in, out) != 0; }
+
+ private:
+  CCovRGBYV12Resize resize_;
+};
+
+class ScalerPerPlane : public PlaneResizer {
+ public:
+  // Destination sizes are multiples of 8, so both chroma planes keep whole
+  // multiples of 4, the sizes the scaler produces.
+  bool Init(int sw, int sh, int dw, int dh) {
+    sw_ = sw, sh_ = sh, dw_ = dw, dh_ = dh;
+    return luma_.Init(sw, sh, dw, dh, 1) && chroma_.Init(sw / 2, sh / 2, dw / 2, dh / 2, 1);
+  }
+  bool Resize(const uint8_t* in, uint8_t* out) override {
+    const std::size_t inLuma = std::size_t(sw_) * sh_, inChroma = std::size_t(sw_ / 2) * (sh_ / 2);
+    const std::size_t outLuma = std::size_t(dw_) * dh_, outChroma = std::size_t(dw_ / 2) * (dh_ / 2);
+    return luma_.Scale(in, sw_, out) && chroma_.Scale(in + inLuma, sw_ / 2, out + outLuma) &&
+           chroma_.Scale(in + inLuma + inChroma, sw_ / 2, out + outLuma + outChroma);
+  }
+
+ private:
+  int sw_ = 0, sh_ = 0, dw_ = 0, dh_ = 0;
+  CNewScale luma_, chroma_;
+};
+
+// Y4M frame by frame, one frame in memory at a time.
+int ResizeY4m(const char* command, int width, int height, const std::string& inPath, const std::string& outPath) {
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
-  if ((width | height) & 1) return Fail("resize: odd size " + size + " (4:2:0 video needs even width and height)");
-  if (width > kPlanarMaxWidth || height > kPlanarMaxHeight)
-    return Fail("resize: size " + size + " is above 2000x1500, the planar resizer's limit");
+  const std::string prefix = std::string(command) + ": ";
+  if ((width | height) & 1) return Fail(prefix + "odd size " + size + " (4:2:0 video needs even width and height)");
+  const bool planar = width <= kPlanarMaxWidth && height <= kPlanarMaxHeight;
+  if (!planar && ((width | height) & 7))
+    return Fail(prefix + "size " + size + " is above 2000x1500, where the per-plane scaler needs multiples of 8");
   std::string error;
   Y4mReader reader;
   if (!reader.Open(inPath, &error)) return Fail(error);
-  Y4mInfo outInfo = reader.info();
+  const Y4mInfo& inInfo = reader.info();
+  Y4mInfo outInfo = inInfo;
   outInfo.width = width;
   outInfo.height = height;
-  CCovRGBYV12Resize resize;
-  const _VIFHead src{9, reader.info().width, reader.info().height}, dst{9, width, height};
-  if (!resize.Init(&src, &dst, 0)) return Fail("resize: resizer refused the planar format");
+  PlanarResizer planarResizer;
+  ScalerPerPlane scaler;
+  PlaneResizer* resizer = &planarResizer;
+  if (planar) {
+    if (!planarResizer.Init(inInfo.width, inInfo.height, width, height))
+      return Fail(prefix + "resizer refused the planar format");
+  } else {
+    if (inInfo.width < 8 || inInfo.height < 8 ||
+        !scaler.Init(inInfo.width, inInfo.height, width, height))
+      return Fail(inPath + ": frames of " + std::to_string(inInfo.width) + "x" + std::to_string(inInfo.height) +
+                  " are too small for the per-plane scaler (at least 8x8)");
+    resizer = &scaler;
+  }
   Y4mWriter writer;
   if (!writer.Open(outPath, outInfo, &error)) return Fail(error);
-  std::vector<uint8_t> in(reader.info().FrameBytes()), out(outInfo.FrameBytes());
-  StreamProgress progress("resize");
+  std::vector<uint8_t> in(inInfo.FrameBytes()), out(outInfo.FrameBytes());
+  StreamProgress progress(command);
   int frames = 0;
   for (;;) {
     const Y4mRead got = reader.ReadFrame(in.data(), &error);
     if (got == Y4mRead::kEnd) break;
     if (got == Y4mRead::kError) return Fail(error);
-    if (!resize.Convert(in.data(), out.data())) return Fail("resize: resizer refused frame " + std::to_string(frames));
+    if (!resizer->Resize(in.data(), out.data())) return Fail(prefix + "resizer refused frame " + std::to_string(frames));
     if (!writer.WriteFrame(out.data(), &error)) return Fail(error);
     progress.Frame(++frames, false);
   }
@@ -108,33 +162,45 @@ int ResizeY4m(int width, int height, const std::string& inPath, const std::strin
 }
 
 int RunResize(int argc, char** argv) {
+  const char* command = argv[0];
+  const std::string prefix = std::string(command) + ": ";
   if (WantsHelp(argc, argv)) {
     std::printf(
-        "usage: lumoconv resize WIDTHxHEIGHT IN OUT\n\n"
+        "usage: lumoconv resize WIDTHxHEIGHT IN OUT\n"
+        "       (lumoconv scale is another name for resize)\n\n"
         "Resizes a frame without changing its format (- is standard input or output):\n"
         "  IN.png -> OUT.png  RGB images as packed RGB24, RGBA images as RGB32, with the\n"
-        "                     two-tap 6-bit scaler; sizes are rounded down to multiples\n"
-        "                     of 4 (at least 4x4).\n"
-        "  IN.y4m -> OUT.y4m  4:2:0 video, frame by frame in constant memory, with the\n"
-        "                     10-bit planar resizer: even sizes\n"
-        "                     up to 2000x1500. The output header carries the new size. A\n"
-        "                     progress line is shown on stderr when it is a terminal.\n");
+        "                     two-tap 6-bit scaler (CNewScale, inside CCovRGBYV12Resize);\n"
+        "                     sizes are rounded down to multiples of 4 (at least 4x4).\n"
+        "  IN.y4m -> OUT.y4m  4:2:0 video, frame by frame in constant memory, with a\n"
+        "                     progress line on stderr when it is a terminal:\n"
+        "                     - even sizes up to 2000x1500: the 10-bit planar resizer\n"
+        "                       (CCovRGBYV12Resize / CYV12PlaneResize), corner-aligned:\n"
+        "                       the first and last rows and columns are the source's;\n"
+        "                     - larger sizes (3840x2160, 7680x4320, ...; multiples of 8):\n"
+        "                       the two-tap scaler on each plane, whose output pixel i\n"
+        "                       samples source i x (src / dst) - 1: the picture moves\n"
+        "                       (1 + ratio) / 2 source pixels toward the bottom right\n"
+        "                       against half-pixel centres. Planes whose source width or\n"
+        "                       height is not a multiple of 4 lose their last 1-3 columns\n"
+        "                       or rows.\n"
+        "The two-tap scaler's weights sum to 63/64 at fractional positions.\n");
     return 0;
   }
-  if (argc != 4) return Fail("resize: expected WIDTHxHEIGHT IN OUT (see lumoconv resize --help)");
+  if (argc != 4) return Fail(prefix + "expected WIDTHxHEIGHT IN OUT (see lumoconv resize --help)");
   int width = 0, height = 0;
   if (!ParseSize(argv[1], &width, &height))
-    return Fail(std::string("resize: bad size '") + argv[1] + "' (expected WIDTHxHEIGHT, e.g. 640x360)");
+    return Fail(prefix + "bad size '" + argv[1] + "' (expected WIDTHxHEIGHT, e.g. 640x360)");
   const std::string in = argv[2], out = argv[3];
   const FileFormat format = in == "-" ? FormatOfStdin() : FormatOfName(in);
   if (format != FileFormat::kPng && format != FileFormat::kY4m)
     return Fail(in + ": expected a .png or .y4m file (or - for standard input)");
-  if (out != "-" && FormatOfName(out) != format)
-    return Fail(out + ": output must be a " + (format == FileFormat::kY4m ? ".y4m" : ".png") +
-                " file (or -) like the input");
+  const std::string formatProblem = OutputFormatProblem(command, out, format);
+  if (!formatProblem.empty()) return Fail(formatProblem);
   const std::string conflict = OutputConflict(out, {in});
   if (!conflict.empty()) return Fail(conflict);
-  return format == FileFormat::kY4m ? ResizeY4m(width, height, in, out) : ResizePng(width, height, in, out);
+  return format == FileFormat::kY4m ? ResizeY4m(command, width, height, in, out)
+                                     : ResizePng(command, width, height, in, out);
 }
 
 // Demo: the scene up through the packed path and down through the planar one.
@@ -164,7 +230,10 @@ void ResizeStage(DemoContext& demo) {
 
 }  // namespace
 
-LUMOCONV_COMMAND(resize, "resize", "resize a PNG or a 4:2:0 Y4M video, keeping its format", RunResize);
+LUMOCONV_COMMAND(resize, "resize", "resize a PNG or a 4:2:0 Y4M video (4K, 8K too), keeping its format", RunResize);
+// The PNG path of resize is the two-tap scaler itself, so the older name stays
+// as another name for the same command.
+LUMOCONV_COMMAND(scale, "scale", "another name for resize", RunResize);
 LUMOCONV_DEMO_STAGE(resize, 70, "resize", ResizeStage);
 
 }  // namespace lumoconv

@@ -23,7 +23,7 @@ list(APPEND cases
   "denoise ${fs}/clip.y4m ${fs}/o.png|o.png: denoise writes Y4M, so the output must end in .y4m"
   "effect pinch ${fs}/tiny_rgb.png ${fs}/o.jpg|o.jpg: effect writes PNG, so the output must end in .png"
   "scale 8x8 ${fs}/tiny_rgb.png ${fs}/o.y4m|o.y4m: scale writes PNG"
-  "resize 8x8 ${fs}/tiny_rgb.png ${fs}/o.jpg|o.jpg: output must be a .png file"
+  "resize 8x8 ${fs}/tiny_rgb.png ${fs}/o.jpg|o.jpg: resize writes PNG"
   "convert ${fs}/tiny_rgb.png ${fs}/o.jpg|cannot convert"
   "convert ${fs}/clip.y4m ${fs}/o.jpg --format yuy2|cannot convert"
   "overlay --overlay ${fs}/mask.png ${fs}/tiny_rgb.png ${fs}/o.jpg|cannot write"
