@@ -31,12 +31,38 @@ bool IsDirectory(const std::string& path) {
   return fs::is_directory(path, ec);
 }
 
-// The .png files of a folder, in name order.
+// Name order that reads runs of digits as numbers: frame2.png before
+// frame10.png (and frame02.png next to frame2.png), as numbered sequences mean.
+bool NaturalLess(const std::string& a, const std::string& b) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (digit(a[i]) && digit(b[j])) {
+      std::size_t ei = i, ej = j;
+      while (ei < a.size() && digit(a[ei])) ++ei;
+      while (ej < b.size() && digit(b[ej])) ++ej;
+      std::size_t zi = i, zj = j;  // leading zeros do not count
+      while (zi + 1 < ei && a[zi] == '0') ++zi;
+      while (zj + 1 < ej && b[zj] == '0') ++zj;
+      if (ei - zi != ej - zj) return ei - zi < ej - zj;
+      const int c = a.compare(zi, ei - zi, b, zj, ej - zj);
+      if (c != 0) return c < 0;
+      i = ei, j = ej;
+    } else {
+      if (a[i] != b[j]) return a[i] < b[j];
+      ++i, ++j;
+    }
+  }
+  if (a.size() - i != b.size() - j) return a.size() - i < b.size() - j;
+  return a < b;  // equal as numbers (frame2, frame02): any fixed order
+}
+
+// The .png files of a folder, in natural name order.
 std::vector<std::string> PngFilesIn(const std::string& dir, std::error_code& ec) {
   std::vector<std::string> files;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
     if (EndsWith(it->path().filename().string(), ".png")) files.push_back(it->path().string());
-  std::sort(files.begin(), files.end());
+  std::sort(files.begin(), files.end(), NaturalLess);
   return files;
 }
 
@@ -45,6 +71,19 @@ std::string FrameName(int n) {
   char name[32];
   std::snprintf(name, sizeof name, "frame_%06d.png", n);
   return name;
+}
+
+// "N" or "N/D", both in 1..999999999.
+bool ParseFrameRate(const std::string& text, int* num, int* den) {
+  const auto slash = text.find('/');
+  const auto whole = [](const std::string& s, int* out) {
+    if (s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    *out = std::stoi(s);
+    return *out > 0;
+  };
+  *den = 1;
+  return slash == std::string::npos ? whole(text, num)
+                                    : whole(text.substr(0, slash), num) && whole(text.substr(slash + 1), den);
 }
 
 // ---- Sources: each yields contiguous YV12 frames of one size.
@@ -356,12 +395,14 @@ std::string ConvertConflict(const std::string& in, Kind inKind, const std::strin
 }
 
 const char kUsage[] =
-    "usage: lumoconv convert [--format yuy2|uyvy] [--size WxH] [--method fixed|table] IN OUT\n\n"
+    "usage: lumoconv convert [--format yuy2|uyvy] [--size WxH] [--method fixed|table]\n"
+    "                        [--fps N[/D]] IN OUT\n\n"
     "Converts between PNG images (RGB or RGBA), folders of PNG frames, YUV4MPEG2\n"
     "streams (4:2:0, BT.601 video range) and raw packed 4:2:2 files, frame by frame\n"
     "through YV12 with the library's converters.\n\n"
-    "  IN, OUT   a .png file, a folder of .png frames (OUT: an existing folder or a\n"
-    "            name ending in '/', created if missing; frames frame_000001.png ...),\n"
+    "  IN, OUT   a .png file, a folder of .png frames (IN: a numbered sequence, read\n"
+    "            in numeric order, frame9.png before frame10.png; OUT: an existing folder\n"
+    "            or a name ending in '/', created if missing; frames frame_000001.png ...),\n"
     "            a .y4m file, or, with --format, a raw packed 4:2:2 file (any input\n"
     "            name; an output ending in .yuv, .yuyv, .yuy2 or .uyvy). '-' is\n"
     "            standard input (PNG or Y4M; raw with --format and --size) or\n"
@@ -369,7 +410,9 @@ const char kUsage[] =
     "  --format  the raw side's layout: yuy2 (Y0 U Y1 V) or uyvy (U Y0 V Y1)\n"
     "  --size    the raw input's frame size (even width and height)\n"
     "  --method  YV12 to RGB: fixed (six-bit fixed point, YV12ToRGB32; the default)\n"
-    "            or table (thirteen-bit table method, YV12ToARGB)\n\n"
+    "            or table (thirteen-bit table method, YV12ToARGB)\n"
+    "  --fps     the Y4M output's frame rate, N or N/D frames per second (default: the\n"
+    "            input stream's, 25 for PNG and raw inputs)\n\n"
     "RGB to YV12 uses RGB24ToYV12, or RGB32ToYV12 for PNGs with alpha (ignored).\n"
     "A .png output takes the first frame. Widths and heights must be even. A Y4M\n"
     "stream without frames gives an output without frames (none for a .png).\n";
@@ -380,11 +423,11 @@ int RunConvert(int argc, char** argv) {
     return 0;
   }
   std::vector<std::string> positional;
-  std::string formatText, sizeText, methodText;
+  std::string formatText, sizeText, methodText, fpsText;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     std::string* value = arg == "--format" ? &formatText : arg == "--size" ? &sizeText
-                         : arg == "--method" ? &methodText : nullptr;
+                         : arg == "--method" ? &methodText : arg == "--fps" ? &fpsText : nullptr;
     if (value) {
       if (i + 1 == argc) return Fail("convert: " + arg + " needs a value");
       *value = argv[++i];
@@ -424,6 +467,13 @@ int RunConvert(int argc, char** argv) {
     return Fail("convert: --size applies only to a raw input ('" + in + "' has its own size)");
   }
 
+  int fpsNum = 0, fpsDen = 1;
+  if (!fpsText.empty()) {
+    if (!ParseFrameRate(fpsText, &fpsNum, &fpsDen))
+      return Fail("convert: bad frame rate '" + fpsText + "' (N or N/D frames per second, e.g. 30000/1001)");
+    if (outKind != Kind::kY4m) return Fail("convert: --fps sets a Y4M output's frame rate; '" + out + "' is not Y4M");
+  }
+
   const std::string conflict = ConvertConflict(in, inKind, out, outKind);
   if (!conflict.empty()) return Fail(conflict);
 
@@ -444,7 +494,9 @@ int RunConvert(int argc, char** argv) {
 
   std::string error;
   if (!source->Open(&error)) return Fail(error);
-  if (!sink->Open(source->info(), &error)) return Fail(error);
+  Y4mInfo info = source->info();
+  if (fpsNum > 0) info.fpsNum = fpsNum, info.fpsDen = fpsDen;
+  if (!sink->Open(info, &error)) return Fail(error);
   std::vector<uint8_t> frame(source->info().FrameBytes());
   int frames = 0;
   for (;;) {

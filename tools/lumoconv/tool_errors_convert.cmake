@@ -9,3 +9,12 @@ list(APPEND cases
   "convert ${DATA}/odd_5x3.png ${WORK_DIR}/out.y4m|odd size 5x3"
   "convert ${DATA}/tiny_rgb.png ${WORK_DIR}/no/such/dir/out.y4m|out.y4m: cannot create"
 )
+
+# --fps.
+list(APPEND cases
+  "convert ${DATA}/tiny_rgb.png ${WORK_DIR}/out.y4m --fps|--fps needs a value"
+  "convert ${DATA}/tiny_rgb.png ${WORK_DIR}/out.y4m --fps 0|bad frame rate '0'"
+  "convert ${DATA}/tiny_rgb.png ${WORK_DIR}/out.y4m --fps 30/0|bad frame rate '30/0'"
+  "convert ${DATA}/tiny_rgb.png ${WORK_DIR}/out.y4m --fps 29.97|bad frame rate '29.97'"
+  "convert ${DATA}/tiny_rgb.png ${WORK_DIR}/frames/ --fps 25|--fps sets a Y4M output's frame rate"
+)
