@@ -45,8 +45,12 @@ class LUMOCONV2_API CBaseObject {
     std::vector<uint32_t> spans;         // per row: first and end column not showing itself
     std::vector<uint32_t> rowSource;     // separable tables: source row of each row ...
     std::vector<uint32_t> columnIndex;   // ... and source column of each column (else empty)
-    std::vector<uint32_t> columnBlocks;  // the column entries as blocks of 8 (AVX2 gather), or empty
+    std::vector<uint32_t> columnBlocks;  // the column entries as blocks of 8 (vector gather), or empty
     std::vector<uint32_t> splitCopy;     // the whole frame, when rows are gathered on several threads
+    // Gather implementations, chosen when the schedule is built.
+    void (*gather)(uint32_t* frame, const uint32_t* copy, const uint32_t* map, std::size_t count) = nullptr;
+    void (*gatherPairs)(uint32_t* frame, const uint32_t* copy, const uint32_t* blocks, const uint32_t* map,
+                        std::size_t count) = nullptr;
   };
 
   friend class CDFSFilter;  // reports through Apply whether the frame was warped

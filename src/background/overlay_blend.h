@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/impl_table.h"
 #include "common/isa_namespace.h"
 
 namespace lumoconv2 {
@@ -35,8 +36,7 @@ void BlendOverlayRow_c(uint8_t* frame, const uint8_t* overlay, int width);
 void BlendOverlayRow_sse2(uint8_t* frame, const uint8_t* overlay, int width);
 void BlendOverlayRow_avx2(uint8_t* frame, const uint8_t* overlay, int width);
 
-// The fastest implementation ActiveImplementations() allows.
-BlendOverlayRowFn ChooseBlendOverlayRow();
+extern const ImplTable<BlendOverlayRowFn> kBlendOverlayRowImpls;
 
 }  // namespace lumoconv2
 

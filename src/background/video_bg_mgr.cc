@@ -110,7 +110,7 @@ bool CVideoBgMgr::Initial(const std::vector<tagBITMAP*>* overlays, int period, i
     }
   }
   m_maskCount = static_cast<int>(n);
-  m_pfnBlendRow = lumoconv2::ChooseBlendOverlayRow();
+  m_pfnBlendRow = lumoconv2::Choose(lumoconv2::kBlendOverlayRowImpls);
   m_startTick = Now();
   m_period = period;
   return true;

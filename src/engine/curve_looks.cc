@@ -1,7 +1,6 @@
 // Scalar kernels of the curve-graded looks and the SSE2-level dispatch.
 #include "engine/curve_looks.h"
 
-#include "common/cpu.h"
 #include "common/frame_size.h"
 #include "engine/curve_looks_pixel.h"
 #include "engine/curve_looks_simd.h"
@@ -70,7 +69,7 @@ namespace {
 
 // Runs a per-pixel model over the frame with masks 0..kMasks-1 in step.
 template <int kMasks, class Pixel>
-void RunModel(unsigned char* frame, std::size_t n, unsigned char** masks, Pixel pixel) {
+void RunModel(unsigned char* frame, std::size_t n, uint8_t* const* masks, Pixel pixel) {
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t o = i * 4;
     if constexpr (kMasks == 1) pixel(frame + o, masks[0] + o);
@@ -79,52 +78,96 @@ void RunModel(unsigned char* frame, std::size_t n, unsigned char** masks, Pixel 
   }
 }
 
-using VectorRun = void (*)(uint8_t*, std::size_t, uint8_t* const*);
+// The SIMD variants' scalar model as a run over n pixels.
+template <int kMasks, auto Pixel>
+void SimdModelRun(uint8_t* frame, std::size_t n, uint8_t* const* masks) {
+  RunModel<kMasks>(frame, n, masks, Pixel);
+}
 
-#if LUMOCONV2_ARCH_X86
-#define LUMOCONV2_VECTOR_RUN(fn) fn
-#else
-#define LUMOCONV2_VECTOR_RUN(fn) nullptr
-#endif
-
-// The SSE2 variant: the widest vector implementation that runs, else its model.
-template <int kMasks, class Pixel>
-void RunSimdVariant(unsigned char* frame, std::size_t n, unsigned char** masks, Pixel model, VectorRun sse2,
-                    VectorRun avx2) {
-  if (avx2 && UseAvx2()) return avx2(frame, n, masks);
-  if (sse2 && UseSse2()) return sse2(frame, n, masks);
-  RunModel<kMasks>(frame, n, masks, model);
+void RunLook(const ImplTable<CurveLookRunFn>& impls, unsigned char* frame, int width, int height,
+             unsigned char** masks) {
+  Choose(impls)(frame, PixelCount(width, height), masks);
 }
 
 }  // namespace
 
-#define LUMOCONV2_CURVE_LOOK(Name, kMasks)                                                      \
-  void Name##Plain(unsigned char* f, int w, int h, unsigned char** m) {                          \
-    RunModel<kMasks>(f, PixelCount(w, h), m, Name##Pixel<false>);                                 \
-  }                                                                                             \
-  static void Name##SimdModel(unsigned char* f, int w, int h, unsigned char** m) {              \
-    RunModel<kMasks>(f, PixelCount(w, h), m, Name##Pixel<true>);                                  \
-  }                                                                                             \
-  void Name##Sse2(unsigned char* f, int w, int h, unsigned char** m) {                           \
-    RunSimdVariant<kMasks>(f, PixelCount(w, h), m, Name##Pixel<true>, LUMOCONV2_VECTOR_RUN(Name##Run_sse2), \
-                          LUMOCONV2_VECTOR_RUN(Name##Run_avx2));            \
-  }
+const ImplTable<CurveLookRunFn> kCurveOverlayRunImpls = {
+    SimdModelRun<2, CurveOverlayPixel<true>>,
+    LUMOCONV2_IMPL_SSE2(CurveOverlayRun_sse2),
+    LUMOCONV2_IMPL_AVX2(CurveOverlayRun_avx2),
+};
+const ImplTable<CurveLookRunFn> kTintScreenRunImpls = {
+    SimdModelRun<2, TintScreenPixel<true>>,
+    LUMOCONV2_IMPL_SSE2(TintScreenRun_sse2),
+    LUMOCONV2_IMPL_AVX2(TintScreenRun_avx2),
+};
+const ImplTable<CurveLookRunFn> kFadeScreenRunImpls = {
+    SimdModelRun<3, FadeScreenPixel<true>>,
+    LUMOCONV2_IMPL_SSE2(FadeScreenRun_sse2),
+    LUMOCONV2_IMPL_AVX2(FadeScreenRun_avx2),
+};
+const ImplTable<CurveLookRunFn> kScreenCurveRunImpls = {
+    SimdModelRun<1, ScreenCurvePixel<true>>,
+    LUMOCONV2_IMPL_SSE2(ScreenCurveRun_sse2),
+    LUMOCONV2_IMPL_AVX2(ScreenCurveRun_avx2),
+};
+const ImplTable<CurveLookRunFn> kCurveDarkenRunImpls = {
+    SimdModelRun<2, CurveDarkenPixel<true>>,
+    LUMOCONV2_IMPL_SSE2(CurveDarkenRun_sse2),
+    LUMOCONV2_IMPL_AVX2(CurveDarkenRun_avx2),
+};
+const ImplTable<CurveLookRunFn> kBurnScreenRunImpls = {
+    SimdModelRun<2, BurnScreenPixel<true>>,
+    LUMOCONV2_IMPL_SSE2(BurnScreenRun_sse2),
+    LUMOCONV2_IMPL_AVX2(BurnScreenRun_avx2),
+};
 
-LUMOCONV2_CURVE_LOOK(CurveOverlay, 2)
-LUMOCONV2_CURVE_LOOK(TintScreen, 2)
-LUMOCONV2_CURVE_LOOK(FadeScreen, 3)
-LUMOCONV2_CURVE_LOOK(ScreenCurve, 1)
-LUMOCONV2_CURVE_LOOK(CurveDarken, 2)
-LUMOCONV2_CURVE_LOOK(BurnScreen, 2)
-#undef LUMOCONV2_CURVE_LOOK
+void CurveOverlayPlain(unsigned char* f, int w, int h, unsigned char** m) {
+  RunModel<2>(f, PixelCount(w, h), m, CurveOverlayPixel<false>);
+}
+void CurveOverlaySse2(unsigned char* f, int w, int h, unsigned char** m) { RunLook(kCurveOverlayRunImpls, f, w, h, m); }
+void TintScreenPlain(unsigned char* f, int w, int h, unsigned char** m) {
+  RunModel<2>(f, PixelCount(w, h), m, TintScreenPixel<false>);
+}
+void TintScreenSse2(unsigned char* f, int w, int h, unsigned char** m) { RunLook(kTintScreenRunImpls, f, w, h, m); }
+void FadeScreenPlain(unsigned char* f, int w, int h, unsigned char** m) {
+  RunModel<3>(f, PixelCount(w, h), m, FadeScreenPixel<false>);
+}
+void FadeScreenSse2(unsigned char* f, int w, int h, unsigned char** m) { RunLook(kFadeScreenRunImpls, f, w, h, m); }
+void ScreenCurvePlain(unsigned char* f, int w, int h, unsigned char** m) {
+  RunModel<1>(f, PixelCount(w, h), m, ScreenCurvePixel<false>);
+}
+void ScreenCurveSse2(unsigned char* f, int w, int h, unsigned char** m) { RunLook(kScreenCurveRunImpls, f, w, h, m); }
+void CurveDarkenPlain(unsigned char* f, int w, int h, unsigned char** m) {
+  RunModel<2>(f, PixelCount(w, h), m, CurveDarkenPixel<false>);
+}
+void CurveDarkenSse2(unsigned char* f, int w, int h, unsigned char** m) { RunLook(kCurveDarkenRunImpls, f, w, h, m); }
+void BurnScreenPlain(unsigned char* f, int w, int h, unsigned char** m) {
+  RunModel<2>(f, PixelCount(w, h), m, BurnScreenPixel<false>);
+}
+void BurnScreenSse2(unsigned char* f, int w, int h, unsigned char** m) { RunLook(kBurnScreenRunImpls, f, w, h, m); }
 
 // The 2-pixel levels compute what the SSE2 level computes, in the scalar model.
-void CurveOverlayMmx(unsigned char* f, int w, int h, unsigned char** m) { CurveOverlaySimdModel(f, w, h, m); }
-void TintScreenMmx(unsigned char* f, int w, int h, unsigned char** m) { TintScreenSimdModel(f, w, h, m); }
-void FadeScreenMmx(unsigned char* f, int w, int h, unsigned char** m) { FadeScreenSimdModel(f, w, h, m); }
-void ScreenCurveMmx(unsigned char* f, int w, int h, unsigned char** m) { ScreenCurveSimdModel(f, w, h, m); }
-void CurveDarkenMmx(unsigned char* f, int w, int h, unsigned char** m) { CurveDarkenSimdModel(f, w, h, m); }
-void CurveDarkenSse(unsigned char* f, int w, int h, unsigned char** m) { CurveDarkenSimdModel(f, w, h, m); }
-void BurnScreenSse(unsigned char* f, int w, int h, unsigned char** m) { BurnScreenSimdModel(f, w, h, m); }
+void CurveOverlayMmx(unsigned char* f, int w, int h, unsigned char** m) {
+  SimdModelRun<2, CurveOverlayPixel<true>>(f, PixelCount(w, h), m);
+}
+void TintScreenMmx(unsigned char* f, int w, int h, unsigned char** m) {
+  SimdModelRun<2, TintScreenPixel<true>>(f, PixelCount(w, h), m);
+}
+void FadeScreenMmx(unsigned char* f, int w, int h, unsigned char** m) {
+  SimdModelRun<3, FadeScreenPixel<true>>(f, PixelCount(w, h), m);
+}
+void ScreenCurveMmx(unsigned char* f, int w, int h, unsigned char** m) {
+  SimdModelRun<1, ScreenCurvePixel<true>>(f, PixelCount(w, h), m);
+}
+void CurveDarkenMmx(unsigned char* f, int w, int h, unsigned char** m) {
+  SimdModelRun<2, CurveDarkenPixel<true>>(f, PixelCount(w, h), m);
+}
+void CurveDarkenSse(unsigned char* f, int w, int h, unsigned char** m) {
+  SimdModelRun<2, CurveDarkenPixel<true>>(f, PixelCount(w, h), m);
+}
+void BurnScreenSse(unsigned char* f, int w, int h, unsigned char** m) {
+  SimdModelRun<2, BurnScreenPixel<true>>(f, PixelCount(w, h), m);
+}
 
 }  // namespace lumoconv2

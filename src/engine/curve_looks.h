@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/impl_table.h"
 #include "lumoconv2/types.h"
 
 namespace lumoconv2 {
@@ -57,6 +58,11 @@ void FadeScreenRun_avx2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
 void ScreenCurveRun_avx2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
 void CurveDarkenRun_avx2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
 void BurnScreenRun_avx2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
+
+// Per look: the SIMD variants' scalar model, then the vector implementations.
+using CurveLookRunFn = void (*)(uint8_t* frame, std::size_t n, uint8_t* const* masks);
+extern const ImplTable<CurveLookRunFn> kCurveOverlayRunImpls, kTintScreenRunImpls, kFadeScreenRunImpls,
+    kScreenCurveRunImpls, kCurveDarkenRunImpls, kBurnScreenRunImpls;
 
 }  // namespace lumoconv2
 

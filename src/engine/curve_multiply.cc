@@ -1,6 +1,5 @@
 #include "engine/curve_multiply.h"
 
-#include "common/cpu.h"
 #include "common/frame_size.h"
 
 namespace lumoconv2 {
@@ -27,12 +26,12 @@ void CurveOnlyRun_c(uint8_t* pixels, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) CurveOnlyPixel(pixels + i * 4);
 }
 
-void CurveOnlyRun(uint8_t* pixels, std::size_t count) {
-#if LUMOCONV2_ARCH_X86
-  if (UseSse2()) return CurveOnlyRun_sse2(pixels, count);
-#endif
-  CurveOnlyRun_c(pixels, count);
-}
+const ImplTable<CurveOnlyRunFn> kCurveOnlyRunImpls = {
+    CurveOnlyRun_c,
+    LUMOCONV2_IMPL_SSE2(CurveOnlyRun_sse2),
+};
+
+void CurveOnlyRun(uint8_t* pixels, std::size_t count) { Choose(kCurveOnlyRunImpls)(pixels, count); }
 
 void CurveMultiplyMmx(unsigned char* frame, int width, int height, unsigned char**) {
   CurveOnlyRun(frame, PixelCount(width, height));

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/impl_table.h"
 #include "engine/channel_words.h"
 #include "engine/pixel_ops.h"
 
@@ -33,10 +34,12 @@ inline void CurveOnlyPixel(uint8_t* p) {
 const ChannelWords& CurveMultiplyWords();
 
 // Implementations of the curve-only run of `count` pixels (scalar model and
-// SSE2; an AVX2 vpgatherdd version measured slower) and the dispatcher that
-// picks one from ActiveImplementations().
+// SSE2; an AVX2 vpgatherdd version measured slower), their table, and the run
+// with the implementation chosen from it.
 void CurveOnlyRun_c(uint8_t* pixels, std::size_t count);
 void CurveOnlyRun_sse2(uint8_t* pixels, std::size_t count);
+using CurveOnlyRunFn = void (*)(uint8_t* pixels, std::size_t count);
+extern const ImplTable<CurveOnlyRunFn> kCurveOnlyRunImpls;
 void CurveOnlyRun(uint8_t* pixels, std::size_t count);
 
 }  // namespace lumoconv2

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "common/cpu.h"
 #include "common/frame_size.h"
 
 namespace lumoconv2 {
@@ -91,12 +90,13 @@ void OverlayScreenRun_c(uint8_t* frame, const uint8_t* overlay, const uint8_t* s
   }
 }
 
+const ImplTable<OverlayScreenRunFn> kOverlayScreenRunImpls = {
+    OverlayScreenRun_c,
+    LUMOCONV2_IMPL_SSE2(OverlayScreenRun_sse2),
+};
+
 void OverlayScreenStage(unsigned char* frame, int width, int height, unsigned char** masks) {
-  const std::size_t count = PixelCount(width, height);
-#if LUMOCONV2_ARCH_X86
-  if (UseSse2()) return OverlayScreenRun_sse2(frame, masks[1], masks[2], count);
-#endif
-  OverlayScreenRun_c(frame, masks[1], masks[2], count);
+  Choose(kOverlayScreenRunImpls)(frame, masks[1], masks[2], PixelCount(width, height));
 }
 
 void HueColorizePlainRun_c(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay, const uint8_t* screen,
@@ -109,13 +109,14 @@ void HueColorizePlainRun_c(uint8_t* frame, const uint8_t* hueSat, const uint8_t*
   }
 }
 
+const ImplTable<HueColorizeRunFn> kHueColorizePlainRunImpls = {
+    HueColorizePlainRun_c,
+    LUMOCONV2_IMPL_SSE2(HueColorizePlainRun_sse2),
+    LUMOCONV2_IMPL_AVX2(HueColorizePlainRun_avx2),
+};
+
 void HueColorizePlain(unsigned char* frame, int width, int height, unsigned char** masks) {
-  const std::size_t count = PixelCount(width, height);
-#if LUMOCONV2_ARCH_X86
-  if (UseAvx2()) return HueColorizePlainRun_avx2(frame, masks[0], masks[1], masks[2], count);
-  if (UseSse2()) return HueColorizePlainRun_sse2(frame, masks[0], masks[1], masks[2], count);
-#endif
-  HueColorizePlainRun_c(frame, masks[0], masks[1], masks[2], count);
+  Choose(kHueColorizePlainRunImpls)(frame, masks[0], masks[1], masks[2], PixelCount(width, height));
 }
 
 void HueColorizeOpaqueRun_c(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay, const uint8_t* screen,
@@ -124,15 +125,16 @@ void HueColorizeOpaqueRun_c(uint8_t* frame, const uint8_t* hueSat, const uint8_t
   OverlayScreenRun_c(frame, overlay, screen, count);
 }
 
+const ImplTable<HueColorizeRunFn> kHueColorizeOpaqueRunImpls = {
+    HueColorizeOpaqueRun_c,
+    LUMOCONV2_IMPL_SSE2(HueColorizeOpaqueRun_sse2),
+    LUMOCONV2_IMPL_AVX2(HueColorizeOpaqueRun_avx2),
+};
+
 namespace {
 
 void RunOpaque(unsigned char* frame, int width, int height, unsigned char** masks) {
-  const std::size_t count = PixelCount(width, height);
-#if LUMOCONV2_ARCH_X86
-  if (UseAvx2()) return HueColorizeOpaqueRun_avx2(frame, masks[0], masks[1], masks[2], count);
-  if (UseSse2()) return HueColorizeOpaqueRun_sse2(frame, masks[0], masks[1], masks[2], count);
-#endif
-  HueColorizeOpaqueRun_c(frame, masks[0], masks[1], masks[2], count);
+  Choose(kHueColorizeOpaqueRunImpls)(frame, masks[0], masks[1], masks[2], PixelCount(width, height));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/impl_table.h"
 #include "common/isa_namespace.h"
 #include "engine/pixel_ops.h"
 #include "lumoconv2/types.h"
@@ -77,6 +78,12 @@ void HueColorizePlainRun_sse2(uint8_t* frame, const uint8_t* hueSat, const uint8
                               const uint8_t* screen, std::size_t count);
 void HueColorizePlainRun_avx2(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay,
                               const uint8_t* screen, std::size_t count);
+
+using OverlayScreenRunFn = void (*)(uint8_t* frame, const uint8_t* overlay, const uint8_t* screen, std::size_t count);
+using HueColorizeRunFn = void (*)(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay,
+                                  const uint8_t* screen, std::size_t count);
+extern const ImplTable<OverlayScreenRunFn> kOverlayScreenRunImpls;
+extern const ImplTable<HueColorizeRunFn> kHueColorizePlainRunImpls, kHueColorizeOpaqueRunImpls;
 
 }  // namespace lumoconv2
 

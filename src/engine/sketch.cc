@@ -1,6 +1,5 @@
 #include "engine/sketch.h"
 
-#include "common/cpu.h"
 #include "common/parallel.h"
 #include "engine/box_blur.h"
 
@@ -8,42 +7,21 @@ namespace lumoconv2 {
 
 namespace {
 
-using FinishRun = void (*)(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, std::size_t, bool);
-struct FinishRuns {
-  FinishRun c, sse2, avx2;
-};
-// The vector finish passes exist only in x86 builds; elsewhere the table names
-// none, so an unoptimised build references no missing symbol.
-#if LUMOCONV2_ARCH_X86
-constexpr FinishRuns kColorFinish = {ColorSketchFinish_c, ColorSketchFinish_sse2, ColorSketchFinish_avx2};
-constexpr FinishRuns kGrayFinish = {GraySketchFinish_c, GraySketchFinish_sse2, GraySketchFinish_avx2};
-#else
-constexpr FinishRuns kColorFinish = {ColorSketchFinish_c, nullptr, nullptr};
-constexpr FinishRuns kGrayFinish = {GraySketchFinish_c, nullptr, nullptr};
-#endif
-
-void SketchNegative(const uint8_t* frame, uint8_t* plane, std::size_t count) {
-#if LUMOCONV2_ARCH_X86
-  if (UseAvx2()) return SketchNegative_avx2(frame, plane, count);
-  if (UseSse2()) return SketchNegative_sse2(frame, plane, count);
-#endif
-  SketchNegative_c(frame, plane, count);
-}
-
 struct SketchRows {
   uint8_t* frame;
   uint8_t* plane;
   const uint8_t* mask0;
   const uint8_t* mask1;
   std::size_t width;
-  FinishRun finish;
+  SketchNegativeFn negative;
+  SketchFinishFn finish;
   bool opaque;
 };
 
 void ProduceRow(void* ctx, int row) {
   const SketchRows& s = *static_cast<const SketchRows*>(ctx);
   const std::size_t at = static_cast<std::size_t>(row) * s.width;
-  SketchNegative(s.frame + at * 4, s.plane + at, s.width);
+  s.negative(s.frame + at * 4, s.plane + at, s.width);
 }
 
 void FinishRow(void* ctx, int row) {
@@ -61,7 +39,7 @@ void RunSketchSplit(const SketchRows& rows, int height, uint8_t* blurred, int bo
   const std::size_t count = rows.width * static_cast<std::size_t>(height);
   const int64_t granule = BandGranule(width, 1);
   ForEachBand(height, granule, [&](int64_t first, int64_t end) {
-    SketchNegative(rows.frame + first * width * 4, rows.plane + first * width,
+    rows.negative(rows.frame + first * width * 4, rows.plane + first * width,
                    static_cast<std::size_t>(end - first) * rows.width);
   });
   // Slot 3 holds count * 4 bytes: the blurred plane, then room for
@@ -89,26 +67,20 @@ void RunSketchSplit(const SketchRows& rows, int height, uint8_t* blurred, int bo
 // the blur (work area in slot 3) first reads it, and each row is finished as
 // soon as its blurred bytes are final, while the frame rows are still in cache.
 // The negative reads frame rows at most n / 2 rows ahead of the finished ones.
-void RunSketch(unsigned char* frame, int width, int height, unsigned char** masks, int box, const FinishRuns& runs,
-               bool opaque) {
+void RunSketch(unsigned char* frame, int width, int height, unsigned char** masks, int box,
+               const ImplTable<SketchFinishFn>& finishes, bool opaque) {
   if (width <= 0 || height <= 0) return;
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  FinishRun finish = runs.c;
-#if LUMOCONV2_ARCH_X86
-  if (UseAvx2()) {
-    finish = runs.avx2;
-  } else if (UseSse2()) {
-    finish = runs.sse2;
-  }
-#endif
-  SketchRows rows{frame, masks[2], masks[0], masks[1], static_cast<std::size_t>(width), finish, opaque};
+  const SketchNegativeFn negative = Choose(kSketchNegativeImpls);
+  const SketchFinishFn finish = Choose(finishes);
+  SketchRows rows{frame, masks[2], masks[0], masks[1], static_cast<std::size_t>(width), negative, finish, opaque};
   if (CurrentThreadCount() > 1 && BoxBlurHasInterior(width, height, box)) {
     RunSketchSplit(rows, height, masks[3], box);
   } else if (BoxBlurWorkBytes(width, box) <= count * 4) {
     const BoxBlurRowHooks hooks{ProduceRow, FinishRow, &rows};
     BoxBlurPlaneWithWork(rows.plane, width, height, box, masks[3], &hooks);
   } else {  // only without an interior (the work area fits whenever height >= box)
-    SketchNegative(frame, rows.plane, count);
+    negative(frame, rows.plane, count);
     finish(frame, rows.plane, masks[0], masks[1], count, opaque);
   }
 }
@@ -126,6 +98,22 @@ PairTable* BuildPairTable(Curve curve) {
 }
 
 }  // namespace
+
+const ImplTable<SketchNegativeFn> kSketchNegativeImpls = {
+    SketchNegative_c,
+    LUMOCONV2_IMPL_SSE2(SketchNegative_sse2),
+    LUMOCONV2_IMPL_AVX2(SketchNegative_avx2),
+};
+const ImplTable<SketchFinishFn> kColorSketchFinishImpls = {
+    ColorSketchFinish_c,
+    LUMOCONV2_IMPL_SSE2(ColorSketchFinish_sse2),
+    LUMOCONV2_IMPL_AVX2(ColorSketchFinish_avx2),
+};
+const ImplTable<SketchFinishFn> kGraySketchFinishImpls = {
+    GraySketchFinish_c,
+    LUMOCONV2_IMPL_SSE2(GraySketchFinish_sse2),
+    LUMOCONV2_IMPL_AVX2(GraySketchFinish_avx2),
+};
 
 const uint8_t* GraySketchDodgeCurve() {
   static const PairTable* table = BuildPairTable([](int v) { return kGraySketchCurve[v]; });
@@ -173,23 +161,23 @@ void GraySketchFinish_c(uint8_t* frame, const uint8_t* plane, const uint8_t* mas
 }
 
 void ColorSketchPlain(unsigned char* frame, int width, int height, unsigned char** masks) {
-  RunSketch(frame, width, height, masks, kColorSketchBox, kColorFinish, false);
+  RunSketch(frame, width, height, masks, kColorSketchBox, kColorSketchFinishImpls, false);
 }
 void ColorSketchSse(unsigned char* frame, int width, int height, unsigned char** masks) {
-  RunSketch(frame, width, height, masks, kColorSketchBox, kColorFinish, true);
+  RunSketch(frame, width, height, masks, kColorSketchBox, kColorSketchFinishImpls, true);
 }
 void ColorSketchSse2(unsigned char* frame, int width, int height, unsigned char** masks) {
-  RunSketch(frame, width, height, masks, kColorSketchBox, kColorFinish, true);
+  RunSketch(frame, width, height, masks, kColorSketchBox, kColorSketchFinishImpls, true);
 }
 
 void GraySketchPlain(unsigned char* frame, int width, int height, unsigned char** masks) {
-  RunSketch(frame, width, height, masks, kGraySketchBox, kGrayFinish, false);
+  RunSketch(frame, width, height, masks, kGraySketchBox, kGraySketchFinishImpls, false);
 }
 void GraySketchSse(unsigned char* frame, int width, int height, unsigned char** masks) {
-  RunSketch(frame, width, height, masks, kGraySketchBox, kGrayFinish, true);
+  RunSketch(frame, width, height, masks, kGraySketchBox, kGraySketchFinishImpls, true);
 }
 void GraySketchSse2(unsigned char* frame, int width, int height, unsigned char** masks) {
-  RunSketch(frame, width, height, masks, kGraySketchBox, kGrayFinish, true);
+  RunSketch(frame, width, height, masks, kGraySketchBox, kGraySketchFinishImpls, true);
 }
 
 }  // namespace lumoconv2

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/impl_table.h"
 #include "common/isa_namespace.h"
 #include "lumoconv2/types.h"
 
@@ -104,6 +105,12 @@ void GraySketchFinish_sse2(uint8_t* frame, const uint8_t* plane, const uint8_t* 
                            std::size_t count, bool opaque);
 void GraySketchFinish_avx2(uint8_t* frame, const uint8_t* plane, const uint8_t* mask0, const uint8_t* mask1,
                            std::size_t count, bool opaque);
+
+using SketchNegativeFn = void (*)(const uint8_t* frame, uint8_t* plane, std::size_t count);
+using SketchFinishFn = void (*)(uint8_t* frame, const uint8_t* plane, const uint8_t* mask0, const uint8_t* mask1,
+                                std::size_t count, bool opaque);
+extern const ImplTable<SketchNegativeFn> kSketchNegativeImpls;
+extern const ImplTable<SketchFinishFn> kColorSketchFinishImpls, kGraySketchFinishImpls;
 
 }  // namespace lumoconv2
 

@@ -5,9 +5,17 @@
 
 #include "common/cpu.h"
 #include "common/impl_table.h"
+#include "background/overlay_blend.h"
 #include "engine/box_blur.h"
+#include "engine/curve_looks.h"
+#include "engine/curve_multiply.h"
 #include "engine/filter_catalogue.h"
+#include "engine/hue_colorize.h"
+#include "engine/sketch.h"
 #include "engine/tone_ramp.h"
+#include "primitives/blend_impl.h"
+#include "scale/plane_resize.h"
+#include "warp/warp_gather.h"
 
 namespace lumoconv2 {
 
@@ -43,8 +51,27 @@ struct FamilyRow {
 
 // One row per kernel family that has vector implementations.
 const FamilyRow kFamilies[] = {
+    {"blend mask operations", ChooseFrom<blend::kMaskOpRunImpls>},
+    {"blend colour operations", ChooseFrom<blend::kColourOpRunImpls>},
     {"box blur", ChooseFrom<kBoxBlurPlaneImpls>},
+    {"curve multiply", ChooseFrom<kCurveOnlyRunImpls>},
+    {"curve overlay", ChooseFrom<kCurveOverlayRunImpls>},
+    {"tint screen", ChooseFrom<kTintScreenRunImpls>},
+    {"fade screen", ChooseFrom<kFadeScreenRunImpls>},
+    {"screen curve", ChooseFrom<kScreenCurveRunImpls>},
+    {"curve darken", ChooseFrom<kCurveDarkenRunImpls>},
+    {"burn screen", ChooseFrom<kBurnScreenRunImpls>},
+    {"sketch negative", ChooseFrom<kSketchNegativeImpls>},
+    {"colour sketch finish", ChooseFrom<kColorSketchFinishImpls>},
+    {"grey sketch finish", ChooseFrom<kGraySketchFinishImpls>},
+    {"hue colorize", ChooseFrom<kHueColorizePlainRunImpls>},
+    {"hue colorize opaque", ChooseFrom<kHueColorizeOpaqueRunImpls>},
+    {"overlay screen", ChooseFrom<kOverlayScreenRunImpls>},
     {"tone ramp", ChooseFrom<kToneRampRunImpls>},
+    {"overlay blend", ChooseFrom<kBlendOverlayRowImpls>},
+    {"plane resize", ChooseFrom<kPlaneRowImpls>},
+    {"warp gather", ChooseFrom<kWarpGatherImpls>},
+    {"warp pair gather", ChooseFrom<kWarpGatherPairsImpls>},
 };
 constexpr int kFamilyCount = static_cast<int>(sizeof(kFamilies) / sizeof(kFamilies[0]));
 

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <new>
 
-#include "common/cpu.h"
 #include "primitives/blend_impl.h"
 #include "primitives/blend_ops.h"
 
@@ -127,20 +126,23 @@ void PairOpRun(PairOp op, double param, uint8_t* frame, const uint8_t* mask, std
     for (int ch = 0; ch < 3; ++ch) frame[p * 4 + ch] = PairValue(op, param, frame[p * 4 + ch], mask[p * 4 + ch]);
 }
 
+const ImplTable<MaskOpRunFn> kMaskOpRunImpls = {
+    MaskOpRun_c,
+    LUMOCONV2_IMPL_SSE2(MaskOpRun_sse2),
+};
+const ImplTable<ColourOpRunFn> kColourOpRunImpls = {
+    ColourOpRun_c,
+    LUMOCONV2_IMPL_SSE2(ColourOpRun_sse2),
+};
+
 namespace {
 
 void RunMaskOp(MaskOp op, bool full, int k, uint8_t* frame, const uint8_t* mask, std::size_t bytes) {
-#if LUMOCONV2_ARCH_X86
-  if (UseSse2()) return MaskOpRun_sse2(op, full, k, frame, mask, bytes);
-#endif
-  MaskOpRun_c(op, full, k, frame, mask, bytes);
+  Choose(kMaskOpRunImpls)(op, full, k, frame, mask, bytes);
 }
 
 void RunColourOp(ColourOp op, bool full, int k, uint32_t colour, uint8_t* frame, std::size_t pixels) {
-#if LUMOCONV2_ARCH_X86
-  if (UseSse2()) return ColourOpRun_sse2(op, full, k, colour, frame, pixels);
-#endif
-  ColourOpRun_c(op, full, k, colour, frame, pixels);
+  Choose(kColourOpRunImpls)(op, full, k, colour, frame, pixels);
 }
 
 // Plain colour operations: one 256-entry curve per channel, from the formula.

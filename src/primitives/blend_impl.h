@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/impl_table.h"
+
 namespace lumoconv2::blend {
 
 // Fixed-point operations of the SIMD levels, applied to every byte.
@@ -21,6 +23,11 @@ void MaskOpRun_sse2(MaskOp op, bool full, int k, uint8_t* frame, const uint8_t* 
 // Same for a constant colour on `pixels` whole pixels; byte 3 is kept.
 void ColourOpRun_c(ColourOp op, bool full, int k, uint32_t colour, uint8_t* frame, std::size_t pixels);
 void ColourOpRun_sse2(ColourOp op, bool full, int k, uint32_t colour, uint8_t* frame, std::size_t pixels);
+
+using MaskOpRunFn = void (*)(MaskOp op, bool full, int k, uint8_t* frame, const uint8_t* mask, std::size_t bytes);
+using ColourOpRunFn = void (*)(ColourOp op, bool full, int k, uint32_t colour, uint8_t* frame, std::size_t pixels);
+extern const ImplTable<MaskOpRunFn> kMaskOpRunImpls;
+extern const ImplTable<ColourOpRunFn> kColourOpRunImpls;
 
 // Per-pair operations with a 256 x 256 table t[x * 256 + m].
 enum class PairOp { kScreenPlain, kOverlayPlain, kSoftLightPlain, kDarkenPlain, kSoftLightFixed };

@@ -51,15 +51,13 @@ void PlaneRowV_c(const uint8_t* r0, const uint8_t* r1, int32_t f, uint8_t* d, in
   for (int x = 0; x < n; ++x) d[x] = PlaneBlend(r0[x], r1[x], f);
 }
 
-PlaneRowFns PlaneRowFns_c() { return {PlaneRowH_c, PlaneRowV_c}; }
+const PlaneRowFns kPlaneRowFns_c = {PlaneRowH_c, PlaneRowV_c};
 
-PlaneRowFns BestPlaneRowFns() {
-#if LUMOCONV2_ARCH_X86
-  if (UseAvx2()) return {PlaneRowH_avx2, PlaneRowV_avx2};
-  if (UseSse2()) return {PlaneRowH_sse2, PlaneRowV_sse2};
-#endif
-  return PlaneRowFns_c();
-}
+const ImplTable<const PlaneRowFns*> kPlaneRowImpls = {
+    &kPlaneRowFns_c,
+    LUMOCONV2_IMPL_SSE2(&kPlaneRowFns_sse2),
+    LUMOCONV2_IMPL_AVX2(&kPlaneRowFns_avx2),
+};
 
 // Horizontal pass into `work` (skipped when the width is unchanged), then the
 // vertical pass into dst (a copy when the height is unchanged). The last column

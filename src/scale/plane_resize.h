@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "common/cpu.h"
+#include "common/impl_table.h"
 #include "common/isa_namespace.h"
 
 namespace lumoconv2 {
@@ -74,9 +75,9 @@ void PlaneRowH_avx2(const uint8_t* s, int sw, std::size_t avail, uint8_t* m, con
 void PlaneRowV_avx2(const uint8_t* r0, const uint8_t* r1, int32_t f, uint8_t* d, int n);
 #endif
 
-// The scalar model, and the fastest implementation ActiveImplementations() allows.
-PlaneRowFns PlaneRowFns_c();
-PlaneRowFns BestPlaneRowFns();
+// Both passes of each implementation (the vector ones defined beside them).
+extern const PlaneRowFns kPlaneRowFns_c, kPlaneRowFns_sse2, kPlaneRowFns_avx2;
+extern const ImplTable<const PlaneRowFns*> kPlaneRowImpls;
 
 // Resizes one plane with the given row functions; see CYV12PlaneResize::PlaneKernel.
 int ResizePlaneWith(const PlaneRowFns& fns, const uint8_t* src, int sw, int sh, uint8_t* dst, int dw, int dh,

@@ -89,6 +89,8 @@ void PlaneRowV_avx2(const uint8_t* r0, const uint8_t* r1, int32_t f, uint8_t* d,
   PlaneRowV_c(r0 + x, r1 + x, f, d + x, n - x);
 }
 
+const PlaneRowFns kPlaneRowFns_avx2 = {PlaneRowH_avx2, PlaneRowV_avx2};
+
 }  // namespace lumoconv2
 
 #endif

@@ -75,6 +75,8 @@ void PlaneRowV_sse2(const uint8_t* r0, const uint8_t* r1, int32_t f, uint8_t* d,
   PlaneRowV_c(r0 + x, r1 + x, f, d + x, n - x);
 }
 
+const PlaneRowFns kPlaneRowFns_sse2 = {PlaneRowH_sse2, PlaneRowV_sse2};
+
 }  // namespace lumoconv2
 
 #endif

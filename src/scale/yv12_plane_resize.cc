@@ -8,13 +8,13 @@ namespace {
 
 // The plain variant: its scalar model.
 int ResizePlanePlain(const uint8_t* src, int sw, int sh, uint8_t* dst, int dw, int dh, uint8_t* work) {
-  return lumoconv2::ResizePlaneWith(lumoconv2::PlaneRowFns_c(), src, sw, sh, dst, dw, dh, work);
+  return lumoconv2::ResizePlaneWith(lumoconv2::kPlaneRowFns_c, src, sw, sh, dst, dw, dh, work);
 }
 
-// The vector variant computes the plain bytes; it runs the fastest
-// implementation the processor allows, chosen per call.
+// The vector variant computes the plain bytes; its implementation is chosen
+// from kPlaneRowImpls once per frame.
 int ResizePlaneVector(const uint8_t* src, int sw, int sh, uint8_t* dst, int dw, int dh, uint8_t* work) {
-  return lumoconv2::ResizePlaneWith(lumoconv2::BestPlaneRowFns(), src, sw, sh, dst, dw, dh, work);
+  return lumoconv2::ResizePlaneWith(*lumoconv2::Choose(lumoconv2::kPlaneRowImpls), src, sw, sh, dst, dw, dh, work);
 }
 
 }  // namespace

@@ -16,12 +16,10 @@ void WarpGather_c(uint32_t* frame, const uint32_t* copy, const uint32_t* map, st
   for (std::size_t i = 0; i < count; ++i) frame[i] = copy[map[i]];
 }
 
-void WarpGather(uint32_t* frame, const uint32_t* copy, const uint32_t* map, std::size_t count) {
-#if LUMOCONV2_ARCH_X86
-  if (UseSse2()) return WarpGather_sse2(frame, copy, map, count);
-#endif
-  WarpGather_c(frame, copy, map, count);
-}
+const ImplTable<WarpGatherFn> kWarpGatherImpls = {
+    WarpGather_c,
+    LUMOCONV2_IMPL_SSE2(WarpGather_sse2),
+};
 
 bool EncodeWarpPair(const uint32_t* map, std::size_t limit, uint32_t* block) {
   block[0] = block[1] = kWarpPairByTable;
@@ -73,13 +71,11 @@ void WarpGatherPairs_c(uint32_t* frame, const uint32_t* copy, const uint32_t* bl
   WarpGather_c(frame + 8 * whole, copy, map + 8 * whole, count - 8 * whole);
 }
 
-void WarpGatherPairs(uint32_t* frame, const uint32_t* copy, const uint32_t* blocks, const uint32_t* map,
-                     std::size_t count) {
-#if LUMOCONV2_ARCH_X86
-  if (UseAvx2()) return WarpGatherPairs_avx2(frame, copy, blocks, map, count);
-#endif
-  WarpGatherPairs_c(frame, copy, blocks, map, count);
-}
+const ImplTable<WarpGatherPairsFn> kWarpGatherPairsImpls = {
+    WarpGatherPairs_c,
+    nullptr,
+    LUMOCONV2_IMPL_AVX2(WarpGatherPairs_avx2),
+};
 
 namespace {
 
@@ -181,6 +177,8 @@ bool CBaseObject::BuildSchedule() {
   const std::size_t count = W * H;
   try {
     Schedule plan;
+    plan.gather = lumoconv2::Choose(lumoconv2::kWarpGatherImpls);
+    plan.gatherPairs = lumoconv2::Choose(lumoconv2::kWarpGatherPairsImpls);
     std::vector<uint32_t> lo(H), hi(H);
     std::vector<uint8_t> direct(H);
     plan.spans.resize(2 * H);
@@ -262,8 +260,8 @@ bool CBaseObject::BuildSchedule() {
     if (!separable) {
       plan.rowSource.clear();
       plan.columnIndex.clear();
-    } else if (lumoconv2::UseAvx2()) {
-      // The AVX2 gather reads the column entries as blocks of 8 columns.
+    } else if (plan.gatherPairs != lumoconv2::WarpGatherPairs_c) {
+      // The vector gather reads the column entries as blocks of 8 columns.
       plan.columnBlocks.resize(W / 8 * lumoconv2::kWarpPairWords);
       for (std::size_t b = 0; b < W / 8; ++b)
         lumoconv2::EncodeWarpPair(plan.columnIndex.data() + 8 * b, W,
@@ -285,10 +283,10 @@ void CBaseObject::GatherRow(uint32_t* out, const uint32_t* frame, std::size_t ro
   const std::size_t W = static_cast<std::size_t>(m_width);
   const std::size_t first = m_schedule.spans[2 * row], last = m_schedule.spans[2 * row + 1];
   if (m_schedule.columnIndex.empty()) {
-    lumoconv2::WarpGather(out + first, frame, m_pMapping + row * W + first, last - first);
+    m_schedule.gather(out + first, frame, m_pMapping + row * W + first, last - first);
   } else if (m_schedule.columnBlocks.empty()) {
-    lumoconv2::WarpGather(out + first, frame + m_schedule.rowSource[row] * W, m_schedule.columnIndex.data() + first,
-                          last - first);
+    m_schedule.gather(out + first, frame + m_schedule.rowSource[row] * W, m_schedule.columnIndex.data() + first,
+                      last - first);
   } else {
     // Columns one by one up to a multiple of 8, then whole column blocks.
     const uint32_t* source = frame + m_schedule.rowSource[row] * W;
@@ -296,9 +294,9 @@ void CBaseObject::GatherRow(uint32_t* out, const uint32_t* frame, std::size_t ro
     const std::size_t next8 = (first + 7) & ~std::size_t{7};
     const std::size_t aligned = next8 < last ? next8 : last;
     lumoconv2::WarpGather_c(out + first, source, columns + first, aligned - first);
-    lumoconv2::WarpGatherPairs(out + aligned, source,
-                               m_schedule.columnBlocks.data() + aligned / 8 * lumoconv2::kWarpPairWords,
-                               columns + aligned, last - aligned);
+    m_schedule.gatherPairs(out + aligned, source,
+                           m_schedule.columnBlocks.data() + aligned / 8 * lumoconv2::kWarpPairWords,
+                           columns + aligned, last - aligned);
   }
 }
 

@@ -7,12 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/impl_table.h"
+
 namespace lumoconv2 {
 
 void WarpGather_c(uint32_t* frame, const uint32_t* copy, const uint32_t* map, std::size_t count);
 void WarpGather_sse2(uint32_t* frame, const uint32_t* copy, const uint32_t* map, std::size_t count);
-// Chooses the implementation from ActiveImplementations() on every call.
-void WarpGather(uint32_t* frame, const uint32_t* copy, const uint32_t* map, std::size_t count);
+using WarpGatherFn = void (*)(uint32_t* frame, const uint32_t* copy, const uint32_t* map, std::size_t count);
+extern const ImplTable<WarpGatherFn> kWarpGatherImpls;
 
 // Tables of one source row per row: eight consecutive column entries as two
 // windows of eight source pixels, in four words per block: the start of each
@@ -32,9 +34,9 @@ void WarpGatherPairs_c(uint32_t* frame, const uint32_t* copy, const uint32_t* bl
                        std::size_t count);
 void WarpGatherPairs_avx2(uint32_t* frame, const uint32_t* copy, const uint32_t* blocks, const uint32_t* map,
                           std::size_t count);
-// Chooses the implementation from ActiveImplementations() on every call.
-void WarpGatherPairs(uint32_t* frame, const uint32_t* copy, const uint32_t* blocks, const uint32_t* map,
-                     std::size_t count);
+using WarpGatherPairsFn = void (*)(uint32_t* frame, const uint32_t* copy, const uint32_t* blocks,
+                                   const uint32_t* map, std::size_t count);
+extern const ImplTable<WarpGatherPairsFn> kWarpGatherPairsImpls;
 
 }  // namespace lumoconv2
 

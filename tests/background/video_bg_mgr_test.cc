@@ -375,7 +375,7 @@ TEST(OverlayBlendRow, ImplementationsAgree) {
           overlay.resize(pixels * 4);
           FillPattern(rng, overlay.data(), overlay.size());
         }
-        const BlendOverlayRowFn row = ChooseBlendOverlayRow();
+        const BlendOverlayRowFn row = Choose(kBlendOverlayRowImpls);
         for (int r = 0; r < height; ++r) row(&frame[r * width * 4u], &overlay[r * width * 4u], width);
         return frame;
       },

@@ -234,7 +234,7 @@ TEST(WarpImplementations, GatherAgreesWithScalarModel) {
           copy[i] = static_cast<uint32_t>(rng.Next());
           map[i] = static_cast<uint32_t>(rng.Next() % n);
         }
-        WarpGather(frame.data(), copy.data(), map.data(), n);
+        Choose(kWarpGatherImpls)(frame.data(), copy.data(), map.data(), n);
         return Bytes(frame);
       },
       4);
@@ -273,7 +273,7 @@ TEST(WarpImplementations, PairGatherAgreesWithPlainGather) {
         const std::vector<uint32_t> map = RandomColumns(rng, n);
         std::vector<uint32_t> blocks(n / 8 * kWarpPairWords + 1);
         for (std::size_t b = 0; b < n / 8; ++b) EncodeWarpPair(map.data() + 8 * b, n, blocks.data() + kWarpPairWords * b);
-        WarpGatherPairs(frame.data(), copy.data(), blocks.data(), map.data(), n);
+        Choose(kWarpGatherPairsImpls)(frame.data(), copy.data(), blocks.data(), map.data(), n);
         WarpGather_c(plain.data(), copy.data(), map.data(), n);
         EXPECT_EQ(frame, plain) << width << "x" << height;
         return Bytes(frame);
