@@ -25,24 +25,31 @@ namespace {
 
 class RowWave {
  public:
-  RowWave(int units, int pieces) : pieces_(pieces), done_(new (std::nothrow) std::atomic<int>[units]) {
+  RowWave(int units, int pieces) : pieces_(pieces), done_(new (std::nothrow) Progress[units]) {
     if (done_)
-      for (int u = 0; u < units; ++u) done_[u].store(0, std::memory_order_relaxed);
+      for (int u = 0; u < units; ++u) done_[u].count.store(0, std::memory_order_relaxed);
   }
   bool ok() const { return done_ != nullptr; }
 
-  // Blocks until unit - 1 has finished the pieces piece `piece` of `unit` needs.
+  // Blocks until unit - 1 has finished the pieces piece `piece` of `unit` needs:
+  // a short spin (the unit above is usually just ahead), then yielding.
   void WaitAbove(int unit, int piece) const {
     if (unit == 0) return;
     const int need = piece + 2 < pieces_ ? piece + 2 : pieces_;
-    while (done_[unit - 1].load(std::memory_order_acquire) < need) std::this_thread::yield();
+    const std::atomic<int>& above = done_[unit - 1].count;
+    for (int spin = 0; above.load(std::memory_order_acquire) < need; ++spin)
+      if (spin >= 64) std::this_thread::yield();
   }
   // `unit` has finished its pieces 0..count - 1.
-  void Publish(int unit, int count) { done_[unit].store(count, std::memory_order_release); }
+  void Publish(int unit, int count) { done_[unit].count.store(count, std::memory_order_release); }
 
  private:
+  // One cache line per unit: each is written by one thread and read by the next.
+  struct alignas(64) Progress {
+    std::atomic<int> count;
+  };
   int pieces_;
-  std::unique_ptr<std::atomic<int>[]> done_;
+  std::unique_ptr<Progress[]> done_;
 };
 
 // Runs filterUnit(unit, wave) for units 0..units-1 over the calling thread's
