@@ -5,6 +5,7 @@
 #include "lumoconv2/convert.h"
 #include "lumoconv2/cov_rgb_yv12_resize.h"
 #include "lumoconv2/dfs_filter.h"
+#include "lumoconv2/frame_convert.h"
 #include "lumoconv2/introspection.h"
 #include "lumoconv2/library_version.h"
 #include "lumoconv2/new_scale.h"

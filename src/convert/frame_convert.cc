@@ -1,0 +1,254 @@
+// LC2ConvertFrame: argument checks, then one of four row walks by the families
+// of the two formats (RGB -> RGB, YUV -> RGB, RGB -> YUV, YUV -> YUV). Scratch
+// rows are allocated before the first byte is written.
+#include "lumoconv2/frame_convert.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "common/cpu.h"
+#include "convert/frame_convert_formats.h"
+#include "convert/frame_convert_planes.h"
+#include "convert/frame_convert_rgb.h"
+#include "convert/frame_convert_rgb_to_yuv.h"
+#include "convert/frame_convert_yuv_to_rgb.h"
+#include "convert/frame_convert_yuv_to_yuv.h"
+
+namespace lumoconv2::frame {
+namespace {
+
+// The stored value of an enumeration field, read as an int: a caller may have
+// put any value there, which the enumeration type itself need not represent.
+template <class E>
+int RawValue(const E& field) {
+  static_assert(sizeof(E) == sizeof(int), "C enumerations are int-sized");
+  int v;
+  std::memcpy(&v, &field, sizeof v);
+  return v;
+}
+
+bool KnownColour(const LC2Colour* c) {
+  if (!c) return true;
+  const int m = RawValue(c->matrix), r = RawValue(c->range);
+  return m >= LC2_MATRIX_BT601 && m <= LC2_MATRIX_BT2020 && (r == LC2_RANGE_LIMITED || r == LC2_RANGE_FULL);
+}
+
+ColourSpace ColourOf(const LC2Colour* c, LC2PixelFormat f) {
+  ColourSpace s;
+  if (c) {
+    s.matrix = c->matrix;
+    s.full = c->range == LC2_RANGE_FULL;
+  }
+  if (f == LC2_FMT_GRAY8) s.full = true;
+  return s;
+}
+
+// Planes present and their extents addressable.
+int CheckPlanes(const LC2Frame& f) {
+  constexpr int64_t kMax = PTRDIFF_MAX;
+  for (int i = 0; i < Info(f.format).planes; ++i) {
+    if (!f.data[i]) return LC2_ERROR_BAD_ARGUMENT;
+    const PlaneExtent e = PlaneSize(f.format, f.width, f.height, i);
+    const int64_t stride = f.stride[i];
+    if (stride == PTRDIFF_MIN || e.rowBytes > kMax) return LC2_ERROR_BAD_SIZE;
+    const int64_t step = stride < 0 ? -stride : stride;
+    if (e.rows > 1 && step > (kMax - e.rowBytes) / (e.rows - 1)) return LC2_ERROR_BAD_SIZE;
+  }
+  return LC2_OK;
+}
+
+std::vector<uint8_t> Scratch(int64_t bytes) { return std::vector<uint8_t>(static_cast<std::size_t>(bytes)); }
+
+void RgbToRgb(const LC2Frame& s, const LC2Frame& d) {
+  const std::ptrdiff_t w = s.width;
+  if (s.format == d.format) {
+    const std::size_t bytes = static_cast<std::size_t>(w * Info(s.format).pixelBytes);
+    for (int32_t r = 0; r < s.height; ++r)
+      std::memcpy(Row(d.data[0], d.stride[0], r), Row<const uint8_t>(s.data[0], s.stride[0], r), bytes);
+    return;
+  }
+  std::vector<uint8_t> bgra = Scratch(4 * int64_t{w});
+  for (int32_t r = 0; r < s.height; ++r) {
+    const uint8_t* in = Row<const uint8_t>(s.data[0], s.stride[0], r);
+    uint8_t* out = Row(d.data[0], d.stride[0], r);
+    if (s.format == LC2_FMT_BGRA) {
+      BgraRowToRgb(d.format, in, out, w);
+    } else if (d.format == LC2_FMT_BGRA) {
+      RgbRowToBgra(s.format, in, out, w);
+    } else {
+      RgbRowToBgra(s.format, in, bgra.data(), w);
+      BgraRowToRgb(d.format, bgra.data(), out, w);
+    }
+  }
+}
+
+void YuvToRgb(const LC2Frame& s, ColourSpace sc, const LC2Frame& d) {
+  const std::ptrdiff_t w = s.width;
+  const YuvToRgbCoeffs k = MakeYuvToRgbCoeffs(sc);
+  const YuvToRgbRows rows = ChooseYuvToRgbRows(ActiveImplementations());
+  const int layout = Layout4Of(d.format);
+  YuvReader reader(s);
+  std::vector<uint8_t> bgra = Scratch(layout < 0 ? 4 * int64_t{w} : 0);
+  for (int32_t r = 0; r < s.height; ++r) {
+    const YuvRow in = reader.Row(r);
+    uint8_t* out = Row(d.data[0], d.stride[0], r);
+    if (layout >= 0) {
+      rows.row[in.form][layout](out, in.y, in.u, in.v, w, k);
+    } else {
+      rows.row[in.form][kBgra](bgra.data(), in.y, in.u, in.v, w, k);
+      BgraRowToRgb(d.format, bgra.data(), out, w);
+    }
+  }
+}
+
+void RgbToYuv(const LC2Frame& s, const LC2Frame& d, ColourSpace dc) {
+  const std::ptrdiff_t w = s.width;
+  const RgbToYuvCoeffs k = MakeRgbToYuvCoeffs(dc);
+  const RgbToYuvRows rows = ChooseRgbToYuvRows(ActiveImplementations());
+  const FormatInfo di = Info(d.format);
+  const bool full444 = di.store != ChromaStore::kNone && di.shiftX == 0;
+  // 4:4:4 chroma reads B,G,R,A rows; the other layouts without a kernel are unpacked too.
+  const int srcLayout = Layout4Of(s.format);
+  const int layout = full444 ? kBgra : (srcLayout >= 0 ? srcLayout : kBgra);
+  const bool unpack = s.format != LC2_FMT_BGRA && (full444 || srcLayout < 0);
+  std::vector<uint8_t> bgra0 = Scratch(unpack ? 4 * int64_t{w} : 0), bgra1 = Scratch(unpack ? 4 * int64_t{w} : 0);
+  YuvWriter writer(d);
+  auto source = [&](int32_t r, std::vector<uint8_t>& scratch) {
+    const uint8_t* in = Row<const uint8_t>(s.data[0], s.stride[0], r);
+    if (!unpack) return in;
+    RgbRowToBgra(s.format, in, scratch.data(), w);
+    return static_cast<const uint8_t*>(scratch.data());
+  };
+  const int32_t step = di.shiftY ? 2 : 1;
+  for (int32_t r = 0; r < s.height; r += step) {
+    const bool two = step == 2 && r + 1 < s.height;
+    const uint8_t* s0 = source(r, bgra0);
+    const uint8_t* s1 = two ? source(r + 1, bgra1) : s0;
+    uint8_t *u, *v;
+    const bool chroma = writer.Chroma(r, &u, &v);
+    if (two) {
+      rows.pair[layout](writer.Luma(r), writer.Luma(r + 1), u, v, s0, s1, w, k);
+      writer.Commit(r);
+      writer.Commit(r + 1);
+      continue;
+    }
+    if (chroma && full444) ChromaRow444(u, v, s0, w, k);
+    else if (chroma) rows.chroma[layout](u, v, s0, s1, w, k);
+    rows.luma[layout](writer.Luma(r), s0, w, k);
+    writer.Commit(r);
+  }
+}
+
+// Same chroma grid and colour: luma and chroma samples are only moved.
+bool CopiesSamples(const LC2Frame& s, ColourSpace sc, const LC2Frame& d, ColourSpace dc) {
+  const FormatInfo si = Info(s.format), di = Info(d.format);
+  auto movable = [](ChromaStore c) { return c == ChromaStore::kPlanar || c == ChromaStore::kInterleaved; };
+  return sc == dc && movable(si.store) && movable(di.store) && si.shiftX == di.shiftX && si.shiftY == di.shiftY;
+}
+
+void CopyYuv(const LC2Frame& s, const LC2Frame& d) {
+  const FormatInfo di = Info(d.format);
+  const std::ptrdiff_t w = s.width, cw = ChromaWidth(di, s.width);
+  YuvReader reader(s);
+  YuvWriter writer(d);
+  for (int32_t r = 0; r < s.height; ++r) {
+    const YuvRow in = reader.Row(r);
+    std::memcpy(writer.Luma(r), in.y, static_cast<std::size_t>(w));
+    uint8_t *u, *v;
+    if ((r & ((1 << di.shiftY) - 1)) == 0 && writer.Chroma(r, &u, &v)) {
+      const std::ptrdiff_t step = in.form == kHalfPaired ? 2 : 1;
+      for (std::ptrdiff_t i = 0; i < cw; ++i) {
+        u[i] = in.u[i * step];
+        v[i] = in.v[i * step];
+      }
+    }
+    writer.Commit(r);
+  }
+}
+
+// Chroma of a row at full resolution.
+void ExpandChroma(const YuvRow& in, std::ptrdiff_t w, uint8_t* u, uint8_t* v) {
+  for (std::ptrdiff_t x = 0; x < w; ++x) {
+    const std::ptrdiff_t c = in.form == kFull ? x : (in.form == kHalfPlanar ? x >> 1 : (x >> 1) * 2);
+    u[x] = in.u[c];
+    v[x] = in.v[c];
+  }
+}
+
+void YuvToYuv(const LC2Frame& s, ColourSpace sc, const LC2Frame& d, ColourSpace dc) {
+  if (CopiesSamples(s, sc, d, dc)) return CopyYuv(s, d);
+  const std::ptrdiff_t w = s.width;
+  const YuvToYuvCoeffs k = MakeYuvToYuvCoeffs(sc, dc);
+  const FormatInfo di = Info(d.format);
+  YuvReader reader(s);
+  YuvWriter writer(d);
+  // Two rows of full-resolution Y, U, V.
+  std::vector<uint8_t> y0 = Scratch(w), u0 = Scratch(w), v0 = Scratch(w);
+  std::vector<uint8_t> y1 = Scratch(w), u1 = Scratch(w), v1 = Scratch(w);
+  auto load = [&](int32_t r, std::vector<uint8_t>& y, std::vector<uint8_t>& u, std::vector<uint8_t>& v) {
+    const YuvRow in = reader.Row(r);
+    std::memcpy(y.data(), in.y, static_cast<std::size_t>(w));
+    ExpandChroma(in, w, u.data(), v.data());
+  };
+  const int32_t step = di.shiftY ? 2 : 1;
+  for (int32_t r = 0; r < s.height; r += step) {
+    load(r, y0, u0, v0);
+    const bool second = step == 2 && r + 1 < s.height;
+    if (second) load(r + 1, y1, u1, v1);
+    uint8_t *u, *v;
+    if (writer.Chroma(r, &u, &v)) {
+      const std::vector<uint8_t>& uu = second ? u1 : u0;
+      const std::vector<uint8_t>& vv = second ? v1 : v0;
+      MapChromaRow(u, v, u0.data(), v0.data(), uu.data(), vv.data(), w, di.shiftX, di.shiftY, k);
+    }
+    MapLumaRow(writer.Luma(r), y0.data(), u0.data(), v0.data(), w, k);
+    writer.Commit(r);
+    if (second) {
+      MapLumaRow(writer.Luma(r + 1), y1.data(), u1.data(), v1.data(), w, k);
+      writer.Commit(r + 1);
+    }
+  }
+}
+
+int Convert(const LC2Frame* src, const LC2Colour* srcColour, const LC2Frame* dst, const LC2Colour* dstColour) {
+  if (!src || !dst || !KnownFormat(RawValue(src->format)) || !KnownFormat(RawValue(dst->format)) ||
+      !KnownColour(srcColour) || !KnownColour(dstColour))
+    return LC2_ERROR_BAD_ARGUMENT;
+  if (src->width <= 0 || src->height <= 0 || dst->width <= 0 || dst->height <= 0) return LC2_ERROR_BAD_SIZE;
+  if (src->width != dst->width || src->height != dst->height) return LC2_ERROR_SIZE_MISMATCH;
+  if (const int e = CheckPlanes(*src)) return e;
+  if (const int e = CheckPlanes(*dst)) return e;
+  const ColourSpace sc = ColourOf(srcColour, src->format), dc = ColourOf(dstColour, dst->format);
+  const bool srcRgb = IsRgb(src->format), dstRgb = IsRgb(dst->format);
+  try {
+    if (srcRgb && dstRgb) RgbToRgb(*src, *dst);
+    else if (dstRgb) YuvToRgb(*src, sc, *dst);
+    else if (srcRgb) RgbToYuv(*src, *dst, dc);
+    else YuvToYuv(*src, sc, *dst, dc);
+  } catch (const std::bad_alloc&) {
+    return LC2_ERROR_NO_MEMORY;
+  }
+  return LC2_OK;
+}
+
+}  // namespace
+}  // namespace lumoconv2::frame
+
+extern "C" int LC2ConvertFrame(const LC2Frame* src, const LC2Colour* srcColour, const LC2Frame* dst,
+                               const LC2Colour* dstColour) {
+  return lumoconv2::frame::Convert(src, srcColour, dst, dstColour);
+}
+
+extern "C" const char* LC2ErrorString(int code) {
+  switch (code) {
+    case LC2_OK: return "success";
+    case LC2_ERROR_BAD_ARGUMENT: return "bad argument: null frame or plane, or unknown format, matrix or range";
+    case LC2_ERROR_UNSUPPORTED: return "unsupported format pair";
+    case LC2_ERROR_SIZE_MISMATCH: return "source and destination sizes differ";
+    case LC2_ERROR_BAD_SIZE: return "bad size: not positive, or plane extents too large";
+    case LC2_ERROR_NO_MEMORY: return "out of memory for scratch rows";
+    default: return "unknown error code";
+  }
+}

@@ -1,0 +1,60 @@
+// Row access to the YUV formats of LC2ConvertFrame: where a row's luma and
+// chroma are, unpacked into scratch rows only where the format interleaves
+// them differently from what the kernels take.
+#ifndef LUMOCONV2_CONVERT_FRAME_CONVERT_PLANES_H
+#define LUMOCONV2_CONVERT_FRAME_CONVERT_PLANES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "convert/frame_convert_formats.h"
+#include "convert/frame_convert_yuv_to_rgb.h"
+
+namespace lumoconv2::frame {
+
+// Luma and chroma of one row. Chroma covers ceil(w/2) samples (form
+// kHalfPlanar or kHalfPaired) or w samples (kFull).
+struct YuvRow {
+  const uint8_t* y;
+  const uint8_t* u;
+  const uint8_t* v;
+  ChromaForm form;
+};
+
+// Reads rows of a YUV frame (GRAY8: neutral chroma).
+class YuvReader {
+ public:
+  explicit YuvReader(const LC2Frame& f);
+  YuvRow Row(int32_t r);
+
+ private:
+  LC2Frame f_;
+  FormatInfo info_;
+  std::vector<uint8_t> y_, u_, v_;  // packed formats; neutral chroma for GRAY8
+};
+
+// Writes rows of a YUV frame. Luma() and Chroma() give where to put the row's
+// samples (the plane itself or scratch); Commit() moves scratch into place.
+// Chroma rows hold ceil(w/2) samples (w for 4:4:4); rows of 4:2:0 chroma are
+// written at even r only.
+class YuvWriter {
+ public:
+  explicit YuvWriter(const LC2Frame& f);
+  uint8_t* Luma(int32_t r);
+  // False for GRAY8.
+  bool Chroma(int32_t r, uint8_t** u, uint8_t** v);
+  void Commit(int32_t r);
+
+ private:
+  LC2Frame f_;
+  FormatInfo info_;
+  std::vector<uint8_t> y_, u_, v_;
+};
+
+// Chroma planes in U, V order (YV12 and NV21 store V first).
+bool ChromaSwapped(LC2PixelFormat f);
+
+}  // namespace lumoconv2::frame
+
+#endif

@@ -1,0 +1,43 @@
+// RGB pixel layouts of LC2ConvertFrame and the row conversions between any of
+// them and 4-byte B,G,R,A pixels (the form the YUV kernels read and write when
+// a layout has no kernel of its own).
+#ifndef LUMOCONV2_CONVERT_FRAME_CONVERT_RGB_H
+#define LUMOCONV2_CONVERT_FRAME_CONVERT_RGB_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "lumoconv2/frame_convert.h"
+
+namespace lumoconv2::frame {
+
+// Byte offsets of R, G, B and alpha (-1: none) in a pixel of kBytes bytes.
+template <int bytes, int r, int g, int b, int a>
+struct ByteLayout {
+  static constexpr int kBytes = bytes, kR = r, kG = g, kB = b, kA = a;
+};
+using BgraLayout = ByteLayout<4, 2, 1, 0, 3>;
+using RgbaLayout = ByteLayout<4, 0, 1, 2, 3>;
+using ArgbLayout = ByteLayout<4, 1, 2, 3, 0>;
+using AbgrLayout = ByteLayout<4, 3, 2, 1, 0>;
+using Bgr24Layout = ByteLayout<3, 2, 1, 0, -1>;
+using Rgb24Layout = ByteLayout<3, 0, 1, 2, -1>;
+
+// The four 4-byte layouts, in this order, index the kernel tables.
+enum Layout4 { kBgra, kRgba, kArgb, kAbgr, kLayout4Count };
+// The 4-byte layout of a format, or -1.
+int Layout4Of(LC2PixelFormat f);
+
+// 5- and 6-bit fields <-> 8-bit values, rounded to nearest (no ties occur).
+inline int Expand5(int x) { return (x * 255 + 15) / 31; }
+inline int Expand6(int x) { return (x * 255 + 31) / 63; }
+inline int Reduce5(int v) { return (v * 31 + 127) / 255; }
+inline int Reduce6(int v) { return (v * 63 + 127) / 255; }
+
+// `count` pixels of format f -> B,G,R,A (alpha 255 where f has none), and back.
+void RgbRowToBgra(LC2PixelFormat f, const uint8_t* src, uint8_t* bgra, std::ptrdiff_t count);
+void BgraRowToRgb(LC2PixelFormat f, const uint8_t* bgra, uint8_t* dst, std::ptrdiff_t count);
+
+}  // namespace lumoconv2::frame
+
+#endif

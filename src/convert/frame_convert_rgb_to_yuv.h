@@ -1,0 +1,82 @@
+// 4-byte RGB -> Y'CbCr rows of LC2ConvertFrame: the fixed-point model and the
+// row kernel table (scalar, SSE2, AVX2 give identical bytes).
+//
+// RgbToYuvMap quantised to 2^-15 (luma weights summing to the quantised total,
+// chroma weights to exactly 0, so greys stay neutral); exact integer sums:
+//   Y = clamp((wr R + wg G + wb B + 2^15 Yoffset + 2^14) >> 15)
+//   C = clamp((cr SR + cg SG + cb SB + 2^17 128 + 2^16) >> 17)
+// where SR, SG, SB sum the chroma sample's 2 x 2 block (a block cut by the
+// frame's edge repeats its last column or row, which gives the mean of the
+// pixels it has).
+#ifndef LUMOCONV2_CONVERT_FRAME_CONVERT_RGB_TO_YUV_H
+#define LUMOCONV2_CONVERT_FRAME_CONVERT_RGB_TO_YUV_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "convert/frame_convert_colour.h"
+#include "convert/frame_convert_rgb.h"
+
+namespace lumoconv2::frame {
+
+struct RgbToYuvCoeffs {
+  int32_t y[3], u[3], v[3];  // weights of R, G, B
+  int32_t yConst;
+};
+constexpr int32_t kChromaConst = (128 << 17) + (1 << 16);
+RgbToYuvCoeffs MakeRgbToYuvCoeffs(ColourSpace c);
+
+inline uint8_t ClampSample(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+template <class L>
+inline uint8_t LumaOf(const uint8_t* p, const RgbToYuvCoeffs& k) {
+  return ClampSample((k.y[0] * p[L::kR] + k.y[1] * p[L::kG] + k.y[2] * p[L::kB] + k.yConst) >> 15);
+}
+// Chroma from sums over four pixels.
+inline uint8_t ChromaOf(const int32_t w[3], int32_t sr, int32_t sg, int32_t sb) {
+  return ClampSample((w[0] * sr + w[1] * sg + w[2] * sb + kChromaConst) >> 17);
+}
+
+template <class L>
+inline void LumaRange(uint8_t* y, const uint8_t* src, std::ptrdiff_t begin, std::ptrdiff_t end,
+                      const RgbToYuvCoeffs& k) {
+  for (std::ptrdiff_t x = begin; x < end; ++x) y[x] = LumaOf<L>(src + L::kBytes * x, k);
+}
+
+// Chroma samples of pixels [begin, count) of two rows; begin even.
+template <class L>
+inline void ChromaRange(uint8_t* u, uint8_t* v, const uint8_t* s0, const uint8_t* s1, std::ptrdiff_t begin,
+                        std::ptrdiff_t count, const RgbToYuvCoeffs& k) {
+  for (std::ptrdiff_t x = begin; x < count; x += 2) {
+    const std::ptrdiff_t a = L::kBytes * x, b = L::kBytes * (x + 1 < count ? x + 1 : x);
+    const int32_t sr = s0[a + L::kR] + s0[b + L::kR] + s1[a + L::kR] + s1[b + L::kR];
+    const int32_t sg = s0[a + L::kG] + s0[b + L::kG] + s1[a + L::kG] + s1[b + L::kG];
+    const int32_t sb = s0[a + L::kB] + s0[b + L::kB] + s1[a + L::kB] + s1[b + L::kB];
+    u[x >> 1] = ChromaOf(k.u, sr, sg, sb);
+    v[x >> 1] = ChromaOf(k.v, sr, sg, sb);
+  }
+}
+
+// Full-resolution chroma of one row of B,G,R,A pixels.
+void ChromaRow444(uint8_t* u, uint8_t* v, const uint8_t* bgra, std::ptrdiff_t count, const RgbToYuvCoeffs& k);
+
+using RgbToYRowFn = void (*)(uint8_t* y, const uint8_t* src, std::ptrdiff_t count, const RgbToYuvCoeffs& k);
+using RgbToUvRowFn = void (*)(uint8_t* u, uint8_t* v, const uint8_t* s0, const uint8_t* s1,
+                              std::ptrdiff_t count, const RgbToYuvCoeffs& k);
+using RgbToPairRowFn = void (*)(uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, const uint8_t* s0,
+                                const uint8_t* s1, std::ptrdiff_t count, const RgbToYuvCoeffs& k);
+
+// Row kernels by 4-byte layout: luma of one row, half-resolution chroma of two,
+// and both for two rows at once (4:2:0).
+struct RgbToYuvRows {
+  RgbToYRowFn luma[kLayout4Count];
+  RgbToUvRowFn chroma[kLayout4Count];
+  RgbToPairRowFn pair[kLayout4Count];
+};
+RgbToYuvRows ChooseRgbToYuvRows(uint32_t implementations);
+void FillRgbToYuvRowsSse2(RgbToYuvRows& rows);
+void FillRgbToYuvRowsAvx2(RgbToYuvRows& rows);
+
+}  // namespace lumoconv2::frame
+
+#endif

@@ -1,0 +1,147 @@
+// 4-byte RGB -> Y'CbCr row bodies of LC2ConvertFrame over register traits V,
+// instantiated in frame_convert_rgb_to_yuv_sse2.cc (16 pixels per step) and
+// _avx2.cc (32). The pixels past the last whole step go through the scalar
+// model. A pixel's bytes 0, 2 and 1, 3 are taken as two pairs of 16-bit lanes,
+// so one pair-sum multiply (Madd) per pair gives its exact 32-bit weighted sum.
+//
+// V provides the lanes_sse2.h / lanes_avx2.h operations and:
+//   kChunk                   bytes of one load (kPixels = kChunk)
+//   Shr64By32                each 64-bit element shifted right by 32
+//   PackLuma(r0, r1)         two loads' 32-bit results as 16-bit
+//   StoreLuma(y, p0, p1)     two PackLuma results as kPixels bytes
+//   Evens(a, b)              32-bit elements 0 and 2 of each 128-bit lane of a, then of b
+//   PairSum(a, b)            sums of adjacent 32-bit elements, per 128-bit lane of a, then of b
+//   StoreChroma(c, e0, e1)   two Evens / PairSum results as kPixels / 2 bytes
+#ifndef LUMOCONV2_CONVERT_FRAME_CONVERT_RGB_TO_YUV_SIMD_H
+#define LUMOCONV2_CONVERT_FRAME_CONVERT_RGB_TO_YUV_SIMD_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "convert/frame_convert_rgb_to_yuv.h"
+
+namespace lumoconv2::frame::rgb_yuv_simd {
+
+// Weight of byte position p of layout L.
+template <class L>
+constexpr int32_t WeightAt(const int32_t w[3], int p) {
+  return p == L::kR ? w[0] : (p == L::kG ? w[1] : (p == L::kB ? w[2] : 0));
+}
+
+// Weights of the (byte 0, byte 2) and (byte 1, byte 3) lane pairs.
+template <class V, class L>
+struct PairWeights {
+  typename V::Reg even, odd;
+  explicit PairWeights(const int32_t w[3])
+      : even(V::Set32(Pair(WeightAt<L>(w, 0), WeightAt<L>(w, 2)))),
+        odd(V::Set32(Pair(WeightAt<L>(w, 1), WeightAt<L>(w, 3)))) {}
+  static int32_t Pair(int32_t lo, int32_t hi) {
+    return static_cast<int32_t>((static_cast<uint32_t>(lo) & 0xffffu) | static_cast<uint32_t>(hi) << 16);
+  }
+  typename V::Reg Apply(typename V::Reg b02, typename V::Reg b13) const {
+    return V::Add32(V::Madd(b02, even), V::Madd(b13, odd));
+  }
+};
+
+template <class V, class L>
+void LumaRow(uint8_t* y, const uint8_t* src, std::ptrdiff_t count, const RgbToYuvCoeffs& k) {
+  using R = typename V::Reg;
+  constexpr std::ptrdiff_t n = V::kChunk;  // 4 loads of n / 4 pixels
+  const PairWeights<V, L> w(k.y);
+  const R bytes02 = V::Set16(0xff), c = V::Set32(k.yConst);
+  std::ptrdiff_t x = 0;
+  for (; x + n <= count; x += n) {
+    R r[4];
+    for (int q = 0; q < 4; ++q) {
+      const R p = V::Load(src + 4 * x + q * V::kChunk);
+      r[q] = V::template Sar32<15>(V::Add32(w.Apply(V::And(p, bytes02), V::template Shr<8>(p)), c));
+    }
+    V::StoreLuma(y + x, V::PackLuma(r[0], r[1]), V::PackLuma(r[2], r[3]));
+  }
+  LumaRange<L>(y, src, x, count, k);
+}
+
+template <class V, class L>
+void ChromaRow(uint8_t* u, uint8_t* v, const uint8_t* s0, const uint8_t* s1, std::ptrdiff_t count,
+               const RgbToYuvCoeffs& k) {
+  using R = typename V::Reg;
+  constexpr std::ptrdiff_t n = V::kChunk;
+  const PairWeights<V, L> wu(k.u), wv(k.v);
+  const R bytes02 = V::Set16(0xff), c = V::Set32(kChromaConst);
+  std::ptrdiff_t x = 0;
+  for (; x + n <= count; x += n) {
+    R cu[4], cv[4];
+    for (int q = 0; q < 4; ++q) {
+      const R a = V::Load(s0 + 4 * x + q * V::kChunk), b = V::Load(s1 + 4 * x + q * V::kChunk);
+      R b02 = V::Add(V::And(a, bytes02), V::And(b, bytes02));
+      R b13 = V::Add(V::template Shr<8>(a), V::template Shr<8>(b));
+      b02 = V::Add(b02, V::Shr64By32(b02));  // pixel pairs: valid in 32-bit elements 0 and 2
+      b13 = V::Add(b13, V::Shr64By32(b13));
+      cu[q] = V::template Sar32<17>(V::Add32(wu.Apply(b02, b13), c));
+      cv[q] = V::template Sar32<17>(V::Add32(wv.Apply(b02, b13), c));
+    }
+    V::StoreChroma(u + x / 2, V::Evens(cu[0], cu[1]), V::Evens(cu[2], cu[3]));
+    V::StoreChroma(v + x / 2, V::Evens(cv[0], cv[1]), V::Evens(cv[2], cv[3]));
+  }
+  ChromaRange<L>(u, v, s0, s1, x, count, k);
+}
+
+// Luma of two rows and their 4:2:0 chroma in one pass over the pixels.
+template <class V, class L>
+void PairRow(uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, const uint8_t* s0, const uint8_t* s1,
+             std::ptrdiff_t count, const RgbToYuvCoeffs& k) {
+  using R = typename V::Reg;
+  constexpr std::ptrdiff_t n = V::kChunk;
+  const PairWeights<V, L> wy(k.y), wu(k.u), wv(k.v);
+  const R bytes02 = V::Set16(0xff), cy = V::Set32(k.yConst), cc = V::Set32(kChromaConst);
+  std::ptrdiff_t x = 0;
+  for (; x + n <= count; x += n) {
+    R l0[2], l1[2], cu[2], cv[2], t0 = V::Zero(), t1 = V::Zero();
+    for (int q = 0; q < 4; ++q) {
+      const R a = V::Load(s0 + 4 * x + q * V::kChunk), b = V::Load(s1 + 4 * x + q * V::kChunk);
+      const R a02 = V::And(a, bytes02), a13 = V::template Shr<8>(a);
+      const R b02 = V::And(b, bytes02), b13 = V::template Shr<8>(b);
+      const R y0q = V::template Sar32<15>(V::Add32(wy.Apply(a02, a13), cy));
+      const R y1q = V::template Sar32<15>(V::Add32(wy.Apply(b02, b13), cy));
+      const R s02 = V::Add(a02, b02), s13 = V::Add(a13, b13);  // two rows per pixel
+      const R pu = wu.Apply(s02, s13), pv = wv.Apply(s02, s13);
+      if (q & 1) {
+        l0[q >> 1] = V::PackLuma(t0, y0q);
+        l1[q >> 1] = V::PackLuma(t1, y1q);
+        cu[q >> 1] = V::template Sar32<17>(V::Add32(V::PairSum(cu[q >> 1], pu), cc));
+        cv[q >> 1] = V::template Sar32<17>(V::Add32(V::PairSum(cv[q >> 1], pv), cc));
+      } else {
+        t0 = y0q;
+        t1 = y1q;
+        cu[q >> 1] = pu;
+        cv[q >> 1] = pv;
+      }
+    }
+    V::StoreLuma(y0 + x, l0[0], l0[1]);
+    V::StoreLuma(y1 + x, l1[0], l1[1]);
+    V::StoreChroma(u + x / 2, cu[0], cu[1]);
+    V::StoreChroma(v + x / 2, cv[0], cv[1]);
+  }
+  LumaRange<L>(y0, s0, x, count, k);
+  LumaRange<L>(y1, s1, x, count, k);
+  ChromaRange<L>(u, v, s0, s1, x, count, k);
+}
+
+template <class V, class L>
+void FillLayout(RgbToYuvRows& rows, int layout) {
+  rows.luma[layout] = LumaRow<V, L>;
+  rows.chroma[layout] = ChromaRow<V, L>;
+  rows.pair[layout] = PairRow<V, L>;
+}
+
+template <class V>
+void Fill(RgbToYuvRows& rows) {
+  FillLayout<V, BgraLayout>(rows, kBgra);
+  FillLayout<V, RgbaLayout>(rows, kRgba);
+  FillLayout<V, ArgbLayout>(rows, kArgb);
+  FillLayout<V, AbgrLayout>(rows, kAbgr);
+}
+
+}  // namespace lumoconv2::frame::rgb_yuv_simd
+
+#endif

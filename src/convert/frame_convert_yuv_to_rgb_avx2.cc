@@ -1,0 +1,40 @@
+// Y'CbCr -> 4-byte RGB rows, AVX2: 32 pixels per step (body in
+// frame_convert_yuv_to_rgb_simd.h).
+#include "common/cpu.h"
+
+#if LUMOCONV2_ARCH_X86
+#include <immintrin.h>
+
+#include "convert/frame_convert_yuv_to_rgb_simd.h"
+#include "convert/lanes_avx2.h"
+
+namespace lumoconv2::frame {
+namespace {
+
+struct Avx2 : Avx2Lanes {
+  static constexpr std::ptrdiff_t kPixels = 32;
+  static Reg MulHiU(Reg a, Reg b) { return _mm256_mulhi_epu16(a, b); }
+  static Reg PackUs(Reg a, Reg b) { return _mm256_packus_epi16(a, b); }
+  static Reg Zip8Lo(Reg a, Reg b) { return _mm256_unpacklo_epi8(a, b); }
+  static Reg Zip8Hi(Reg a, Reg b) { return _mm256_unpackhi_epi8(a, b); }
+  static Reg Zip32Lo(Reg a, Reg b) { return _mm256_unpacklo_epi32(a, b); }
+  static Reg Zip32Hi(Reg a, Reg b) { return _mm256_unpackhi_epi32(a, b); }
+  static Reg LoadHalfShifted(const uint8_t* c) {
+    return _mm256_slli_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c))), 8);
+  }
+  // o0..o3 hold pixels [0-3 | 16-19], [4-7 | 20-23], [8-11 | 24-27], [12-15 | 28-31].
+  static void StorePixels(uint8_t* dst, Reg o0, Reg o1, Reg o2, Reg o3) {
+    Store(dst, _mm256_permute2x128_si256(o0, o1, 0x20));
+    Store(dst + 32, _mm256_permute2x128_si256(o2, o3, 0x20));
+    Store(dst + 64, _mm256_permute2x128_si256(o0, o1, 0x31));
+    Store(dst + 96, _mm256_permute2x128_si256(o2, o3, 0x31));
+  }
+};
+
+}  // namespace
+
+void FillYuvToRgbRowsAvx2(YuvToRgbRows& rows) { yuv_rgb_simd::Fill<Avx2>(rows); }
+
+}  // namespace lumoconv2::frame
+
+#endif
