@@ -53,7 +53,7 @@ bool LoadPngList(const std::string& commaSeparated, std::vector<lumoconv::Image>
 
 bool EffectSession::Configure(const std::string& look, CpuFeatureFlags flags,
                               std::vector<lumoconv::Image> masks, std::string* error) {
-  engine_.reset();
+  started_ = false;
   effect_ = nullptr;
   const lumoconv::Effect* effect = lumoconv::FindEffect(look);
   if (!effect || !lumoconv::IsTypeAvailable(effect->type)) {
@@ -70,36 +70,17 @@ bool EffectSession::Configure(const std::string& look, CpuFeatureFlags flags,
       *error = "masks must be at least 64x64, got " + std::to_string(m.width) + "x" + std::to_string(m.height);
       return false;
     }
-    if (m.width != masks[0].width || m.height != masks[0].height) {
-      *error = "all masks must have the same size";
-      return false;
-    }
   }
   effect_ = effect;
   flags_ = flags;
   userMasks_ = std::move(masks);
   generatedWidth_ = generatedHeight_ = 0;
-  if (needed == 0 || !userMasks_.empty()) return Start(userMasks_, error);
-  return true;
+  if (needed > 0 && userMasks_.empty()) return true;  // generated at the first frame's size
+  started_ = runner_.Start(*effect_, userMasks_, flags_, error);
+  return started_;
 }
 
-bool EffectSession::Start(const std::vector<lumoconv::Image>& masks, std::string* error) {
-  std::vector<tagBITMAP> records;
-  for (const lumoconv::Image& m : masks)
-    records.push_back(tagBITMAP{0, m.width, m.height, m.width * 4, 1, 32, const_cast<uint8_t*>(m.bgra.data())});
-  std::vector<tagBITMAP*> pointers;
-  for (tagBITMAP& r : records) pointers.push_back(&r);
-  const int mw = masks.empty() ? 64 : masks[0].width, mh = masks.empty() ? 64 : masks[0].height;
-  engine_ = std::make_unique<CDFSFilter>(flags_);
-  if (!engine_->Initial(effect_->type, &pointers, mw, mh)) {
-    engine_.reset();
-    *error = masks.empty() ? "the engine refused the look" : "the engine refused the masks";
-    return false;
-  }
-  return true;
-}
-
-bool EffectSession::Apply(uint8_t* bgra, int width, int height, std::string* error) {
+bool EffectSession::Apply(uint8_t* bgra, int width, int height, bool keepAlpha, std::string* error) {
   if (!effect_) {
     *error = "no look selected";
     return false;
@@ -110,14 +91,26 @@ bool EffectSession::Apply(uint8_t* bgra, int width, int height, std::string* err
       *error = "frames below 4x4 are too small for masks";
       return false;
     }
-    if (!Start(lumoconv::DefaultMasks(effect_->type, width, height), error)) return false;
+    started_ = runner_.Start(*effect_, lumoconv::DefaultMasks(effect_->type, width, height), flags_, error);
+    if (!started_) return false;
     generatedWidth_ = width;
     generatedHeight_ = height;
   }
-  if (!engine_ || !engine_->DoFilter(bgra, width, height)) {
+  if (!started_) {
+    *error = "the look is not set up";
+    return false;
+  }
+  const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+  frame_.width = width;
+  frame_.height = height;
+  frame_.bgra.assign(bgra, bgra + bytes);
+  if (keepAlpha) input_ = frame_;
+  if (!runner_.Apply(&frame_, error)) {
     *error = "the masks cannot be fitted to " + std::to_string(width) + "x" + std::to_string(height);
     return false;
   }
+  if (keepAlpha) lumoconv::RestoreAlpha(input_, &frame_);
+  std::copy(frame_.bgra.begin(), frame_.bgra.end(), bgra);
   return true;
 }
 

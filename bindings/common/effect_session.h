@@ -4,13 +4,13 @@
 #define LUMOCONV2_BINDINGS_EFFECT_SESSION_H
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "effect_registry.h"
 #include "image.h"
 #include "lumoconv2/dfs_filter.h"
+#include "mask_textures.h"
 
 namespace lumoconv2::bindings {
 
@@ -31,19 +31,20 @@ class EffectSession {
   bool Configure(const std::string& look, CpuFeatureFlags flags, std::vector<lumoconv::Image> masks,
                  std::string* error);
   // Applies the look to a packed BGRA frame in place; generated masks are
-  // made again when the frame size changes.
-  bool Apply(uint8_t* bgra, int width, int height, std::string* error);
+  // made again when the frame size changes. With keepAlpha the frame's alpha
+  // bytes are put back afterwards (the kernels treat byte 3 as a fourth channel).
+  bool Apply(uint8_t* bgra, int width, int height, bool keepAlpha, std::string* error);
 
   const lumoconv::Effect* effect() const { return effect_; }
 
  private:
-  bool Start(const std::vector<lumoconv::Image>& masks, std::string* error);
-
   const lumoconv::Effect* effect_ = nullptr;
   CpuFeatureFlags flags_ = 0;
   std::vector<lumoconv::Image> userMasks_;
-  std::unique_ptr<CDFSFilter> engine_;
+  lumoconv::EffectRunner runner_;
+  bool started_ = false;
   int generatedWidth_ = 0, generatedHeight_ = 0;  // frame size the default masks were made for
+  lumoconv::Image frame_, input_;                 // the frame as the runner takes it; its input with keepAlpha
 };
 
 }  // namespace lumoconv2::bindings

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "command.h"
+#include "denoise_pipeline.h"
 #include "demo.h"
 #include "file_format.h"
 #include "image.h"
@@ -22,49 +23,6 @@ namespace lumoconv {
 
 namespace {
 
-struct DenoiseOptions {
-  bool temporal = true;
-  bool spatial = true;
-  bool motion = true;
-  float strength = 0.0f;  // CVideoFilter::SetStrength
-};
-
-// One frame in, at most one frame out. The temporal filter returns each frame
-// one call later; Flush repeats the last input so that it comes out filtered
-// too, against itself as the newer neighbour.
-class DenoisePipeline {
- public:
-  DenoisePipeline(const DenoiseOptions& options, int width, int height)
-      : options_(options), width_(width), height_(height), filter_(1, options.motion ? 0 : 1),
-        last_(static_cast<std::size_t>(width) * height * 3 / 2) {
-    filter_.SetStrength(options.strength);
-  }
-
-  // Filters `frame` in place; false when nothing is ready for output yet.
-  bool Push(uint8_t* frame) {
-    if (options_.spatial) filter_.DoSpaceFilter(frame, width_, height_);
-    if (!options_.temporal) return true;
-    std::memcpy(last_.data(), frame, last_.size());
-    pending_ = true;
-    return filter_.DoTempalFilter(frame, width_, height_, CT_YV12) == 1;
-  }
-
-  // Writes the held-back frame into `frame`; false when there is none.
-  bool Flush(uint8_t* frame) {
-    if (!options_.temporal || !pending_) return false;
-    pending_ = false;
-    std::memcpy(frame, last_.data(), last_.size());
-    return filter_.DoTempalFilter(frame, width_, height_, CT_YV12) == 1;
-  }
-
- private:
-  DenoiseOptions options_;
-  int width_, height_;
-  CVideoFilter filter_;
-  std::vector<uint8_t> last_;  // the last input as the temporal filter saw it
-  bool pending_ = false;
-};
-
 int DenoiseStream(const DenoiseOptions& options, const std::string& inPath, const std::string& outPath,
                   bool showProgress) {
   std::string error;
@@ -74,7 +32,7 @@ int DenoiseStream(const DenoiseOptions& options, const std::string& inPath, cons
   Y4mWriter writer;
   if (!writer.Open(outPath, info, &error)) return Fail(error);
   std::vector<uint8_t> frame(info.FrameBytes());
-  DenoisePipeline pipeline(options, info.width, info.height);
+  DenoisePipeline pipeline(options);
   StreamProgress progress("denoise");
   int written = 0;
   for (;;) {
@@ -87,7 +45,7 @@ int DenoiseStream(const DenoiseOptions& options, const std::string& inPath, cons
       if (pipeline.Flush(frame.data())) writer.WriteFrame(frame.data(), &ignored);
       return Fail(error);
     }
-    if (pipeline.Push(frame.data())) {
+    if (pipeline.Push(frame.data(), info.width, info.height)) {
       if (!writer.WriteFrame(frame.data(), &error)) return Fail(error);
       ++written;
       if (showProgress) progress.Frame(written, false);

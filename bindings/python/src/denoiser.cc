@@ -4,26 +4,39 @@
 #include <string>
 
 #include "array_args.h"
-#include "denoise_stream.h"
+#include "denoise_pipeline.h"
 #include "python_module.h"
 
 namespace lumoconv2::python {
 
 namespace {
 
+// "auto" or -1: estimated from the stream; 0: the fixed-threshold filter; up to 100 levels.
+float StrengthOf(const py::object& value) {
+  if (py::isinstance<py::str>(value)) {
+    if (value.cast<std::string>() == "auto") return LC2_STRENGTH_AUTO;
+    throw py::value_error("strength: expected \"auto\" or a noise level from 0 to 100");
+  }
+  if (!py::isinstance<py::int_>(value) && !py::isinstance<py::float_>(value))
+    throw py::type_error("strength must be a number or \"auto\"");
+  const double sigma = value.cast<double>();
+  if (sigma == LC2_STRENGTH_AUTO) return LC2_STRENGTH_AUTO;
+  if (!(sigma >= 0.0 && sigma <= 100.0))
+    throw py::value_error("strength: expected \"auto\" (or -1) or a noise level from 0 to 100");
+  return static_cast<float>(sigma);
+}
+
 class Denoiser {
  public:
-  Denoiser(bool temporal, bool spatial, bool motionSearch, double strength)
-      : stream_(bindings::DenoiseOptions{temporal, spatial, motionSearch}) {
-    if (strength != 0.0) throw py::value_error("strength: only 0 (the filter as specified) is available");
-  }
+  Denoiser(bool temporal, bool spatial, bool motion, const py::object& strength)
+      : stream_(lumoconv::DenoiseOptions{temporal, spatial, motion, StrengthOf(strength)}) {}
 
   py::object Push(const py::handle& yArg, const py::handle& uArg, const py::handle& vArg) {
     const ArrayArg y = CheckArray(yArg, "y", 1, Shape{{-1, -1}});
     const int w = y.cols(), h = y.rows();
     const Shape chroma{{h / 2, w / 2}, true};
     const ArrayArg u = CheckArray(uArg, "u", 1, chroma), v = CheckArray(vArg, "v", 1, chroma);
-    std::vector<uint8_t> frame(bindings::DenoiseStream::FrameBytes(w, h));
+    std::vector<uint8_t> frame(lumoconv::DenoisePipeline::FrameBytes(w, h));
     bool out = false;
     int heldW = 0, heldH = 0;
     {
@@ -53,8 +66,8 @@ class Denoiser {
       std::lock_guard<std::mutex> lock(mutex_);
       w = stream_.width();
       h = stream_.height();
-      frame.resize(bindings::DenoiseStream::FrameBytes(w, h));
-      out = stream_.Drain(frame.data());
+      frame.resize(lumoconv::DenoisePipeline::FrameBytes(w, h));
+      out = stream_.Flush(frame.data());
     }
     if (!out) return py::none();
     return Planes(frame, w, h);
@@ -70,21 +83,21 @@ class Denoiser {
   static void Pack(const ArrayArg& y, const ArrayArg& u, const ArrayArg& v, int w, int h, uint8_t* frame) {
     const std::size_t chroma = static_cast<std::size_t>(w / 2) * (h / 2);
     std::memcpy(frame, y.data(), static_cast<std::size_t>(w) * h);
-    std::memcpy(frame + bindings::DenoiseStream::ChromaOffset(w, h, 0), u.data(), chroma);
-    std::memcpy(frame + bindings::DenoiseStream::ChromaOffset(w, h, 1), v.data(), chroma);
+    std::memcpy(frame + lumoconv::DenoisePipeline::ChromaOffset(w, h, 0), u.data(), chroma);
+    std::memcpy(frame + lumoconv::DenoisePipeline::ChromaOffset(w, h, 1), v.data(), chroma);
   }
 
   static py::tuple Planes(const std::vector<uint8_t>& frame, int w, int h) {
     py::array y = NewArray({h, w}, 1), u = NewArray({h / 2, w / 2}, 1), v = NewArray({h / 2, w / 2}, 1);
     const std::size_t chroma = static_cast<std::size_t>(w / 2) * (h / 2);
     std::memcpy(y.mutable_data(), frame.data(), static_cast<std::size_t>(w) * h);
-    std::memcpy(u.mutable_data(), frame.data() + bindings::DenoiseStream::ChromaOffset(w, h, 0), chroma);
-    std::memcpy(v.mutable_data(), frame.data() + bindings::DenoiseStream::ChromaOffset(w, h, 1), chroma);
+    std::memcpy(u.mutable_data(), frame.data() + lumoconv::DenoisePipeline::ChromaOffset(w, h, 0), chroma);
+    std::memcpy(v.mutable_data(), frame.data() + lumoconv::DenoisePipeline::ChromaOffset(w, h, 1), chroma);
     return py::make_tuple(y, u, v);
   }
 
   std::mutex mutex_;  // one call at a time when threads share the object
-  bindings::DenoiseStream stream_;
+  lumoconv::DenoisePipeline stream_;
 };
 
 }  // namespace
@@ -94,8 +107,10 @@ void RegisterDenoiser(py::module_& m) {
 
 Denoises a stream of 4:2:0 frames given as planes: y (H, W) and u, v
 (H // 2, W // 2), uint8. The spatial filter runs on each frame, then the
-motion-compensated temporal filter, which returns each frame one push late.)")
-      .def(py::init<bool, bool, bool, double>(), py::arg("temporal") = true, py::arg("spatial") = true,
+motion-compensated temporal filter, which returns each frame one push late.
+strength is the noise level to remove (standard deviation in 8-bit levels,
+up to 100); 0 runs the fixed-threshold filter, "auto" (or -1) estimates it.)")
+      .def(py::init<bool, bool, bool, const py::object&>(), py::arg("temporal") = true, py::arg("spatial") = true,
            py::arg("motion_search") = true, py::arg("strength") = 0.0)
       .def("push", &Denoiser::Push, py::arg("y"), py::arg("u"), py::arg("v"),
            "Filters one frame; returns the filtered planes (y, u, v) of the frame pushed\n"

@@ -15,8 +15,8 @@ namespace {
 
 class Effect {
  public:
-  Effect(const std::string& look, const std::string& variant, const py::object& masks)
-      : look_(look), variant_(variant) {
+  Effect(const std::string& look, const std::string& variant, const py::object& masks, bool keepAlpha)
+      : look_(look), variant_(variant), keepAlpha_(keepAlpha) {
     const lumoconv::Effect* effect = lumoconv::FindEffect(look);
     if (!effect || !lumoconv::IsTypeAvailable(effect->type))
       throw py::value_error("look: unknown look '" + look + "' (see lumoconv2.looks())");
@@ -47,7 +47,7 @@ class Effect {
     {
       py::gil_scoped_release release;
       std::lock_guard<std::mutex> lock(mutex_);
-      ok = session_.Apply(dst.data(), dst.cols(), dst.rows(), &error);
+      ok = session_.Apply(dst.data(), dst.cols(), dst.rows(), keepAlpha_, &error);
     }
     if (!ok) throw py::value_error("frame: " + error);
     return dst.array;
@@ -60,6 +60,7 @@ class Effect {
  private:
   std::mutex mutex_;
   std::string look_, variant_;
+  bool keepAlpha_;
   bindings::EffectSession session_;
 };
 
@@ -75,14 +76,15 @@ py::list Looks() {
 void RegisterEffect(py::module_& m) {
   m.def("looks", &Looks, "The looks as (name, type, mask count, summary) tuples, by type.");
   m.attr("VARIANTS") = py::str(bindings::VariantNames()).attr("split")("|");
-  py::class_<Effect>(m, "Effect", R"(Effect(look, variant="auto", masks=None)
+  py::class_<Effect>(m, "Effect", R"(Effect(look, variant="auto", masks=None, keep_alpha=False)
 
 One of the looks (lumoconv2.looks()) on (H, W, 4) uint8 frames, bytes B, G, R, A.
 variant picks the kernel variant (auto: what this processor selects); masks
 are the look's mask images ((H, W, 4) uint8, all one size, at least 64x64),
-or None for the generated masks, made for each frame size.)")
-      .def(py::init<const std::string&, const std::string&, const py::object&>(), py::arg("look"),
-           py::arg("variant") = "auto", py::arg("masks") = py::none())
+or None for the generated masks, made for each frame size. The kernels treat
+the alpha byte as a fourth channel; keep_alpha puts the frame's alpha back.)")
+      .def(py::init<const std::string&, const std::string&, const py::object&, bool>(), py::arg("look"),
+           py::arg("variant") = "auto", py::arg("masks") = py::none(), py::arg("keep_alpha") = false)
       .def("apply", &Effect::Apply, py::arg("frame"), py::arg("out") = py::none(),
            "Applies the look; returns a new array, or `out` (frame itself for in place).")
       .def_property_readonly("look", &Effect::look)

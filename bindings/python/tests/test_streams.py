@@ -71,14 +71,16 @@ class EffectTest(unittest.TestCase):
     def test_looks_match_the_tool_with_generated_and_given_masks(self):
         frame = random_frame(70, 83)
         masks = [random_frame(64, 96) for _ in range(3)]
-        cases = [("tint-screen", "plain", None), ("tint-screen", "sse2", None), ("curve-overlay", "sse", masks),
-                 ("gray-sketch", "mmx", None), ("fisheye", "auto", None)]
+        cases = [("tint-screen", "plain", None, False), ("tint-screen", "sse2", None, False),
+                 ("tint-screen", "sse2", None, True), ("curve-overlay", "sse", masks, False),
+                 ("gray-sketch", "mmx", None, False), ("fisheye", "auto", None, False)]
         with TempDir() as d:
             src, out = os.path.join(d, "in.png"), os.path.join(d, "out.png")
             write_png(src, frame)
-            for look, variant, given in cases:
-                with self.subTest(look=look, variant=variant):
-                    args = ["effect", look, src, out, "--keep-kernel-alpha"]  # the bytes the kernel left
+            for look, variant, given, keep_alpha in cases:
+                with self.subTest(look=look, variant=variant, keep_alpha=keep_alpha):
+                    # The tool keeps a PNG's transparency unless told to keep the kernel's alpha bytes.
+                    args = ["effect", look, src, out] + ([] if keep_alpha else ["--keep-kernel-alpha"])
                     if variant != "auto":
                         args += ["--variant", variant]
                     for i, m in enumerate(given or []):
@@ -86,7 +88,7 @@ class EffectTest(unittest.TestCase):
                         write_png(path, m)
                         args += ["--mask", path]
                     run_tool(*args)
-                    got = lumoconv2.Effect(look, variant=variant, masks=given).apply(frame)
+                    got = lumoconv2.Effect(look, variant=variant, masks=given, keep_alpha=keep_alpha).apply(frame)
                     np.testing.assert_array_equal(got, read_png(out))
 
     def test_apply_returns_a_new_array_or_writes_out(self):
@@ -208,7 +210,8 @@ class DenoiserTest(unittest.TestCase):
         h, w = 48, 64
         clip = moving_clip(6, h, w)
         for options, flags in [({}, []), ({"spatial": False}, ["--temporal"]),
-                               ({"motion_search": False}, ["--no-motion"]), ({"temporal": False}, ["--spatial"])]:
+                               ({"motion_search": False}, ["--no-motion"]), ({"temporal": False}, ["--spatial"]),
+                               ({"strength": 5}, ["--strength", "5"]), ({"strength": "auto"}, ["--strength", "auto"])]:
             with self.subTest(options=options):
                 with TempDir() as d:
                     src, out = os.path.join(d, "in.y4m"), os.path.join(d, "out.y4m")
@@ -250,7 +253,9 @@ class DenoiserTest(unittest.TestCase):
         denoiser.push(y, u, v)
         big = random_planes(32, 32)
         cases = [
-            (ValueError, "strength", lambda: lumoconv2.Denoiser(strength=2.0)),
+            (ValueError, "strength", lambda: lumoconv2.Denoiser(strength=101.0)),
+            (ValueError, "strength", lambda: lumoconv2.Denoiser(strength="loud")),
+            (TypeError, "strength", lambda: lumoconv2.Denoiser(strength=[1])),
             (ValueError, "u", lambda: denoiser.push(y, u[:7], v)),
             (TypeError, "v", lambda: denoiser.push(y, u, v.astype(np.uint16))),
             (ValueError, "y", lambda: denoiser.push(y[:, :, None], u, v)),

@@ -1,8 +1,9 @@
-// A 4:2:0 stream through CVideoFilter as hosts see it: the spatial filter on
-// each frame, then the temporal filter, which hands each frame back one call
-// later; Drain lets the last frame out, filtered against a repeat of itself.
-#ifndef LUMOCONV2_BINDINGS_DENOISE_STREAM_H
-#define LUMOCONV2_BINDINGS_DENOISE_STREAM_H
+// A 4:2:0 stream through CVideoFilter, one frame in and at most one out: the
+// spatial filter on each frame, then the temporal filter, which hands each
+// frame back one call later; Flush lets the last frame out, filtered against a
+// repeat of itself as its newer neighbour. The tool and the bindings share it.
+#ifndef LUMOCONV_DENOISE_PIPELINE_H
+#define LUMOCONV_DENOISE_PIPELINE_H
 
 #include <cstddef>
 #include <cstdint>
@@ -10,17 +11,18 @@
 
 #include "lumoconv2/video_filter.h"
 
-namespace lumoconv2::bindings {
+namespace lumoconv {
 
 struct DenoiseOptions {
   bool temporal = true;
   bool spatial = true;
-  bool motionSearch = true;
+  bool motion = true;
+  float strength = 0.0f;  // CVideoFilter::SetStrength
 };
 
-class DenoiseStream {
+class DenoisePipeline {
  public:
-  explicit DenoiseStream(const DenoiseOptions& options);
+  explicit DenoisePipeline(const DenoiseOptions& options);
 
   // One contiguous frame as CVideoFilter takes it: Y (w x h), chroma planes
   // of floor(w/2) x floor(h/2) with rows floor(w/2) apart at w*h and w*h*5/4,
@@ -31,11 +33,11 @@ class DenoiseStream {
   // Filters `frame` (FrameBytes(width, height), positive size) in place. True
   // when it now holds an output frame: with the temporal filter the frame
   // pushed before it, otherwise itself. A size other than the held frame's
-  // drops that frame and starts a new history (Drain it first to keep it).
+  // drops that frame and starts a new history (Flush it first to keep it).
   bool Push(uint8_t* frame, int width, int height);
   // Writes the held-back frame, filtered, into `frame` (sized for the last
   // Push) and starts a new history; false when no frame is held.
-  bool Drain(uint8_t* frame);
+  bool Flush(uint8_t* frame);
   // Forgets the held frame and the history (after a seek or a cut).
   void Restart();
 
@@ -51,6 +53,6 @@ class DenoiseStream {
   bool pending_ = false;
 };
 
-}  // namespace lumoconv2::bindings
+}  // namespace lumoconv
 
 #endif

@@ -1,22 +1,24 @@
-#include "denoise_stream.h"
+#include "denoise_pipeline.h"
 
 #include <cstring>
 
-namespace lumoconv2::bindings {
+namespace lumoconv {
 
-DenoiseStream::DenoiseStream(const DenoiseOptions& options)
-    : options_(options), filter_(1, options.motionSearch ? 0 : 1) {}
+DenoisePipeline::DenoisePipeline(const DenoiseOptions& options)
+    : options_(options), filter_(1, options.motion ? 0 : 1) {
+  filter_.SetStrength(options.strength);
+}
 
-std::size_t DenoiseStream::FrameBytes(int width, int height) {
+std::size_t DenoisePipeline::FrameBytes(int width, int height) {
   return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3 / 2;
 }
 
-std::size_t DenoiseStream::ChromaOffset(int width, int height, int plane) {
+std::size_t DenoisePipeline::ChromaOffset(int width, int height, int plane) {
   const std::size_t luma = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   return plane == 0 ? luma : luma + luma / 4;
 }
 
-bool DenoiseStream::Push(uint8_t* frame, int width, int height) {
+bool DenoisePipeline::Push(uint8_t* frame, int width, int height) {
   if (!frame || width <= 0 || height <= 0) return false;
   if (width != width_ || height != height_) {
     Restart();
@@ -30,7 +32,7 @@ bool DenoiseStream::Push(uint8_t* frame, int width, int height) {
   return filter_.DoTempalFilter(frame, width, height, CT_YV12) == 1;
 }
 
-bool DenoiseStream::Drain(uint8_t* frame) {
+bool DenoisePipeline::Flush(uint8_t* frame) {
   if (!pending_) return false;
   std::memcpy(frame, last_.data(), last_.size());
   const bool out = filter_.DoTempalFilter(frame, width_, height_, CT_YV12) == 1;
@@ -38,9 +40,9 @@ bool DenoiseStream::Drain(uint8_t* frame) {
   return out;
 }
 
-void DenoiseStream::Restart() {
+void DenoisePipeline::Restart() {
   filter_.StopFilter();
   pending_ = false;
 }
 
-}  // namespace lumoconv2::bindings
+}  // namespace lumoconv
