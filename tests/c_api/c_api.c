@@ -2,6 +2,7 @@
    linkage, and a C program links against the library and calls them. */
 #include <lumoconv2/convert.h>
 #include <lumoconv2/library_version.h>
+#include <lumoconv2/threads.h>
 
 #include <stdio.h>
 #include <string.h>
@@ -19,6 +20,23 @@ int main(void) {
   if (out[0] != 248 || out[1] != 252 || out[2] != 248 || out[3] != 0 || out[4] != 7) {
     fprintf(stderr, "RGB565ToRGB32 wrote %d %d %d %d %d\n", out[0], out[1], out[2], out[3], out[4]);
     return 1;
+  }
+  /* A conversion split over a pool gives the same bytes. */
+  {
+    LC2ThreadPool* pool = LC2CreateThreadPool(2);
+    uint8_t again[8] = {1, 1, 1, 1, 7, 7, 7, 7};
+    if (!pool) {
+      fprintf(stderr, "no thread pool\n");
+      return 1;
+    }
+    LC2UseThreadPool(pool);
+    RGB565ToRGB32(&white565, again, 1, 1);
+    LC2UseThreadPool(NULL);
+    LC2DestroyThreadPool(pool);
+    if (memcmp(again, out, sizeof out) != 0) {
+      fprintf(stderr, "RGB565ToRGB32 on a pool differs\n");
+      return 1;
+    }
   }
   printf("C interface of LumoConv2 %s ok\n", LumoConv2VersionString());
   return 0;
