@@ -1,5 +1,5 @@
-// Packed RGB -> YV12 and -> RGB32 on fuzzer-chosen sizes, strides (either sign,
-// any padding), flip and pixels. Every buffer is sized exactly as the contract
+// Packed RGB -> YV12 and -> RGB32 on fuzzer-chosen sizes (up to rows of
+// several thousand bytes), strides (either sign, any padding), flip and pixels. Every buffer is sized exactly as the contract
 // requires (processed width W16 / W2 per row), so ASan flags any access
 // outside it; the result is also checked against the scalar model.
 #include <cstddef>
@@ -45,7 +45,9 @@ struct Plane {
 
 void FuzzToYv12(FuzzInput& in) {
   const Target& t = kTargets[in.Range(0, 6)];
-  const int width = in.Range(1, 300), height = in.Range(1, 12), flip = in.Range(0, 1);
+  int width = 0, height = 0;
+  in.Size(1, 2100, 40, 1 << 15, &width, &height);
+  const int flip = in.Range(0, 1);
   const int pw = (width + t.rounding - 1) / t.rounding * t.rounding, chromaRows = (height + 1) / 2;
   const bool negPacked = in.Range(0, 1), negPlanes = in.Range(0, 1);
   Plane packed(height, pw * t.bytes, in.Range(0, 7), negPacked);
@@ -64,7 +66,19 @@ void FuzzToYv12(FuzzInput& in) {
 
 void FuzzToRgb32(FuzzInput& in) {
   const int which = in.Range(0, 2);
-  const int width = in.Range(1, 400), height = in.Range(1, 8);
+  int width = 0, height = 0;
+  in.Size(1, 2100, 40, 1 << 15, &width, &height);
+  if ((in.Byte() & 7) == 0) {  // a non-positive size converts nothing, whatever the product
+    width = -in.Range(0, 3);
+    height = in.Byte() & 1 ? -in.Range(1, 3) : in.Range(1, 3);
+    uint8_t dst[4] = {7, 7, 7, 7};
+    const uint16_t word = 0x7fff;
+    const uint8_t rgb[3] = {1, 2, 3};
+    if (which == 2) RGB24ToRGB32(rgb, dst, width, height, 0);
+    else (which == 0 ? RGB555ToRGB32 : RGB565ToRGB32)(&word, dst, width, height);
+    if (dst[0] != 7 || dst[3] != 7) std::abort();
+    return;
+  }
   const std::size_t n = static_cast<std::size_t>(width) * height;
   std::vector<uint8_t> src(n * (which == 2 ? 3 : 2)), dst(n * 4);
   in.Fill(src.data(), src.size());
@@ -86,6 +100,7 @@ void FuzzToRgb32(FuzzInput& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in(data, size);
+  FuzzSetup setup(in);
   if (in.Range(0, 3) == 0) {
     FuzzToRgb32(in);
   } else {

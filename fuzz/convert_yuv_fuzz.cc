@@ -1,8 +1,8 @@
 // Fuzzes the YV12 -> packed RGB and packed 4:2:2 <-> YV12 conversions: random
 // function, size, strides of either sign, flip and contents, every buffer
 // allocated exactly as large as the processed width and the height need, so
-// ASan reports any access outside them. Each case runs with every implementation
-// and with the scalar model only; the bytes must agree.
+// ASan reports any access outside them. Each case runs with every implementation,
+// with SSE2 at most and with the scalar model only; the bytes must agree.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -55,8 +55,10 @@ struct Image {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FuzzInput in(data, size);
+  FuzzSetup setup(in);
   const int which = in.Range(0, 10);
-  const int width = in.Range(-2, 80), height = in.Range(-2, 9);
+  int width = 0, height = 0;
+  in.Size(-2, 2100, 40, 1 << 15, &width, &height);
   const int flip = in.Byte() & 1;
   const bool toPlanar = which >= 9;
   const int multiple = toPlanar ? 16 : kToPacked[which].multiple;
@@ -90,8 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     return packed.bytes;
   };
   const std::vector<uint8_t> vector = run(lumoconv2::kImplAll);
+  const std::vector<uint8_t> sse2 = run(lumoconv2::kImplSse2 | lumoconv2::kImplNeon);
   const std::vector<uint8_t> scalar = run(0);
-  lumoconv2::SetImplementationMask(lumoconv2::kImplAll);
-  if (vector != scalar) std::abort();
+  if (vector != scalar || sse2 != scalar) std::abort();
   return 0;
 }

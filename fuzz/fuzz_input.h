@@ -1,10 +1,16 @@
 // Reads fuzzer bytes as a stream of bounded integers; past the end it yields 0.
+// Also the per-input set-up every target shares: which implementations run
+// and whether frames are split over a thread pool.
 #ifndef LUMOCONV2_FUZZ_FUZZ_INPUT_H
 #define LUMOCONV2_FUZZ_FUZZ_INPUT_H
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+
+#include "common/cpu.h"
+#include "lumoconv2/threads.h"
 
 class FuzzInput {
  public:
@@ -18,9 +24,17 @@ class FuzzInput {
   }
   // Uniform-ish in [lo, hi].
   int Range(int lo, int hi) {
-    return lo + static_cast<int>(U32() % static_cast<uint32_t>(hi - lo + 1));
+    return lo + static_cast<int>(U32() % (static_cast<uint32_t>(hi) - static_cast<uint32_t>(lo) + 1u));
   }
   uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+  // A width and height in [lo, maxW] x [lo, maxH] holding at most maxPixels
+  // (the height shrinks to fit), so large sizes stay cheap per input.
+  void Size(int lo, int maxW, int maxH, long maxPixels, int* w, int* h) {
+    *w = Range(lo, maxW);
+    *h = Range(lo, maxH);
+    if (*w > 0 && *h > 0 && static_cast<long>(*w) * *h > maxPixels) *h = static_cast<int>(maxPixels / *w);
+    if (*h < 1 && lo >= 1) *h = 1;
+  }
   // Fills dst with the remaining input, repeated; zeros when none is left.
   void Fill(uint8_t* dst, std::size_t n) {
     const std::size_t left = size_ - pos_;
@@ -32,6 +46,33 @@ class FuzzInput {
   const uint8_t* data_;
   std::size_t size_;
   std::size_t pos_ = 0;
+};
+
+// For the life of one input: the implementations it allows (every one, SSE2
+// at most, or the scalar models only, so each runs on any machine) and, now
+// and then, a three-thread pool that splits frames into bands. Restores the
+// defaults afterwards.
+class FuzzSetup {
+ public:
+  explicit FuzzSetup(FuzzInput& in) {
+    const uint8_t pick = in.Byte();
+    static const uint32_t kMasks[] = {lumoconv2::kImplAll, lumoconv2::kImplSse2 | lumoconv2::kImplNeon, 0};
+    lumoconv2::SetImplementationMask(kMasks[pick % 3]);
+    if (pick & 0x80) threads_.emplace(Pool());
+  }
+  ~FuzzSetup() {
+    threads_.reset();
+    lumoconv2::SetImplementationMask(lumoconv2::kImplAll);
+  }
+  FuzzSetup(const FuzzSetup&) = delete;
+  FuzzSetup& operator=(const FuzzSetup&) = delete;
+
+ private:
+  static lumoconv2::ThreadPool& Pool() {
+    static lumoconv2::ThreadPool pool(3);
+    return pool;
+  }
+  std::optional<lumoconv2::UseThreads> threads_;
 };
 
 #endif

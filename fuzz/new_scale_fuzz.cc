@@ -11,8 +11,30 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in(data, size);
-  const bool halfSize = in.Byte() < 16;  // aim at the direct half-size path now and then
-  unsigned W = in.Range(0, 400), H = in.Range(0, 400), DW = in.Range(0, 400), DH = in.Range(0, 400);
+  FuzzSetup setup(in);
+  const uint8_t kind = in.Byte();
+  if (kind < 8) {
+    // A size that rounds to no pixel next to a huge one: refused before the
+    // tables of the huge one are allocated.
+    const unsigned huge = 1u << in.Range(20, 31), tiny = in.Range(0, 3);
+    unsigned sizes[4] = {64, 64, 64, 64};
+    sizes[in.Range(0, 3)] = huge;
+    sizes[in.Range(0, 3)] = tiny;
+    CNewScale scaler;
+    if (scaler.Init(sizes[0], sizes[1], sizes[2], sizes[3], 1 + 3 * (kind & 1))) __builtin_trap();
+    return 0;
+  }
+  const bool halfSize = kind < 24;  // aim at the direct half-size path now and then
+  unsigned W = 0, H = 0, DW = 0, DH = 0;
+  if (kind & 1) {  // wide rows: several column chunks and narrower bands
+    int w = 0, h = 0;
+    in.Size(0, 2600, 400, 1 << 14, &w, &h);
+    W = w, H = h;
+    in.Size(0, 2600, 400, 1 << 14, &w, &h);
+    DW = w, DH = h;
+  } else {
+    W = in.Range(0, 400), H = in.Range(0, 400), DW = in.Range(0, 400), DH = in.Range(0, 400);
+  }
   unsigned bpp = in.Byte();
   if (halfSize) {
     W = 80 + in.Range(0, 3), H = 60 + in.Range(0, 3), DW = 40 + in.Range(0, 3), DH = 28 + in.Range(0, 3);

@@ -1,7 +1,8 @@
-// CVideoBgMgr with arbitrary load sizes, overlay records (some of the wrong
-// size or depth, or without pixels), periods, tick values and a sequence of
-// frame sizes. Every buffer is sized exactly as documented, so ASan reports
-// any access outside it.
+// CVideoBgMgr, on the platform clock or an injected one, with arbitrary load
+// sizes, overlay records (some of the wrong size or depth, or without pixels),
+// periods, tick values and a sequence of frame sizes up to well past the
+// vector widths and the band sizes. Every buffer is sized exactly as
+// documented, so ASan reports any access outside it.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -18,10 +19,13 @@ uint32_t Ticks() { return g_ticks; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in(data, size);
-  CVideoBgMgr mgr(Ticks);
+  FuzzSetup setup(in);
+  std::unique_ptr<CVideoBgMgr> owned((in.Byte() & 7) == 0 ? new CVideoBgMgr() : new CVideoBgMgr(Ticks));
+  CVideoBgMgr& mgr = *owned;
   const int rounds = in.Range(1, 3);
   for (int round = 0; round < rounds; ++round) {
-    const int width = in.Range(-2, 72), height = in.Range(-2, 72);
+    int width = 0, height = 0;
+    in.Size(-2, 400, 300, 1 << 15, &width, &height);
     const int count = in.Range(0, 4);
     std::vector<std::vector<uint8_t>> pixels(count);
     std::vector<tagBITMAP> records(count);
@@ -50,10 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int frames = in.Range(1, 4);
     for (int f = 0; f < frames; ++f) {
       int fw = width, fh = height;
-      if (in.Byte() & 1) {
-        fw = in.Range(-1, 90);
-        fh = in.Range(-1, 90);
-      }
+      if (in.Byte() & 1) in.Size(-1, 500, 300, 1 << 16, &fw, &fh);
       g_ticks += in.U32() % 1000;
       if (fw <= 0 || fh <= 0) {
         uint8_t guard[4] = {0, 0, 0, 0};

@@ -2,10 +2,12 @@
 // negative, past the limits) and contents. Buffers hold exactly the documented
 // frame: planar w * h * 3 / 2 bytes; packed sources height rows of 3 * width
 // rounded up to 4 (RGB24) or 4 * width (RGB32) bytes; packed destinations the
-// scaler's packed result.
+// scaler's packed result. Also the plane kernel on its own, with a work area
+// of exactly the dw x sh intermediate, against its scalar implementation.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "fuzz_input.h"
 #include "lumoconv2/cov_rgb_yv12_resize.h"
@@ -36,10 +38,34 @@ std::size_t PackedResult(uint32_t format, int w, int h) {
   return static_cast<std::size_t>(w & ~3) * (h & ~3) * (format == 0 ? 3 : 4);
 }
 
+void FuzzResizePlane(FuzzInput& in) {
+  int sw = 0, sh = 0, dw = 0, dh = 0;
+  in.Size(-1, 2100, 300, 1 << 15, &sw, &sh);
+  in.Size(-1, 2100, 1600, 1 << 15, &dw, &dh);
+  if (in.Byte() & 1) dw = sw;  // no horizontal pass: no work area needed
+  const std::size_t srcBytes = sw > 0 && sh > 0 ? static_cast<std::size_t>(sw) * sh : 0;
+  const std::size_t dstBytes = dw > 0 && dh > 0 ? static_cast<std::size_t>(dw) * dh : 0;
+  const std::size_t workBytes = dw != sw && dw > 0 && sh > 0 ? static_cast<std::size_t>(dw) * sh : 0;
+  std::unique_ptr<uint8_t[]> src(new uint8_t[srcBytes]), work(workBytes ? new uint8_t[workBytes] : nullptr);
+  std::vector<uint8_t> out(dstBytes, 0x5a), scalar(dstBytes, 0x5a);
+  in.Fill(src.get(), srcBytes);
+  const int done = CYV12PlaneResize::ResizePlane(src.get(), sw, sh, out.data(), dw, dh, work.get());
+  const bool valid = sw > 0 && sh > 0 && dw > 0 && dh > 0 && dw <= 2000 && dh <= 1500;
+  if (done != (valid ? 1 : 0)) __builtin_trap();
+  lumoconv2::SetImplementationMask(0);
+  CYV12PlaneResize::ResizePlane(src.get(), sw, sh, scalar.data(), dw, dh, work.get());
+  if (out != scalar) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in(data, size);
+  FuzzSetup setup(in);
+  if ((in.Byte() & 3) == 0) {
+    FuzzResizePlane(in);
+    return 0;
+  }
   const uint32_t formats[] = {0, 1, 9, 15, 2, 0xFFFFFFFFu};
   const uint32_t format = formats[in.Range(0, 5)];
   int sw = Dim(in, 320), sh = Dim(in, 240), dw = Dim(in, 320), dh = Dim(in, 240);

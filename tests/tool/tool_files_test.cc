@@ -255,6 +255,14 @@ TEST_F(ToolFiles, PngHeadersAreBoundedBeforeThePixelsAreTaken) {
       {"convert " + P("tall.png") + " " + P("o.y4m"), "tall.png: image 1x16385 is over the size limit of 16384x16384"},
   };
   for (const Case& c : cases) ExpectFailure(c.args, c.message);
+  // A chunk claiming 1.6 GB in a 61-byte file: refused before libpng sizes a
+  // buffer by it.
+  const std::string ihdr = Be32(5) + Be32(2) + std::string("\x08\x02\x00\x00\x00", 5);
+  WriteFile(dir_ / "chunk.png", std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr) + Be32(0x62d78997) +
+                                    "zTXt" + std::string(8, 'x'));
+  ExpectFailure("scale 8x8 " + P("chunk.png") + " " + P("o.png"),
+                "chunk.png: damaged PNG (chunk zTXt claims 1658292631 bytes and a checksum, more than the 8 bytes "
+                "left in the file)");
   // At the limit the image is read.
   WriteFile(dir_ / "limit.png", MakePng(16384, 4, 1, std::vector<uint8_t>(16384 * 4, 90)));
   const ToolRun run = Run("scale 64x4 " + P("limit.png") + " " + P("o.png"));

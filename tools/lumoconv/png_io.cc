@@ -99,6 +99,29 @@ std::string SizeProblem(png_uint_32 width, png_uint_32 height, int channels, int
   return {};
 }
 
+// Why the chunk list cannot be right: a chunk (before IEND) claiming more
+// bytes than the file has left. libpng allocates a chunk's buffer from the
+// length it claims, so a few bytes could otherwise take gigabytes. Empty when
+// every chunk fits.
+std::string ChunkProblem(const uint8_t* data, std::size_t size) {
+  std::size_t at = kSignatureBytes;
+  while (size - at >= 8) {
+    const uint32_t length = uint32_t{data[at]} << 24 | uint32_t{data[at + 1]} << 16 | uint32_t{data[at + 2]} << 8 |
+                            data[at + 3];
+    const std::string type(reinterpret_cast<const char*>(data + at + 4), 4);
+    const std::size_t left = size - at - 8;
+    if (length > left || left - length < 4) {
+      bool printable = true;
+      for (const char c : type) printable = printable && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+      return "damaged PNG (chunk " + (printable ? type + " " : std::string()) + "claims " + std::to_string(length) +
+             " bytes and a checksum, more than the " + std::to_string(left) + " bytes left in the file)";
+    }
+    if (type == "IEND") break;
+    at += 12 + std::size_t{length};
+  }
+  return {};
+}
+
 }  // namespace
 
 bool ReadPng(const std::string& path, Image* image, std::string* error) {
@@ -120,6 +143,10 @@ bool ReadPng(const std::string& path, Image* image, std::string* error) {
 bool DecodePng(const uint8_t* data, std::size_t size, const std::string& name, Image* image, std::string* error) {
   if (!IsPngSignature(data, size)) {
     *error = name + ": not a PNG file";
+    return false;
+  }
+  if (const std::string problem = ChunkProblem(data, size); !problem.empty()) {
+    *error = name + ": " + problem;
     return false;
   }
   PngErrors errors;
