@@ -77,6 +77,26 @@ Fn Choose(const ImplTable<Fn>& table, uint32_t active = ActiveImplementations())
   return Implementation(table, ChooseIsa(table, active));
 }
 
+// For kernels that convert whole vector steps only and leave the rest to the
+// next narrower one: the chosen implementation, then each narrower filled
+// slot down to the scalar model, widest first.
+template <typename Fn>
+struct ImplChain {
+  Fn fn[3];
+  int count;
+};
+
+template <typename Fn>
+ImplChain<Fn> ChooseChain(const ImplTable<Fn>& table, uint32_t active = ActiveImplementations()) {
+  ImplChain<Fn> chain{};
+  const Isa top = ChooseIsa(table, active);
+  if (top == Isa::kNeon) chain.fn[chain.count++] = table.neon;
+  if (top == Isa::kAvx2) chain.fn[chain.count++] = table.avx2;
+  if ((top == Isa::kAvx2 || top == Isa::kSse2) && table.sse2) chain.fn[chain.count++] = table.sse2;
+  chain.fn[chain.count++] = table.scalar;
+  return chain;
+}
+
 }  // namespace lumoconv2
 
 #endif

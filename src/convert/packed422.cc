@@ -1,7 +1,6 @@
 // Packed 4:2:2 <-> YV12: scalar models, dispatch and the four exported functions.
 #include "convert/packed422.h"
 
-#include "common/cpu.h"
 #include "convert/convert_common.h"
 #include "lumoconv2/convert.h"
 
@@ -24,34 +23,32 @@ void Yv12ToUyvyRow_c(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uin
   PlanarToPackedRange<UyvyLayout>(dst, y, u, v, 0, count / 2);
 }
 
-namespace {
-
-struct PackedToPlanarKernels {
-  PackedToPlanarKernel c, sse2, avx2;
+const ImplTable<PackedToPlanarKernel> kYuy2ToYv12 = {
+    Yuy2ToYv12RowPair_c,
+    LUMOCONV2_IMPL_SSE2(Yuy2ToYv12RowPair_sse2),
+    LUMOCONV2_IMPL_AVX2(Yuy2ToYv12RowPair_avx2),
+};
+const ImplTable<PackedToPlanarKernel> kUyvyToYv12 = {
+    UyvyToYv12RowPair_c,
+    LUMOCONV2_IMPL_SSE2(UyvyToYv12RowPair_sse2),
+    LUMOCONV2_IMPL_AVX2(UyvyToYv12RowPair_avx2),
+};
+const ImplTable<Yv12RowKernel> kYv12ToYuy2 = {
+    Yv12ToYuy2Row_c,
+    LUMOCONV2_IMPL_SSE2(Yv12ToYuy2Row_sse2),
+    LUMOCONV2_IMPL_AVX2(Yv12ToYuy2Row_avx2),
+};
+const ImplTable<Yv12RowKernel> kYv12ToUyvy = {
+    Yv12ToUyvyRow_c,
+    LUMOCONV2_IMPL_SSE2(Yv12ToUyvyRow_sse2),
+    LUMOCONV2_IMPL_AVX2(Yv12ToUyvyRow_avx2),
 };
 
-PackedToPlanarKernel Choose(const PackedToPlanarKernels& k) {
-#if LUMOCONV2_ARCH_X86
-  if (k.avx2 && UseAvx2()) return k.avx2;
-  if (k.sse2 && UseSse2()) return k.sse2;
-#endif
-  return k.c;
-}
-
-#if LUMOCONV2_ARCH_X86
-#define LUMOCONV2_KERNELS(name, avx2) {name##_c, name##_sse2, avx2}
-#else
-#define LUMOCONV2_KERNELS(name, avx2) {name##_c, nullptr, nullptr}
-#endif
-
-const PackedToPlanarKernels kYuy2ToYv12 = LUMOCONV2_KERNELS(Yuy2ToYv12RowPair, Yuy2ToYv12RowPair_avx2);
-const PackedToPlanarKernels kUyvyToYv12 = LUMOCONV2_KERNELS(UyvyToYv12RowPair, UyvyToYv12RowPair_avx2);
-const Yv12RowKernels kYv12ToYuy2 = LUMOCONV2_KERNELS(Yv12ToYuy2Row, Yv12ToYuy2Row_avx2);
-const Yv12RowKernels kYv12ToUyvy = LUMOCONV2_KERNELS(Yv12ToUyvyRow, Yv12ToUyvyRow_avx2);
+namespace {
 
 // Nothing is written for a null pointer, width < 1 or height < 2. An odd last
 // row is its own pair partner (its chroma passes through unchanged).
-void ToPlanar(const PackedToPlanarKernels& kernels, const uint8_t* packed, int32_t packedStride,
+void ToPlanar(const ImplTable<PackedToPlanarKernel>& kernels, const uint8_t* packed, int32_t packedStride,
               uint8_t* planeY, uint8_t* planeU, uint8_t* planeV, int32_t yStride, int32_t uvStride,
               int32_t width, int32_t height, int32_t flip) {
   if (!Yv12CallConverts(packed, planeY, planeU, planeV, width, height, true)) return;
@@ -62,11 +59,11 @@ void ToPlanar(const PackedToPlanarKernels& kernels, const uint8_t* packed, int32
                      uint8_t* u, uint8_t* v) { kernel(upper, lower, y0, y1, u, v, count); });
 }
 
-void ToPacked(const Yv12RowKernels& kernels, uint8_t* packed, int32_t packedStride,
+void ToPacked(const Yv12RowKernelTable& kernels, uint8_t* packed, int32_t packedStride,
               const uint8_t* planeY, const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,
               int32_t uvStride, int32_t width, int32_t height, int32_t flip) {
   if (!Yv12CallConverts(packed, planeY, planeU, planeV, width, height, true)) return;
-  ForEachYv12Row(ChooseYv12RowKernel(kernels), packed, packedStride, planeY, planeU, planeV,
+  ForEachYv12Row(Choose(kernels), packed, packedStride, planeY, planeU, planeV,
                  yStride, uvStride, RoundedWidth(width, 16), height, flip);
 }
 

@@ -68,6 +68,10 @@ LUMOCONV2_PACKED_TO_PLANAR_KERNEL(UyvyToYv12RowPair)
 LUMOCONV2_YV12_ROW_KERNEL(Yv12ToYuy2Row)
 LUMOCONV2_YV12_ROW_KERNEL(Yv12ToUyvyRow)
 
+// One table per conversion, in packed422.cc.
+extern const ImplTable<PackedToPlanarKernel> kYuy2ToYv12, kUyvyToYv12;
+extern const Yv12RowKernelTable kYv12ToYuy2, kYv12ToUyvy;
+
 }  // namespace lumoconv2::yuv
 
 #endif

@@ -41,13 +41,16 @@ inline int64_t Rgb24ToRgb32Run_c(const uint8_t* src, uint8_t* dst, int64_t n) {
 }
 LUMOCONV2_ISA_END
 
-// Vector run kernels; null where the machine or build has none.
-RgbToRgb32RunFn Rgb555ToRgb32Run_sse2();
-RgbToRgb32RunFn Rgb565ToRgb32Run_sse2();
-RgbToRgb32RunFn Rgb24ToRgb32Run_sse2();
-RgbToRgb32RunFn Rgb555ToRgb32Run_avx2();
-RgbToRgb32RunFn Rgb565ToRgb32Run_avx2();
-RgbToRgb32RunFn Rgb24ToRgb32Run_avx2();
+// Vector run kernels (x86 builds).
+int64_t Rgb555ToRgb32Run_sse2(const uint8_t* src, uint8_t* dst, int64_t n);
+int64_t Rgb565ToRgb32Run_sse2(const uint8_t* src, uint8_t* dst, int64_t n);
+int64_t Rgb24ToRgb32Run_sse2(const uint8_t* src, uint8_t* dst, int64_t n);
+int64_t Rgb555ToRgb32Run_avx2(const uint8_t* src, uint8_t* dst, int64_t n);
+int64_t Rgb565ToRgb32Run_avx2(const uint8_t* src, uint8_t* dst, int64_t n);
+int64_t Rgb24ToRgb32Run_avx2(const uint8_t* src, uint8_t* dst, int64_t n);
+
+// One table per conversion, in rgb_to_rgb32.cc.
+extern const ImplTable<RgbToRgb32RunFn> kRgb555ToRgb32Impls, kRgb565ToRgb32Impls, kRgb24ToRgb32Impls;
 
 }  // namespace lumoconv2
 

@@ -51,18 +51,10 @@ int64_t Rgb24Run_avx2(const uint8_t* src, uint8_t* dst, int64_t n) {
 
 }  // namespace
 
-RgbToRgb32RunFn Rgb555ToRgb32Run_avx2() { return WordsRun_avx2<5>; }
-RgbToRgb32RunFn Rgb565ToRgb32Run_avx2() { return WordsRun_avx2<6>; }
-RgbToRgb32RunFn Rgb24ToRgb32Run_avx2() { return Rgb24Run_avx2; }
+int64_t Rgb555ToRgb32Run_avx2(const uint8_t* src, uint8_t* dst, int64_t n) { return WordsRun_avx2<5>(src, dst, n); }
+int64_t Rgb565ToRgb32Run_avx2(const uint8_t* src, uint8_t* dst, int64_t n) { return WordsRun_avx2<6>(src, dst, n); }
+int64_t Rgb24ToRgb32Run_avx2(const uint8_t* src, uint8_t* dst, int64_t n) { return Rgb24Run_avx2(src, dst, n); }
 
-}  // namespace lumoconv2
-
-#else
-
-namespace lumoconv2 {
-RgbToRgb32RunFn Rgb555ToRgb32Run_avx2() { return nullptr; }
-RgbToRgb32RunFn Rgb565ToRgb32Run_avx2() { return nullptr; }
-RgbToRgb32RunFn Rgb24ToRgb32Run_avx2() { return nullptr; }
 }  // namespace lumoconv2
 
 #endif

@@ -30,25 +30,32 @@ FormatInfo Info(RgbFormat f) {
 
 }  // namespace
 
+RgbToYv12RowFn RgbToYv12RowFor_c(RgbFormat format) { return Info(format).scalar; }
+
+const ImplTable<RgbToYv12RowFor> kRgbToYv12RowImpls = {
+    RgbToYv12RowFor_c,
+    LUMOCONV2_IMPL_SSE2(RgbToYv12RowFor_sse2),
+    LUMOCONV2_IMPL_AVX2(RgbToYv12RowFor_avx2),
+};
+
 void ConvertRgbToYv12(RgbFormat format, const uint8_t* packed, int32_t packedStride, uint8_t* y,
                       uint8_t* u, uint8_t* v, int32_t yStride, int32_t uvStride, int32_t width,
                       int32_t height, int32_t flip, uint32_t implMask) {
   const FormatInfo info = Info(format);
   if (!Yv12CallConverts(packed, y, u, v, width, height, info.width16)) return;
   const int64_t blocks = RoundedWidth(width, info.width16 ? 16 : 2) / 2;
-  RgbToYv12RowFn kernels[3] = {nullptr, nullptr, info.scalar};  // widest first
-  if (implMask & kImplAvx2) kernels[0] = RgbToYv12Row_avx2(format);
-  if (implMask & kImplSse2) kernels[1] = RgbToYv12Row_sse2(format);
+  // The chosen kernel first, then narrower ones on the blocks it leaves.
+  const ImplChain<RgbToYv12RowFor> chain = ChooseChain(kRgbToYv12RowImpls, implMask);
+  RgbToYv12RowFn kernels[3];
+  for (int k = 0; k < chain.count; ++k) kernels[k] = chain.fn[k](format);
   const int bpp2 = 2 * info.bytesPerPixel;
   ForEachRowPair(packed, packedStride, y, u, v, yStride, uvStride, width, height, flip,
                  [&](const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* ur,
                      uint8_t* vr) {
                    int64_t done = 0;
-                   for (RgbToYv12RowFn k : kernels) {
-                     if (!k || done == blocks) continue;
-                     done += k(s0 + done * bpp2, s1 + done * bpp2, y0 + 2 * done, y1 + 2 * done,
-                               ur + done, vr + done, blocks - done);
-                   }
+                   for (int k = 0; k < chain.count && done != blocks; ++k)
+                     done += kernels[k](s0 + done * bpp2, s1 + done * bpp2, y0 + 2 * done, y1 + 2 * done,
+                                        ur + done, vr + done, blocks - done);
                  });
 }
 

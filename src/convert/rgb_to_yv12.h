@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "common/impl_table.h"
+
 #include "common/isa_namespace.h"
 
 namespace lumoconv2 {
@@ -95,9 +97,12 @@ int64_t RgbToYv12Row_c(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_
 }
 LUMOCONV2_ISA_END
 
-// Vector kernels of a format, or null where the machine or build has none.
-RgbToYv12RowFn RgbToYv12Row_sse2(RgbFormat format);
-RgbToYv12RowFn RgbToYv12Row_avx2(RgbFormat format);
+// The row kernel of a format, per implementation (the vector ones in x86 builds).
+using RgbToYv12RowFor = RgbToYv12RowFn (*)(RgbFormat format);
+RgbToYv12RowFn RgbToYv12RowFor_c(RgbFormat format);
+RgbToYv12RowFn RgbToYv12RowFor_sse2(RgbFormat format);
+RgbToYv12RowFn RgbToYv12RowFor_avx2(RgbFormat format);
+extern const ImplTable<RgbToYv12RowFor> kRgbToYv12RowImpls;
 
 // Whole conversion with the implementations in `implMask` (ActiveImplementations()
 // for the exported functions; tests pass others).

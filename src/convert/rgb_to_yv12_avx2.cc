@@ -101,14 +101,8 @@ struct Avx2::Source : rgb_simd::SourceKind<Avx2, F, Input32<F>, Input24> {};
 
 }  // namespace
 
-RgbToYv12RowFn RgbToYv12Row_avx2(RgbFormat format) { return rgb_simd::RowFor<Avx2>(format); }
+RgbToYv12RowFn RgbToYv12RowFor_avx2(RgbFormat format) { return rgb_simd::RowFor<Avx2>(format); }
 
-}  // namespace lumoconv2
-
-#else
-
-namespace lumoconv2 {
-RgbToYv12RowFn RgbToYv12Row_avx2(RgbFormat) { return nullptr; }
 }  // namespace lumoconv2
 
 #endif

@@ -86,14 +86,8 @@ struct Sse2::Source : rgb_simd::SourceKind<Sse2, F, Input32<F>, Input24> {};
 
 }  // namespace
 
-RgbToYv12RowFn RgbToYv12Row_sse2(RgbFormat format) { return rgb_simd::RowFor<Sse2>(format); }
+RgbToYv12RowFn RgbToYv12RowFor_sse2(RgbFormat format) { return rgb_simd::RowFor<Sse2>(format); }
 
-}  // namespace lumoconv2
-
-#else
-
-namespace lumoconv2 {
-RgbToYv12RowFn RgbToYv12Row_sse2(RgbFormat) { return nullptr; }
 }  // namespace lumoconv2
 
 #endif

@@ -1,7 +1,6 @@
 // YV12 -> packed RGB: scalar row models, dispatch and the seven exported functions.
 #include "convert/yv12_to_rgb.h"
 
-#include "common/cpu.h"
 #include "convert/convert_common.h"
 #include "lumoconv2/convert.h"
 
@@ -38,40 +37,54 @@ void YuvToRgb565Row_c(uint8_t* dst, const uint8_t* y, const uint8_t* u, const ui
   CarryRowRange<Rgb565Format>(dst, y, u, v, 0, count, carry);
 }
 
-Yv12RowKernel ChooseYv12RowKernel(const Yv12RowKernels& k) {
-#if LUMOCONV2_ARCH_X86
-  if (k.avx2 && UseAvx2()) return k.avx2;
-  if (k.sse2 && UseSse2()) return k.sse2;
-#endif
-  return k.c;
-}
+const ImplTable<Yv12RowKernel> kToRgb32 = {
+    YuvToRgb32Row_c,
+    LUMOCONV2_IMPL_SSE2(YuvToRgb32Row_sse2),
+    LUMOCONV2_IMPL_AVX2(YuvToRgb32Row_avx2),
+};
+const ImplTable<Yv12RowKernel> kToRgb24 = {
+    YuvToRgb24Row_c,
+    LUMOCONV2_IMPL_SSE2(YuvToRgb24Row_sse2),
+    LUMOCONV2_IMPL_AVX2(YuvToRgb24Row_avx2),
+};
+const ImplTable<Yv12RowKernel> kToAbgr = {
+    YuvToAbgrRow_c,
+    LUMOCONV2_IMPL_SSE2(YuvToAbgrRow_sse2),
+    LUMOCONV2_IMPL_AVX2(YuvToAbgrRow_avx2),
+};
+const ImplTable<Yv12RowKernel> kToArgb = {
+    YuvToArgbRow_c,
+    LUMOCONV2_IMPL_SSE2(YuvToArgbRow_sse2),
+    LUMOCONV2_IMPL_AVX2(YuvToArgbRow_avx2),
+};
+const ImplTable<Yv12RowKernel> kToRgba = {
+    YuvToRgbaRow_c,
+    LUMOCONV2_IMPL_SSE2(YuvToRgbaRow_sse2),
+    LUMOCONV2_IMPL_AVX2(YuvToRgbaRow_avx2),
+};
+const ImplTable<Yv12RowKernel> kToRgb555 = {
+    YuvToRgb555Row_c,
+    LUMOCONV2_IMPL_SSE2(YuvToRgb555Row_sse2),
+    LUMOCONV2_IMPL_AVX2(YuvToRgb555Row_avx2),
+};
+const ImplTable<Yv12RowKernel> kToRgb565 = {
+    YuvToRgb565Row_c,
+    LUMOCONV2_IMPL_SSE2(YuvToRgb565Row_sse2),
+    LUMOCONV2_IMPL_AVX2(YuvToRgb565Row_avx2),
+};
 
 namespace {
-
-#if LUMOCONV2_ARCH_X86
-#define LUMOCONV2_KERNELS(name, avx2) {name##_c, name##_sse2, avx2}
-#else
-#define LUMOCONV2_KERNELS(name, avx2) {name##_c, nullptr, nullptr}
-#endif
-
-const Yv12RowKernels kToRgb32 = LUMOCONV2_KERNELS(YuvToRgb32Row, YuvToRgb32Row_avx2);
-const Yv12RowKernels kToRgb24 = LUMOCONV2_KERNELS(YuvToRgb24Row, YuvToRgb24Row_avx2);
-const Yv12RowKernels kToAbgr = LUMOCONV2_KERNELS(YuvToAbgrRow, YuvToAbgrRow_avx2);
-const Yv12RowKernels kToArgb = LUMOCONV2_KERNELS(YuvToArgbRow, YuvToArgbRow_avx2);
-const Yv12RowKernels kToRgba = LUMOCONV2_KERNELS(YuvToRgbaRow, YuvToRgbaRow_avx2);
-const Yv12RowKernels kToRgb555 = LUMOCONV2_KERNELS(YuvToRgb555Row, YuvToRgb555Row_avx2);
-const Yv12RowKernels kToRgb565 = LUMOCONV2_KERNELS(YuvToRgb565Row, YuvToRgb565Row_avx2);
 
 enum class Width { k16, k2 };
 
 // Nothing is written for a null pointer, width < 1, or height below 1 (2 for
 // the multiple-of-16 functions).
-void Convert(const Yv12RowKernels& kernels, Width rounding, uint8_t* packed, int32_t packedStride,
+void Convert(const Yv12RowKernelTable& kernels, Width rounding, uint8_t* packed, int32_t packedStride,
              const uint8_t* planeY, const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,
              int32_t uvStride, int32_t width, int32_t height, int32_t flip) {
   const bool width16 = rounding == Width::k16;
   if (!Yv12CallConverts(packed, planeY, planeU, planeV, width, height, width16)) return;
-  ForEachYv12Row(ChooseYv12RowKernel(kernels), packed, packedStride, planeY, planeU, planeV,
+  ForEachYv12Row(Choose(kernels), packed, packedStride, planeY, planeU, planeV,
                  yStride, uvStride, RoundedWidth(width, width16 ? 16 : 2), height, flip);
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "common/isa_namespace.h"
+#include "common/impl_table.h"
 #include "common/parallel.h"
 
 #include "convert/yuv_to_rgb_tables.h"
@@ -117,9 +118,7 @@ LUMOCONV2_ISA_END
 using Yv12RowKernel = void (*)(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
                                std::ptrdiff_t count);
 
-struct Yv12RowKernels {
-  Yv12RowKernel c, sse2, avx2;  // avx2 may be null: sse2 is used instead
-};
+using Yv12RowKernelTable = ImplTable<Yv12RowKernel>;
 
 #define LUMOCONV2_YV12_ROW_KERNEL(name)                                                          \
   void name##_c(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,            \
@@ -137,8 +136,8 @@ LUMOCONV2_YV12_ROW_KERNEL(YuvToRgbaRow)
 LUMOCONV2_YV12_ROW_KERNEL(YuvToRgb555Row)
 LUMOCONV2_YV12_ROW_KERNEL(YuvToRgb565Row)
 
-// The implementation ActiveImplementations() selects.
-Yv12RowKernel ChooseYv12RowKernel(const Yv12RowKernels& k);
+// One table per conversion, in yv12_to_rgb.cc.
+extern const Yv12RowKernelTable kToRgb32, kToRgb24, kToAbgr, kToArgb, kToRgba, kToRgb555, kToRgb565;
 
 // ---------------------------------------------------------------------------
 // Frame walk for YV12 -> packed, one row at a time.

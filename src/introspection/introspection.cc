@@ -6,6 +6,10 @@
 #include "common/cpu.h"
 #include "common/impl_table.h"
 #include "background/overlay_blend.h"
+#include "convert/packed422.h"
+#include "convert/rgb_to_rgb32.h"
+#include "convert/rgb_to_yv12.h"
+#include "convert/yv12_to_rgb.h"
 #include "engine/box_blur.h"
 #include "engine/curve_looks.h"
 #include "engine/curve_multiply.h"
@@ -51,6 +55,21 @@ struct FamilyRow {
 
 // One row per kernel family that has vector implementations.
 const FamilyRow kFamilies[] = {
+    {"RGB to YV12", ChooseFrom<kRgbToYv12RowImpls>},
+    {"YV12 to RGB32", ChooseFrom<yuv::kToRgb32>},
+    {"YV12 to RGB24", ChooseFrom<yuv::kToRgb24>},
+    {"YV12 to ABGR", ChooseFrom<yuv::kToAbgr>},
+    {"YV12 to ARGB", ChooseFrom<yuv::kToArgb>},
+    {"YV12 to RGBA", ChooseFrom<yuv::kToRgba>},
+    {"YV12 to RGB555", ChooseFrom<yuv::kToRgb555>},
+    {"YV12 to RGB565", ChooseFrom<yuv::kToRgb565>},
+    {"YUY2 to YV12", ChooseFrom<yuv::kYuy2ToYv12>},
+    {"UYVY to YV12", ChooseFrom<yuv::kUyvyToYv12>},
+    {"YV12 to YUY2", ChooseFrom<yuv::kYv12ToYuy2>},
+    {"YV12 to UYVY", ChooseFrom<yuv::kYv12ToUyvy>},
+    {"RGB555 to RGB32", ChooseFrom<kRgb555ToRgb32Impls>},
+    {"RGB565 to RGB32", ChooseFrom<kRgb565ToRgb32Impls>},
+    {"RGB24 to RGB32", ChooseFrom<kRgb24ToRgb32Impls>},
     {"blend mask operations", ChooseFrom<blend::kMaskOpRunImpls>},
     {"blend colour operations", ChooseFrom<blend::kColourOpRunImpls>},
     {"box blur", ChooseFrom<kBoxBlurPlaneImpls>},
