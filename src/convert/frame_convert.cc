@@ -4,6 +4,7 @@
 #include "lumoconv2/frame_convert.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -148,23 +149,45 @@ bool CopiesSamples(const LC2Frame& s, ColourSpace sc, const LC2Frame& d, ColourS
   return sc == dc && movable(si.store) && movable(di.store) && si.shiftX == di.shiftX && si.shiftY == di.shiftY;
 }
 
+// Chroma row j of a planar or interleaved frame: U and V planes, or pairs.
+struct ChromaRowRef {
+  uint8_t* u;
+  uint8_t* v;
+  uint8_t* pairs;  // null for planar
+  bool swapped;
+};
+ChromaRowRef ChromaRowOf(const LC2Frame& f, int64_t j) {
+  const bool swapped = ChromaSwapped(f.format);
+  if (Info(f.format).store == ChromaStore::kInterleaved)
+    return {nullptr, nullptr, Row(f.data[1], f.stride[1], j), swapped};
+  const int ui = swapped ? 2 : 1;
+  return {Row(f.data[ui], f.stride[ui], j), Row(f.data[3 - ui], f.stride[3 - ui], j), nullptr, swapped};
+}
+
 void CopyYuv(const LC2Frame& s, const LC2Frame& d) {
   const FormatInfo di = Info(d.format);
-  const std::ptrdiff_t w = s.width, cw = ChromaWidth(di, s.width);
-  YuvReader reader(s);
-  YuvWriter writer(d);
-  for (int32_t r = 0; r < s.height; ++r) {
-    const YuvRow in = reader.Row(r);
-    std::memcpy(writer.Luma(r), in.y, static_cast<std::size_t>(w));
-    uint8_t *u, *v;
-    if ((r & ((1 << di.shiftY) - 1)) == 0 && writer.Chroma(r, &u, &v)) {
-      const std::ptrdiff_t step = in.form == kHalfPaired ? 2 : 1;
-      for (std::ptrdiff_t i = 0; i < cw; ++i) {
-        u[i] = in.u[i * step];
-        v[i] = in.v[i * step];
+  const std::size_t w = static_cast<std::size_t>(s.width), cw = static_cast<std::size_t>(ChromaWidth(di, s.width));
+  for (int32_t r = 0; r < s.height; ++r)
+    std::memcpy(Row(d.data[0], d.stride[0], r), Row<const uint8_t>(s.data[0], s.stride[0], r), w);
+  for (int32_t j = 0; j < ChromaHeight(di, s.height); ++j) {
+    const ChromaRowRef in = ChromaRowOf(s, j), out = ChromaRowOf(d, j);
+    if (!in.pairs && !out.pairs) {
+      std::memcpy(out.u, in.u, cw);
+      std::memcpy(out.v, in.v, cw);
+    } else if (!in.pairs) {
+      if (out.swapped) Interleave(out.pairs, in.v, in.u, cw);
+      else Interleave(out.pairs, in.u, in.v, cw);
+    } else if (!out.pairs) {
+      if (in.swapped) Deinterleave(in.pairs, out.v, out.u, cw);
+      else Deinterleave(in.pairs, out.u, out.v, cw);
+    } else if (in.swapped == out.swapped) {
+      std::memcpy(out.pairs, in.pairs, 2 * cw);
+    } else {
+      for (std::size_t i = 0; i < cw; ++i) {
+        out.pairs[2 * i] = in.pairs[2 * i + 1];
+        out.pairs[2 * i + 1] = in.pairs[2 * i];
       }
     }
-    writer.Commit(r);
   }
 }
 
@@ -177,8 +200,49 @@ void ExpandChroma(const YuvRow& in, std::ptrdiff_t w, uint8_t* u, uint8_t* v) {
   }
 }
 
+// Equal colours on different chroma grids: luma moves, chroma is averaged or
+// repeated straight from the source's samples.
+void ResampleYuv(const LC2Frame& s, const LC2Frame& d) {
+  const FormatInfo si = Info(s.format), di = Info(d.format);
+  const std::ptrdiff_t w = s.width, inCount = ChromaWidth(si, s.width), outCount = ChromaWidth(di, s.width);
+  const Horizontal h = di.shiftX > si.shiftX   ? Horizontal::kMerge
+                       : di.shiftX < si.shiftX ? Horizontal::kSplit
+                                               : Horizontal::kTake;
+  const bool mergeRows = di.shiftY > si.shiftY;  // 4:2:0 from one chroma row per luma row
+  YuvReader reader(s);
+  YuvWriter writer(d);
+  // Source chroma of the block's rows, one byte per sample.
+  std::vector<uint8_t> u0 = Scratch(inCount), v0 = Scratch(inCount), u1 = Scratch(inCount), v1 = Scratch(inCount);
+  auto load = [&](int32_t r, std::vector<uint8_t>& u, std::vector<uint8_t>& v) {
+    const YuvRow in = reader.Row(r);
+    std::memcpy(writer.Luma(r), in.y, static_cast<std::size_t>(w));
+    if (in.form == kHalfPaired) {
+      Deinterleave(std::min(in.u, in.v), in.u < in.v ? u.data() : v.data(), in.u < in.v ? v.data() : u.data(),
+                   static_cast<std::size_t>(inCount));
+    } else {
+      std::memcpy(u.data(), in.u, static_cast<std::size_t>(inCount));
+      std::memcpy(v.data(), in.v, static_cast<std::size_t>(inCount));
+    }
+  };
+  const int32_t step = mergeRows ? 2 : 1;
+  for (int32_t r = 0; r < s.height; r += step) {
+    load(r, u0, v0);
+    const bool second = mergeRows && r + 1 < s.height;
+    if (second) load(r + 1, u1, v1);
+    uint8_t *u, *v;
+    if ((r & ((1 << di.shiftY) - 1)) == 0 && writer.Chroma(r, &u, &v)) {
+      ResampleChromaRow(u, outCount, u0.data(), (second ? u1 : u0).data(), inCount, 1, h, second);
+      ResampleChromaRow(v, outCount, v0.data(), (second ? v1 : v0).data(), inCount, 1, h, second);
+    }
+    writer.Commit(r);
+    if (second) writer.Commit(r + 1);
+  }
+}
+
 void YuvToYuv(const LC2Frame& s, ColourSpace sc, const LC2Frame& d, ColourSpace dc) {
   if (CopiesSamples(s, sc, d, dc)) return CopyYuv(s, d);
+  if (sc == dc && Info(s.format).store != ChromaStore::kNone && Info(d.format).store != ChromaStore::kNone)
+    return ResampleYuv(s, d);
   const std::ptrdiff_t w = s.width;
   const YuvToYuvCoeffs k = MakeYuvToYuvCoeffs(sc, dc);
   const FormatInfo di = Info(d.format);

@@ -5,15 +5,46 @@
 namespace lumoconv2::frame {
 namespace {
 
-// Byte offsets of Y0, U, Y1, V in a packed 4:2:2 macropixel.
-struct PackedOrder {
-  int y0, u, y1, v;
-};
-PackedOrder OrderOf(LC2PixelFormat f) { return f == LC2_FMT_UYVY ? PackedOrder{1, 0, 3, 2} : PackedOrder{0, 1, 2, 3}; }
+// Packed 4:2:2 macropixels: Y0 U Y1 V (YUY2) or, with chromaFirst, U Y0 V Y1 (UYVY).
+template <bool chromaFirst>
+void Unpack422(const uint8_t* m, uint8_t* y, uint8_t* u, uint8_t* v, std::size_t count) {
+  constexpr int ly = chromaFirst ? 1 : 0, lc = chromaFirst ? 0 : 1;
+  for (std::size_t i = 0; i < count; ++i, m += 4) {
+    y[2 * i] = m[ly];
+    y[2 * i + 1] = m[ly + 2];
+    u[i] = m[lc];
+    v[i] = m[lc + 2];
+  }
+}
+
+template <bool chromaFirst>
+void Pack422(uint8_t* m, const uint8_t* y, const uint8_t* u, const uint8_t* v, std::size_t count) {
+  constexpr int ly = chromaFirst ? 1 : 0, lc = chromaFirst ? 0 : 1;
+  for (std::size_t i = 0; i < count; ++i, m += 4) {
+    m[ly] = y[2 * i];
+    m[ly + 2] = y[2 * i + 1];
+    m[lc] = u[i];
+    m[lc + 2] = v[i];
+  }
+}
 
 }  // namespace
 
 bool ChromaSwapped(LC2PixelFormat f) { return f == LC2_FMT_YV12 || f == LC2_FMT_NV21; }
+
+void Interleave(uint8_t* pairs, const uint8_t* a, const uint8_t* b, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    pairs[2 * i] = a[i];
+    pairs[2 * i + 1] = b[i];
+  }
+}
+
+void Deinterleave(const uint8_t* pairs, uint8_t* a, uint8_t* b, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    a[i] = pairs[2 * i];
+    b[i] = pairs[2 * i + 1];
+  }
+}
 
 YuvReader::YuvReader(const LC2Frame& f) : f_(f), info_(Info(f.format)) {
   const std::size_t cw = static_cast<std::size_t>(ChromaWidth(info_, f.width));
@@ -44,15 +75,8 @@ YuvRow YuvReader::Row(int32_t r) {
     }
     case ChromaStore::kPacked:
     default: {
-      const PackedOrder o = OrderOf(f_.format);
-      const std::size_t cw = u_.size();
-      for (std::size_t i = 0; i < cw; ++i) {
-        const uint8_t* m = luma + 4 * i;
-        y_[2 * i] = m[o.y0];
-        y_[2 * i + 1] = m[o.y1];
-        u_[i] = m[o.u];
-        v_[i] = m[o.v];
-      }
+      if (f_.format == LC2_FMT_UYVY) Unpack422<true>(luma, y_.data(), u_.data(), v_.data(), u_.size());
+      else Unpack422<false>(luma, y_.data(), u_.data(), v_.data(), u_.size());
       return {y_.data(), u_.data(), v_.data(), kHalfPlanar};
     }
   }
@@ -93,22 +117,13 @@ void YuvWriter::Commit(int32_t r) {
   const std::size_t cw = u_.size();
   if (info_.store == ChromaStore::kInterleaved && (r & 1) == 0) {
     uint8_t* pairs = frame::Row(f_.data[1], f_.stride[1], r >> 1);
-    const bool swapped = ChromaSwapped(f_.format);
-    for (std::size_t i = 0; i < cw; ++i) {
-      pairs[2 * i] = swapped ? v_[i] : u_[i];
-      pairs[2 * i + 1] = swapped ? u_[i] : v_[i];
-    }
+    if (ChromaSwapped(f_.format)) Interleave(pairs, v_.data(), u_.data(), cw);
+    else Interleave(pairs, u_.data(), v_.data(), cw);
   } else if (info_.store == ChromaStore::kPacked) {
     if (f_.width & 1) y_[2 * cw - 1] = y_[2 * cw - 2];
-    const PackedOrder o = OrderOf(f_.format);
     uint8_t* out = frame::Row(f_.data[0], f_.stride[0], r);
-    for (std::size_t i = 0; i < cw; ++i) {
-      uint8_t* m = out + 4 * i;
-      m[o.y0] = y_[2 * i];
-      m[o.y1] = y_[2 * i + 1];
-      m[o.u] = u_[i];
-      m[o.v] = v_[i];
-    }
+    if (f_.format == LC2_FMT_UYVY) Pack422<true>(out, y_.data(), u_.data(), v_.data(), cw);
+    else Pack422<false>(out, y_.data(), u_.data(), v_.data(), cw);
   }
 }
 

@@ -55,6 +55,10 @@ class YuvWriter {
 // Chroma planes in U, V order (YV12 and NV21 store V first).
 bool ChromaSwapped(LC2PixelFormat f);
 
+// a0 b0 a1 b1 ... from a and b, and back.
+void Interleave(uint8_t* pairs, const uint8_t* a, const uint8_t* b, std::size_t count);
+void Deinterleave(const uint8_t* pairs, uint8_t* a, uint8_t* b, std::size_t count);
+
 }  // namespace lumoconv2::frame
 
 #endif

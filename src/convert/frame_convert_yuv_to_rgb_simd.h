@@ -2,8 +2,8 @@
 // instantiated in frame_convert_yuv_to_rgb_sse2.cc (16 pixels per step) and
 // _avx2.cc (32). The pixels past the last whole step go through the scalar
 // model. Each 16-bit lane is one 2-pixel block: its even and odd pixels sit in
-// two registers beside their one chroma sample, so chroma terms are computed
-// once per block.
+// two registers beside their chroma, so below 4:4:4 the chroma terms are
+// computed once per block.
 //
 // V provides the lanes_sse2.h / lanes_avx2.h operations and:
 //   kPixels; MulHiU (unsigned high half); PackUs (in-lane saturating pack)
@@ -37,27 +37,41 @@ void Row(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, std
   for (; x + n <= count; x += n) {
     const R yw = V::Load(y + x);
     const R le = V::MulHiU(V::template Shl<8>(yw), gy), lo = V::MulHiU(V::And(yw, high), gy);
-    R uc, vc;  // 256 (C - 128)
-    if constexpr (form == kHalfPlanar) {
-      uc = V::Sub(V::LoadHalfShifted(u + x / 2), bias);
-      vc = V::Sub(V::LoadHalfShifted(v + x / 2), bias);
+    // 256 (C - 128) of the even and the odd pixels (one sample for both below 4:4:4).
+    R ue, ve, uo, vo;
+    if constexpr (form == kFull) {
+      const R pu = V::Load(u + x), pv = V::Load(v + x);
+      ue = V::Sub(V::template Shl<8>(pu), bias);
+      uo = V::Sub(V::And(pu, high), bias);
+      ve = V::Sub(V::template Shl<8>(pv), bias);
+      vo = V::Sub(V::And(pv, high), bias);
+    } else if constexpr (form == kHalfPlanar) {
+      ue = uo = V::Sub(V::LoadHalfShifted(u + x / 2), bias);
+      ve = vo = V::Sub(V::LoadHalfShifted(v + x / 2), bias);
     } else {
       const R p = V::Load(pairs + x);
       const R first = V::Sub(V::template Shl<8>(p), bias), second = V::Sub(V::And(p, high), bias);
-      uc = uFirst ? first : second;
-      vc = uFirst ? second : first;
+      ue = uo = uFirst ? first : second;
+      ve = vo = uFirst ? second : first;
     }
     auto doubled = [](R t) { return V::Add(t, t); };
-    const R cr = V::Add(doubled(V::MulHi(vc, vr)), kr);
-    const R cg = V::Add(doubled(V::Add(V::MulHi(uc, ug), V::MulHi(vc, vg))), kg);
-    const R cb = V::Add(doubled(V::MulHi(uc, ub)), kb);
-    auto channel = [&](R c) {
-      return V::PackUs(V::template Sar<6>(V::AddSat(le, c)), V::template Sar<6>(V::AddSat(lo, c)));
+    struct Terms {
+      R r, g, b;
+    };
+    auto terms = [&](R uc, R vc) {
+      return Terms{V::Add(doubled(V::MulHi(vc, vr)), kr),
+                   V::Add(doubled(V::Add(V::MulHi(uc, ug), V::MulHi(vc, vg))), kg),
+                   V::Add(doubled(V::MulHi(uc, ub)), kb)};
+    };
+    const Terms te = terms(ue, ve);
+    const Terms to = form == kFull ? terms(uo, vo) : te;
+    auto channel = [&](R ce, R co) {
+      return V::PackUs(V::template Sar<6>(V::AddSat(le, ce)), V::template Sar<6>(V::AddSat(lo, co)));
     };
     R planes[4];  // bytes in memory order; each [even pixels | odd pixels] per 128-bit lane
-    planes[L::kR] = channel(cr);
-    planes[L::kG] = channel(cg);
-    planes[L::kB] = channel(cb);
+    planes[L::kR] = channel(te.r, to.r);
+    planes[L::kG] = channel(te.g, to.g);
+    planes[L::kB] = channel(te.b, to.b);
     planes[L::kA] = alpha;
     const R a = V::Zip8Lo(planes[0], planes[1]), b = V::Zip8Hi(planes[0], planes[1]);
     const R c = V::Zip8Lo(planes[2], planes[3]), d = V::Zip8Hi(planes[2], planes[3]);
@@ -76,11 +90,11 @@ void FillForm(YuvToRgbRows& rows) {
   rows.row[form][kAbgr] = Row<V, AbgrLayout, form>;
 }
 
-// 4:2:0 / 4:2:2 chroma, planar and paired; 4:4:4 keeps the scalar model.
 template <class V>
 void Fill(YuvToRgbRows& rows) {
   FillForm<V, kHalfPlanar>(rows);
   FillForm<V, kHalfPaired>(rows);
+  FillForm<V, kFull>(rows);
 }
 
 }  // namespace lumoconv2::frame::yuv_rgb_simd
