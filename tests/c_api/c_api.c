@@ -1,6 +1,7 @@
 /* The headers meant for C, compiled as C99: they declare the functions with C
    linkage, and a C program links against the library and calls them. */
 #include <lumoconv2/convert.h>
+#include <lumoconv2/frame_convert.h>
 #include <lumoconv2/library_version.h>
 #include <lumoconv2/threads.h>
 
@@ -35,6 +36,20 @@ int main(void) {
     LC2DestroyThreadPool(pool);
     if (memcmp(again, out, sizeof out) != 0) {
       fprintf(stderr, "RGB565ToRGB32 on a pool differs\n");
+      return 1;
+    }
+  }
+  /* BGRA to RGBA: the colour bytes swap places, alpha is copied. */
+  {
+    uint8_t bgra[4] = {10, 20, 30, 40}, rgba[4] = {0, 0, 0, 0};
+    LC2Frame src = {LC2_FMT_BGRA, 1, 1, {NULL, NULL, NULL}, {4, 0, 0}};
+    LC2Frame dst = {LC2_FMT_RGBA, 1, 1, {NULL, NULL, NULL}, {4, 0, 0}};
+    src.data[0] = bgra;
+    dst.data[0] = rgba;
+    if (LC2ConvertFrame(&src, NULL, &dst, NULL) != LC2_OK || rgba[0] != 30 || rgba[1] != 20 || rgba[2] != 10 ||
+        rgba[3] != 40) {
+      fprintf(stderr, "LC2ConvertFrame wrote %d %d %d %d (%s)\n", rgba[0], rgba[1], rgba[2], rgba[3],
+              LC2ErrorString(LC2_OK));
       return 1;
     }
   }
