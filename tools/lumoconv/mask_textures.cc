@@ -177,9 +177,9 @@ std::vector<Image> CurveDarkenMasks(int width, int height, const MaskOptions&) {
     const double d = CornerDistance(x, y, w, h);
     // A short step from white to a level below most of the lifted picture,
     // then a long fall to near black at the corners.
-    const double step = SmoothStep(0.56, 0.66, d), fall = SmoothStep(0.6, 1.0, d);
+    const double step = SmoothStep(0.58, 0.63, d), fall = SmoothStep(0.6, 1.0, d);
     const double warm[3] = {0.80, 0.90, 1.0};  // B, G, R: the shadow is a warm brown
-    for (int k = 0; k < 3; ++k) p[k] = ToByte(255.0 * (1.0 - step) + step * warm[k] * (175.0 - 150.0 * fall));
+    for (int k = 0; k < 3; ++k) p[k] = ToByte(255.0 * (1.0 - step) + step * warm[k] * (150.0 - 125.0 * fall));
   });
   return {multiply, vignette};
 }
