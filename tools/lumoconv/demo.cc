@@ -28,7 +28,7 @@ bool DemoContext::AddResult(const std::string& name, const std::string& label, c
     return false;
   }
   std::printf("wrote %s  (%s, %dx%d)\n", path.c_str(), label.c_str(), image.width, image.height);
-  Image thumbnail = Thumbnail(image, 320, 180);
+  Image thumbnail = Thumbnail(image, kSheetTileWidth, kSheetTileHeight);
   if (!image.hasAlpha) {  // written without alpha: show it opaque, as the PNG is
     for (size_t i = 3; i < thumbnail.bgra.size(); i += 4) thumbnail.bgra[i] = 255;
   }
@@ -66,33 +66,14 @@ Image Thumbnail(const Image& image, int maxWidth, int maxHeight) {
 }
 
 std::string DemoContext::WriteContactSheet() {
-  const int cell = 320 + 8, rowH = 180 + 8, columns = 4;
-  const int count = static_cast<int>(tiles_.size());
-  const int rows = std::max(1, (count + columns - 1) / columns);
-  Image sheet(columns * cell + 8, rows * rowH + 8);
-  for (size_t i = 0; i < sheet.bgra.size(); i += 4) {
-    sheet.bgra[i] = sheet.bgra[i + 1] = sheet.bgra[i + 2] = 40;
-    sheet.bgra[i + 3] = 255;
-  }
+  constexpr int kColumns = 4;
   std::string legend;
-  for (int t = 0; t < count; ++t) {
-    const Image& thumb = tiles_[t].thumbnail;
-    const int ox = 8 + (t % columns) * cell, oy = 8 + (t / columns) * rowH;
-    for (int y = 0; y < thumb.height; ++y) {
-      for (int x = 0; x < thumb.width; ++x) {
-        const uint8_t* s = thumb.Pixel(x, y);
-        uint8_t* d = sheet.Pixel(ox + x, oy + y);
-        // Transparent areas show over a checkerboard.
-        const int bg = (((x / 8) + (y / 8)) & 1) ? 200 : 150;
-        for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>((s[c] * s[3] + bg * (255 - s[3])) / 255);
-      }
-    }
-    legend += "row " + std::to_string(t / columns + 1) + ", column " + std::to_string(t % columns + 1) + ": " +
+  for (std::size_t t = 0; t < tiles_.size(); ++t)
+    legend += "row " + std::to_string(t / kColumns + 1) + ", column " + std::to_string(t % kColumns + 1) + ": " +
               tiles_[t].label + "\n";
-  }
   const std::string path = outDir_ + "/contact_sheet.png";
   std::string error;
-  if (!WritePng(path, sheet, &error)) {
+  if (!WritePng(path, ContactSheet(tiles_, kColumns), &error)) {
     MarkFailed(error);
     return {};
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "contact_sheet.h"
 #include "image.h"
 
 namespace lumoconv {
@@ -22,19 +23,16 @@ class DemoContext {
   bool AddResult(const std::string& name, const std::string& label, const Image& image);
   // Prints a line of findings (PSNR, timings) to stdout and into the summary.
   void Note(const std::string& line);
-  // Writes the contact sheet; returns its path, or empty on failure.
+  // Writes the contact sheet (labels drawn under the tiles, and listed in
+  // contact_sheet.txt); returns its path, or empty on failure.
   std::string WriteContactSheet();
   bool failed() const { return failed_; }
   void MarkFailed(const std::string& why);
 
  private:
-  struct Tile {
-    std::string label;
-    Image thumbnail;
-  };
   std::string outDir_;
   Image scene_;
-  std::vector<Tile> tiles_;
+  std::vector<SheetTile> tiles_;
   bool failed_ = false;
 };
 
