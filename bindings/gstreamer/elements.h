@@ -6,6 +6,7 @@
 
 G_BEGIN_DECLS
 
+GType lumoconv_convert_get_type(void);
 GType lumoconv_denoise_get_type(void);
 GType lumoconv_effect_get_type(void);
 GType lumoconv_overlay_get_type(void);

@@ -7,6 +7,7 @@ it returns (or writes into ``out=``) and releases the GIL while it works.
 
 from ._lumoconv2 import (
     CONVERSIONS,
+    FORMATS,
     VARIANTS,
     Denoiser,
     Effect,
@@ -19,6 +20,7 @@ from ._lumoconv2 import (
 
 __all__ = [
     "CONVERSIONS",
+    "FORMATS",
     "VARIANTS",
     "Denoiser",
     "Effect",

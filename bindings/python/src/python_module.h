@@ -7,6 +7,7 @@
 namespace lumoconv2::python {
 
 void RegisterConvert(pybind11::module_& m);
+void RegisterConvertFrame(pybind11::module_& m);
 void RegisterResize(pybind11::module_& m);
 void RegisterDenoiser(pybind11::module_& m);
 void RegisterOverlay(pybind11::module_& m);

@@ -34,3 +34,11 @@ class TempDir:
 
     def __exit__(self, *exc):
         self._dir.cleanup()
+
+
+def assert_refusals(test, cases):
+    """Each (error type, argument name, call) raises that error with the name in its message."""
+    for error, name, call in cases:
+        with test.subTest(argument=name):
+            with test.assertRaisesRegex(error, name):
+                call()

@@ -5,7 +5,7 @@ import unittest
 import numpy as np
 
 import lumoconv2
-from helpers import random_frame
+from helpers import assert_refusals, random_frame
 
 
 def edge_padded(a, h, w):
@@ -120,10 +120,7 @@ class ConvertTest(unittest.TestCase):
             (TypeError, "src", lambda: lumoconv2.convert("RGB555ToRGB32", frame[..., :2].copy())),
             (ValueError, "flip", lambda: lumoconv2.convert("RGB565ToRGB32", np.zeros((2, 2), np.uint16), flip=True)),
         ]
-        for error, name, call in cases:
-            with self.subTest(argument=name):
-                with self.assertRaisesRegex(error, name):
-                    call()
+        assert_refusals(self, cases)
 
 
 class ResizeTest(unittest.TestCase):
@@ -162,10 +159,7 @@ class ResizeTest(unittest.TestCase):
             (ValueError, "src", lambda: lumoconv2.resize(random_frame(8, 8, 2), 8, 8)),
             (TypeError, "src", lambda: lumoconv2.resize("frame", 8, 8)),
         ]
-        for error, name, call in cases:
-            with self.subTest(argument=name):
-                with self.assertRaisesRegex(error, name):
-                    call()
+        assert_refusals(self, cases)
 
 
 if __name__ == "__main__":

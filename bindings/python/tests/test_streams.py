@@ -10,7 +10,7 @@ import unittest
 import numpy as np
 
 import lumoconv2
-from helpers import TempDir, random_frame, random_planes, run_tool, tool
+from helpers import assert_refusals, TempDir, random_frame, random_planes, run_tool, tool
 
 try:
     from PIL import Image
@@ -130,10 +130,7 @@ class EffectTest(unittest.TestCase):
         readonly = frame.copy()
         readonly.flags.writeable = False
         cases.append((ValueError, "out", lambda: effect.apply(frame, out=readonly)))
-        for error, name, call in cases:
-            with self.subTest(argument=name):
-                with self.assertRaisesRegex(error, name):
-                    call()
+        assert_refusals(self, cases)
 
     def test_threads_sharing_objects_get_the_single_threaded_bytes(self):
         frames = [random_frame(64, 80) for _ in range(8)]
@@ -198,10 +195,7 @@ class OverlayTest(unittest.TestCase):
             (ValueError, "frame", lambda: lumoconv2.Overlay([frame], 10).apply(random_frame(2, 2), 0)),
             (TypeError, "frame", lambda: lumoconv2.Overlay([frame], 10).apply(frame.view(np.int8), 0)),
         ]
-        for error, name, call in cases:
-            with self.subTest(argument=name):
-                with self.assertRaisesRegex(error, name):
-                    call()
+        assert_refusals(self, cases)
 
 
 class DenoiserTest(unittest.TestCase):
@@ -261,10 +255,7 @@ class DenoiserTest(unittest.TestCase):
             (ValueError, "y", lambda: denoiser.push(y[:, :, None], u, v)),
             (ValueError, "size changed", lambda: denoiser.push(*big)),
         ]
-        for error, name, call in cases:
-            with self.subTest(argument=name):
-                with self.assertRaisesRegex(error, name):
-                    call()
+        assert_refusals(self, cases)
         denoiser.flush()
         self.assertIsNone(denoiser.push(*big))
 
