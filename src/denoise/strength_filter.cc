@@ -214,7 +214,8 @@ int StrengthFilter::Temporal(uint8_t* frame, int w, int h) {
 // the zero vector, kept unsearched when it matches within the noise; then the
 // vector of the same block one frame earlier and those of the left, upper and
 // upper-right neighbours; a coarse star of radius 4, 8 and 16 where none of
-// them matches; finally a descent in single steps.
+// them matches; finally a descent in single steps, while no candidate matches
+// within the noise.
 void StrengthFilter::Search(Slot& cur, Slot& ref, const TemporalParams& params, const std::vector<S_MV>& predictor,
                             int predictorSign, Field& out) {
   const Plane &pl = planes_[0], &pc = planes_[1];
@@ -258,6 +259,7 @@ void StrengthFilter::Search(Slot& cur, Slot& ref, const TemporalParams& params, 
           tryAt(out.mv[b - bw_].x, out.mv[b - bw_].y);
           if (bx + 1 < bw_) tryAt(out.mv[b - bw_ + 1].x, out.mv[b - bw_ + 1].y);
         }
+        // A predictor that matches within the noise is taken as it is.
         if (best > params.exitCost) {
           const int cx = bestX, cy = bestY;
           for (int r : {4, 8, 16}) {
@@ -265,7 +267,7 @@ void StrengthFilter::Search(Slot& cur, Slot& ref, const TemporalParams& params, 
             for (const auto& s : star) tryAt(cx + s[0], cy + s[1]);
           }
         }
-        for (int round = 0; round < 16; ++round) {
+        for (int round = 0; round < 16 && best > params.exitCost; ++round) {
           const int cx = bestX, cy = bestY;
           bool moved = false;
           moved |= tryAt(cx + 1, cy);

@@ -18,33 +18,44 @@ inline __m256i Load32(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_
 
 inline __m256i Abs16(__m256i v) { return _mm256_abs_epi16(v); }
 
-inline __m256i RampWeight16(__m256i a, const Ramp& r) {
-  const __m256i over = _mm256_max_epi16(_mm256_sub_epi16(_mm256_set1_epi16(r.t1), a), _mm256_setzero_si256());
-  return _mm256_min_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(over, _mm256_set1_epi16(r.slope)), 4),
-                          _mm256_set1_epi16(r.full));
+// The ramp and blend constants, broadcast once per call (the stores of a call
+// could alias its weight arguments, so nothing is re-read inside the loops).
+struct RampLanes {
+  __m256i t1, slope, full;
+  explicit RampLanes(const Ramp& r) : t1(_mm256_set1_epi16(r.t1)), slope(_mm256_set1_epi16(r.slope)), full(_mm256_set1_epi16(r.full)) {}
+};
+
+inline __m256i RampWeight16(__m256i a, const RampLanes& r) {
+  const __m256i over = _mm256_max_epi16(_mm256_sub_epi16(r.t1, a), _mm256_setzero_si256());
+  return _mm256_min_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(over, r.slope), 4), r.full);
 }
 
-// Sixteen pixels of StrengthBlendPixel, 16-bit in, 16-bit out (lane order kept).
-inline __m256i Blend16(__m256i c, __m256i p, __m256i n, const BlendWeights& w, __m256i gateOlder,
-                       __m256i gateNewer) {
+struct BlendLanes {
+  RampLanes older, newer;
+  __m256i olderAlone64, olderDrop, newerAlone64, newerDrop, gateOlder, gateNewer;
+  BlendLanes(const BlendWeights& w, int go, int gn)
+      : older(w.older),
+        newer(w.newer),
+        olderAlone64(_mm256_set1_epi16(static_cast<int16_t>(w.olderAlone * 64))),
+        olderDrop(_mm256_set1_epi16(static_cast<int16_t>(w.olderAlone - w.olderBoth))),
+        newerAlone64(_mm256_set1_epi16(static_cast<int16_t>(w.newerAlone * 64))),
+        newerDrop(_mm256_set1_epi16(static_cast<int16_t>(w.newerAlone - w.newerBoth))),
+        gateOlder(_mm256_set1_epi16(static_cast<int16_t>(go))),
+        gateNewer(_mm256_set1_epi16(static_cast<int16_t>(gn))) {}
+};
+
+// 16 pixels of StrengthBlendPixel, 16-bit in, 16-bit out (lane order kept).
+inline __m256i Blend16(__m256i c, __m256i p, __m256i n, const BlendLanes& k) {
   const __m256i dp = _mm256_sub_epi16(p, c), dn = _mm256_sub_epi16(n, c);
-  const __m256i rp = _mm256_srli_epi16(_mm256_mullo_epi16(RampWeight16(Abs16(dp), w.older), gateOlder), 6);
-  const __m256i rn = _mm256_srli_epi16(_mm256_mullo_epi16(RampWeight16(Abs16(dn), w.newer), gateNewer), 6);
-  const __m256i tp = _mm256_srli_epi16(
-      _mm256_sub_epi16(_mm256_set1_epi16(static_cast<int16_t>(w.olderAlone * 64)),
-                       _mm256_mullo_epi16(_mm256_set1_epi16(static_cast<int16_t>(w.olderAlone - w.olderBoth)), rn)),
-      6);
-  const __m256i tn = _mm256_srli_epi16(
-      _mm256_sub_epi16(_mm256_set1_epi16(static_cast<int16_t>(w.newerAlone * 64)),
-                       _mm256_mullo_epi16(_mm256_set1_epi16(static_cast<int16_t>(w.newerAlone - w.newerBoth)), rp)),
-      6);
+  const __m256i rp = _mm256_srli_epi16(_mm256_mullo_epi16(RampWeight16(Abs16(dp), k.older), k.gateOlder), 6);
+  const __m256i rn = _mm256_srli_epi16(_mm256_mullo_epi16(RampWeight16(Abs16(dn), k.newer), k.gateNewer), 6);
+  const __m256i tp = _mm256_srli_epi16(_mm256_sub_epi16(k.olderAlone64, _mm256_mullo_epi16(k.olderDrop, rn)), 6);
+  const __m256i tn = _mm256_srli_epi16(_mm256_sub_epi16(k.newerAlone64, _mm256_mullo_epi16(k.newerDrop, rp)), 6);
   const __m256i fp = _mm256_srli_epi16(_mm256_mullo_epi16(rp, tp), 6);
   const __m256i fn = _mm256_srli_epi16(_mm256_mullo_epi16(rn, tn), 6);
   const __m256i round = _mm256_set1_epi32(64);
-  const __m256i lo = _mm256_srai_epi32(
-      _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(dp, dn), _mm256_unpacklo_epi16(fp, fn)), round), 7);
-  const __m256i hi = _mm256_srai_epi32(
-      _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(dp, dn), _mm256_unpackhi_epi16(fp, fn)), round), 7);
+  const __m256i lo = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(dp, dn), _mm256_unpacklo_epi16(fp, fn)), round), 7);
+  const __m256i hi = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(dp, dn), _mm256_unpackhi_epi16(fp, fn)), round), 7);
   return _mm256_add_epi16(c, _mm256_packs_epi32(lo, hi));
 }
 
@@ -56,15 +67,14 @@ inline __m128i Pack16(__m256i v) {
 
 void StrengthBlend_avx2(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int size,
                         const BlendWeights& w, int gateOlder, int gateNewer) {
-  const __m256i go = _mm256_set1_epi16(static_cast<int16_t>(gateOlder));
-  const __m256i gn = _mm256_set1_epi16(static_cast<int16_t>(gateNewer));
+  const BlendLanes k(w, gateOlder, gateNewer);
   if (size == 16) {
     for (int r = 0; r < 16; ++r) {
       const std::ptrdiff_t o = static_cast<std::ptrdiff_t>(r) * stride;
       auto load = [o](const uint8_t* q) {
         return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + o)));
       };
-      const __m256i out = Blend16(load(c), load(p), load(n), w, go, gn);
+      const __m256i out = Blend16(load(c), load(p), load(n), k);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(c + o), Pack16(out));
     }
     return;
@@ -74,7 +84,7 @@ void StrengthBlend_avx2(uint8_t* c, const uint8_t* p, const uint8_t* n, int stri
     auto load = [o, stride](const uint8_t* q) {
       return _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(Load8(q + o), Load8(q + o + stride)));
     };
-    const __m128i out = Pack16(Blend16(load(c), load(p), load(n), w, go, gn));
+    const __m128i out = Pack16(Blend16(load(c), load(p), load(n), k));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(c + o), out);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(c + o + stride), _mm_srli_si128(out, 8));
   }
@@ -83,7 +93,8 @@ void StrengthBlend_avx2(uint8_t* c, const uint8_t* p, const uint8_t* n, int stri
 namespace {
 
 // 32 pixels of StrengthSpacePixel from x.
-inline void Space32(uint8_t* out, const uint8_t* above, const uint8_t* cur, const uint8_t* below, const Ramp& gate) {
+inline void Space32(uint8_t* out, const uint8_t* above, const uint8_t* cur, const uint8_t* below,
+                    const RampLanes& gate) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i c = Load32(cur);
   const __m256i n[8] = {Load32(above - 1), Load32(above), Load32(above + 1), Load32(cur - 1),
@@ -114,9 +125,10 @@ inline void Space32(uint8_t* out, const uint8_t* above, const uint8_t* cur, cons
 void StrengthSpaceRow_avx2(uint8_t* out, const uint8_t* above, const uint8_t* cur, const uint8_t* below, int count,
                            const Ramp& gate) {
   if (count < 32) return StrengthSpaceRow_sse2(out, above, cur, below, count, gate);
+  const RampLanes lanes(gate);
   for (int x = 0;; x += 32) {
     if (x > count - 32) x = count - 32;
-    Space32(out + x, above + x, cur + x, below + x, gate);
+    Space32(out + x, above + x, cur + x, below + x, lanes);
     if (x == count - 32) break;
   }
 }

@@ -17,32 +17,44 @@ inline __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cas
 
 inline __m128i Abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
 
-inline __m128i RampWeight8(__m128i a, const Ramp& r) {
-  const __m128i over = _mm_max_epi16(_mm_sub_epi16(_mm_set1_epi16(r.t1), a), _mm_setzero_si128());
-  return _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(over, _mm_set1_epi16(r.slope)), 4), _mm_set1_epi16(r.full));
+// The ramp and blend constants, broadcast once per call (the stores of a call
+// could alias its weight arguments, so nothing is re-read inside the loops).
+struct RampLanes {
+  __m128i t1, slope, full;
+  explicit RampLanes(const Ramp& r) : t1(_mm_set1_epi16(r.t1)), slope(_mm_set1_epi16(r.slope)), full(_mm_set1_epi16(r.full)) {}
+};
+
+inline __m128i RampWeight8(__m128i a, const RampLanes& r) {
+  const __m128i over = _mm_max_epi16(_mm_sub_epi16(r.t1, a), _mm_setzero_si128());
+  return _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(over, r.slope), 4), r.full);
 }
 
-// Eight pixels of StrengthBlendPixel, 16-bit in, 16-bit out.
-inline __m128i Blend8(__m128i c, __m128i p, __m128i n, const BlendWeights& w, __m128i gateOlder,
-                      __m128i gateNewer) {
+struct BlendLanes {
+  RampLanes older, newer;
+  __m128i olderAlone64, olderDrop, newerAlone64, newerDrop, gateOlder, gateNewer;
+  BlendLanes(const BlendWeights& w, int go, int gn)
+      : older(w.older),
+        newer(w.newer),
+        olderAlone64(_mm_set1_epi16(static_cast<int16_t>(w.olderAlone * 64))),
+        olderDrop(_mm_set1_epi16(static_cast<int16_t>(w.olderAlone - w.olderBoth))),
+        newerAlone64(_mm_set1_epi16(static_cast<int16_t>(w.newerAlone * 64))),
+        newerDrop(_mm_set1_epi16(static_cast<int16_t>(w.newerAlone - w.newerBoth))),
+        gateOlder(_mm_set1_epi16(static_cast<int16_t>(go))),
+        gateNewer(_mm_set1_epi16(static_cast<int16_t>(gn))) {}
+};
+
+// 8 pixels of StrengthBlendPixel, 16-bit in, 16-bit out (lane order kept).
+inline __m128i Blend8(__m128i c, __m128i p, __m128i n, const BlendLanes& k) {
   const __m128i dp = _mm_sub_epi16(p, c), dn = _mm_sub_epi16(n, c);
-  const __m128i rp = _mm_srli_epi16(_mm_mullo_epi16(RampWeight8(Abs16(dp), w.older), gateOlder), 6);
-  const __m128i rn = _mm_srli_epi16(_mm_mullo_epi16(RampWeight8(Abs16(dn), w.newer), gateNewer), 6);
-  const __m128i tp = _mm_srli_epi16(
-      _mm_sub_epi16(_mm_set1_epi16(static_cast<int16_t>(w.olderAlone * 64)),
-                    _mm_mullo_epi16(_mm_set1_epi16(static_cast<int16_t>(w.olderAlone - w.olderBoth)), rn)),
-      6);
-  const __m128i tn = _mm_srli_epi16(
-      _mm_sub_epi16(_mm_set1_epi16(static_cast<int16_t>(w.newerAlone * 64)),
-                    _mm_mullo_epi16(_mm_set1_epi16(static_cast<int16_t>(w.newerAlone - w.newerBoth)), rp)),
-      6);
+  const __m128i rp = _mm_srli_epi16(_mm_mullo_epi16(RampWeight8(Abs16(dp), k.older), k.gateOlder), 6);
+  const __m128i rn = _mm_srli_epi16(_mm_mullo_epi16(RampWeight8(Abs16(dn), k.newer), k.gateNewer), 6);
+  const __m128i tp = _mm_srli_epi16(_mm_sub_epi16(k.olderAlone64, _mm_mullo_epi16(k.olderDrop, rn)), 6);
+  const __m128i tn = _mm_srli_epi16(_mm_sub_epi16(k.newerAlone64, _mm_mullo_epi16(k.newerDrop, rp)), 6);
   const __m128i fp = _mm_srli_epi16(_mm_mullo_epi16(rp, tp), 6);
   const __m128i fn = _mm_srli_epi16(_mm_mullo_epi16(rn, tn), 6);
   const __m128i round = _mm_set1_epi32(64);
-  const __m128i lo = _mm_srai_epi32(
-      _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(dp, dn), _mm_unpacklo_epi16(fp, fn)), round), 7);
-  const __m128i hi = _mm_srai_epi32(
-      _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(dp, dn), _mm_unpackhi_epi16(fp, fn)), round), 7);
+  const __m128i lo = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(dp, dn), _mm_unpacklo_epi16(fp, fn)), round), 7);
+  const __m128i hi = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(dp, dn), _mm_unpackhi_epi16(fp, fn)), round), 7);
   return _mm_add_epi16(c, _mm_packs_epi32(lo, hi));
 }
 
@@ -67,15 +79,14 @@ int StrengthSad8_sse2(const uint8_t* a, const uint8_t* b, int stride) {
 void StrengthBlend_sse2(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int size,
                         const BlendWeights& w, int gateOlder, int gateNewer) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i go = _mm_set1_epi16(static_cast<int16_t>(gateOlder));
-  const __m128i gn = _mm_set1_epi16(static_cast<int16_t>(gateNewer));
+  const BlendLanes k(w, gateOlder, gateNewer);
   for (int r = 0; r < size; ++r) {
     const std::ptrdiff_t o = static_cast<std::ptrdiff_t>(r) * stride;
     for (int x = 0; x < size; x += 8) {
       const __m128i cv = _mm_unpacklo_epi8(Load8(c + o + x), zero);
       const __m128i pv = _mm_unpacklo_epi8(Load8(p + o + x), zero);
       const __m128i nv = _mm_unpacklo_epi8(Load8(n + o + x), zero);
-      const __m128i out = Blend8(cv, pv, nv, w, go, gn);
+      const __m128i out = Blend8(cv, pv, nv, k);
       _mm_storel_epi64(reinterpret_cast<__m128i*>(c + o + x), _mm_packus_epi16(out, out));
     }
   }
@@ -84,7 +95,8 @@ void StrengthBlend_sse2(uint8_t* c, const uint8_t* p, const uint8_t* n, int stri
 namespace {
 
 // Sixteen pixels of StrengthSpacePixel from x.
-inline void Space16(uint8_t* out, const uint8_t* above, const uint8_t* cur, const uint8_t* below, const Ramp& gate) {
+inline void Space16(uint8_t* out, const uint8_t* above, const uint8_t* cur, const uint8_t* below,
+                    const RampLanes& gate) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i c = Load16(cur);
   const __m128i n[8] = {Load16(above - 1), Load16(above), Load16(above + 1), Load16(cur - 1),
@@ -112,11 +124,12 @@ inline void Space16(uint8_t* out, const uint8_t* above, const uint8_t* cur, cons
 void StrengthSpaceRow_sse2(uint8_t* out, const uint8_t* above, const uint8_t* cur, const uint8_t* below, int count,
                            const Ramp& gate) {
   if (count < 16) return StrengthSpaceRow_c(out, above, cur, below, count, gate);
+  const RampLanes lanes(gate);
   // The last step overlaps the one before it; out aliases no input, so the
   // overlapping pixels get the same values again.
   for (int x = 0;; x += 16) {
     if (x > count - 16) x = count - 16;
-    Space16(out + x, above + x, cur + x, below + x, gate);
+    Space16(out + x, above + x, cur + x, below + x, lanes);
     if (x == count - 16) break;
   }
 }
