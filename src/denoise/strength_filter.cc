@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cmath>
 #include <limits>
 
 namespace lumoconv2 {
@@ -27,8 +28,10 @@ int Round(float v) { return static_cast<int>(v + 0.5f); }
 
 BlendWeights MakeBlendWeights(float sigma) {
   BlendWeights w;
-  w.older = MakeRamp(Round(3.0f * sigma), Round(6.0f * sigma), 64);
-  w.newer = MakeRamp(Round(3.5f * sigma), Round(7.0f * sigma), 64);
+  // Generous limits (differences of noise alone reach them rarely): matched
+  // blocks blend almost fully, the block gates catch what does not match.
+  w.older = MakeRamp(Round(4.8f * sigma), Round(9.6f * sigma), 64);
+  w.newer = MakeRamp(Round(5.6f * sigma), Round(11.2f * sigma), 64);
   w.olderBoth = static_cast<int16_t>(128 * kOlderWeight / (kOlderWeight + 2));
   w.newerBoth = static_cast<int16_t>(128 / (kOlderWeight + 2));
   w.olderAlone = static_cast<int16_t>(128 * kOlderWeight / (kOlderWeight + 1));
@@ -77,12 +80,32 @@ void StrengthFilter::Restart() {
   for (auto& t : residualNoise_) t.Reset();
 }
 
+namespace {
+
+// Clean pictures measure a little "noise" too (interpolation, resampling, fine
+// texture): the filters work with estimates less this level, in quadrature.
+constexpr float kCleanFloor = 0.8f;
+
+float WithoutFloor(float sigma) {
+  return sigma > kCleanFloor ? std::sqrt(sigma * sigma - kCleanFloor * kCleanFloor) : 0.0f;
+}
+
+}  // namespace
+
 float StrengthFilter::TemporalNoise(int plane) const {
   return estimating() ? residualNoise_[plane != 0].value() : strength_;
 }
 
 float StrengthFilter::SpatialNoise(int plane) const {
   return estimating() ? spatialNoise_[plane != 0].value() : strength_;
+}
+
+float StrengthFilter::TemporalStrength(int plane) const {
+  return estimating() ? WithoutFloor(TemporalNoise(plane)) : strength_;
+}
+
+float StrengthFilter::SpatialStrength(int plane) const {
+  return estimating() ? WithoutFloor(SpatialNoise(plane)) : strength_;
 }
 
 bool StrengthFilter::Prepare(int w, int h) {
@@ -136,6 +159,7 @@ bool StrengthFilter::Prepare(int w, int h) {
     f->chromaCost.assign(blocks, 0);
   }
   lastForward_.assign(blocks, S_MV{0, 0});
+  for (auto& h : halfPel_) h.assign(static_cast<std::size_t>(planes_[1].stride) * (kBlock / 2), 0);
   return true;
 }
 
@@ -283,6 +307,12 @@ void StrengthFilter::Search(Slot& cur, Slot& ref, const TemporalParams& params, 
           if (!moved) break;
         }
       }
+      if ((bestX | bestY) & 1) {
+        // Chroma of an odd vector sits half a pixel off the grid.
+        const S_MV v{static_cast<int16_t>(bestX), static_cast<int16_t>(bestY)};
+        bestC = k.sad8(c1 + cat, ChromaRef(ref, 1, cat, v, halfPel_[0].data()), cs) +
+                k.sad8(c2 + cat, ChromaRef(ref, 2, cat, v, halfPel_[1].data()), cs);
+      }
       out.mv[b].x = static_cast<int16_t>(bestX);
       out.mv[b].y = static_cast<int16_t>(bestY);
       out.lumaCost[b] = bestL;
@@ -291,8 +321,16 @@ void StrengthFilter::Search(Slot& cur, Slot& ref, const TemporalParams& params, 
   }
 }
 
+const uint8_t* StrengthFilter::ChromaRef(Slot& ref, int plane, std::ptrdiff_t at, S_MV v, uint8_t* scratch) {
+  const Plane& p = planes_[plane];
+  const uint8_t* src = ref.at(p) + at + static_cast<std::ptrdiff_t>(v.y >> 1) * p.stride + (v.x >> 1);
+  if (((v.x | v.y) & 1) == 0) return src;
+  kernels_.halfPel8(scratch, src, p.stride, (v.x & 1) != 0, (v.y & 1) != 0);
+  return scratch;
+}
+
 void StrengthFilter::Filter(Slot* older, Slot& middle, Slot& newer) {
-  TemporalParams params = MakeTemporalParams(TemporalNoise(0), TemporalNoise(1));
+  TemporalParams params = MakeTemporalParams(TemporalStrength(0), TemporalStrength(1));
   Search(middle, newer, params, lastForward_, 1, forward_);
   if (older) Search(middle, *older, params, lastForward_, -1, backward_);
   // The residual noise of this frame pair against the level followed so far:
@@ -307,7 +345,7 @@ void StrengthFilter::Filter(Slot* older, Slot& middle, Slot& newer) {
   if (!cut || lastCut_) {
     residualNoise_[0].Add(lumaResidual);
     residualNoise_[1].Add(chromaResidual);
-    if (estimating()) params = MakeTemporalParams(TemporalNoise(0), TemporalNoise(1));
+    if (estimating()) params = MakeTemporalParams(TemporalStrength(0), TemporalStrength(1));
   }
   const bool cutBehind = lastCut_;
   lastCut_ = cut;
@@ -325,12 +363,17 @@ void StrengthFilter::Filter(Slot* older, Slot& middle, Slot& newer) {
       for (int pi = 0; pi < 3; ++pi) {
         const Plane& p = planes_[pi];
         const int size = pi == 0 ? kBlock : kBlock / 2;
-        const int shift = pi == 0 ? 0 : 1;
         const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(size * by) * p.stride + size * bx;
-        const std::ptrdiff_t vo = static_cast<std::ptrdiff_t>(v.y >> shift) * p.stride + (v.x >> shift);
-        const std::ptrdiff_t uo = static_cast<std::ptrdiff_t>(u.y >> shift) * p.stride + (u.x >> shift);
-        k.blend(middle.at(p) + at, past.at(p) + at + uo, newer.at(p) + at + vo, p.stride, size,
-                pi == 0 ? params.luma : params.chroma, gateOlder, gateNewer);
+        if (pi == 0) {
+          const std::ptrdiff_t vo = static_cast<std::ptrdiff_t>(v.y) * p.stride + v.x;
+          const std::ptrdiff_t uo = static_cast<std::ptrdiff_t>(u.y) * p.stride + u.x;
+          k.blend(middle.at(p) + at, past.at(p) + at + uo, newer.at(p) + at + vo, p.stride, size, params.luma,
+                  gateOlder, gateNewer);
+        } else {
+          const uint8_t* n = ChromaRef(newer, pi, at, v, halfPel_[0].data());
+          const uint8_t* o = ChromaRef(past, pi, at, u, halfPel_[1].data());
+          k.blend(middle.at(p) + at, o, n, p.stride, size, params.chroma, gateOlder, gateNewer);
+        }
       }
     }
   }
@@ -356,7 +399,7 @@ void StrengthFilter::Spatial(uint8_t* frame, int w, int h) {
   for (int k = 0; k < 3; ++k) {
     const View& v = views[k];
     if (v.w < 3 || v.h < 3) continue;
-    const Ramp gate = MakeSpaceGate(SpatialNoise(k));
+    const Ramp gate = MakeSpaceGate(SpatialStrength(k));
     if (gate.full == 0) continue;
     // Each row is filtered from copies of itself and the row above as they
     // were before filtering.

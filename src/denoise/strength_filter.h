@@ -44,7 +44,7 @@ class StrengthFilter {
   // Forgets the picture history (and, estimating, the temporal noise level).
   void Restart();
 
-  // Noise levels in use (plane 0 luma, 1 chroma): given, or estimated so far.
+  // Noise levels (plane 0 luma, 1 chroma): given, or estimated so far.
   float TemporalNoise(int plane) const;
   float SpatialNoise(int plane) const;
   // Whether the last temporal step saw a scene cut toward the newer frame.
@@ -75,8 +75,14 @@ class StrengthFilter {
   void ExtendBorders(Slot& slot);
   void Search(Slot& cur, Slot& ref, const TemporalParams& params, const std::vector<S_MV>& predictor,
               int predictorSign, Field& out);
+  // The chroma block of `ref` for luma vector v at chroma offset `at` of plane
+  // `plane`: in place for even components, else interpolated into `scratch`.
+  const uint8_t* ChromaRef(Slot& ref, int plane, std::ptrdiff_t at, S_MV v, uint8_t* scratch);
   void Filter(Slot* older, Slot& middle, Slot& newer);
   bool estimating() const { return strength_ < 0.0f; }
+  // The noise levels the filters work with (plane 0 luma, 1 chroma).
+  float TemporalStrength(int plane) const;
+  float SpatialStrength(int plane) const;
 
   float strength_;
   StrengthKernels kernels_;
@@ -88,6 +94,9 @@ class StrengthFilter {
   int older_ = 0, previous_ = 1, current_ = 2;
   Field forward_, backward_;
   std::vector<S_MV> lastForward_;
+  // Chroma blocks at half-pixel positions (odd vectors), 8 rows of the chroma
+  // stride each: two for the search, one per reference for the blend.
+  std::vector<uint8_t> halfPel_[2];
   // Residual noise of matched blocks (the temporal level when estimating) and
   // the spatial estimate, luma and chroma.
   NoiseTracker residualNoise_[2], spatialNoise_[2];

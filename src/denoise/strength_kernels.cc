@@ -44,6 +44,20 @@ void StrengthBlend_c(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride,
   }
 }
 
+void StrengthHalfPel8_c(uint8_t* dst, const uint8_t* src, int stride, bool halfX, bool halfY) {
+  auto avg = [](int a, int b) { return (a + b + 1) >> 1; };
+  for (int r = 0; r < 8; ++r) {
+    const uint8_t* a = src + static_cast<std::ptrdiff_t>(r) * stride;
+    const uint8_t* b = a + stride;
+    uint8_t* o = dst + static_cast<std::ptrdiff_t>(r) * stride;
+    for (int x = 0; x < 8; ++x) {
+      const int top = halfX ? avg(a[x], a[x + 1]) : a[x];
+      const int bottom = halfX ? avg(b[x], b[x + 1]) : b[x];
+      o[x] = static_cast<uint8_t>(halfY ? avg(top, bottom) : top);
+    }
+  }
+}
+
 void StrengthSpaceRow_c(uint8_t* out, const uint8_t* above, const uint8_t* cur, const uint8_t* below, int count,
                         const Ramp& gate) {
   for (int x = 0; x < count; ++x)
@@ -51,12 +65,13 @@ void StrengthSpaceRow_c(uint8_t* out, const uint8_t* above, const uint8_t* cur, 
 }
 
 StrengthKernels SelectStrengthKernels() {
-  StrengthKernels k{StrengthSad16_c, StrengthSad8_c, StrengthBlend_c, StrengthSpaceRow_c};
+  StrengthKernels k{StrengthSad16_c, StrengthSad8_c, StrengthBlend_c, StrengthHalfPel8_c, StrengthSpaceRow_c};
 #if LUMOCONV2_ARCH_X86
   if (UseSse2()) {
     k.sad16 = StrengthSad16_sse2;
     k.sad8 = StrengthSad8_sse2;
     k.blend = StrengthBlend_sse2;
+    k.halfPel8 = StrengthHalfPel8_sse2;
     k.spaceRow = StrengthSpaceRow_sse2;
   }
   if (UseAvx2()) {

@@ -92,6 +92,23 @@ void StrengthBlend_sse2(uint8_t* c, const uint8_t* p, const uint8_t* n, int stri
   }
 }
 
+void StrengthHalfPel8_sse2(uint8_t* dst, const uint8_t* src, int stride, bool halfX, bool halfY) {
+  auto row = [&](const uint8_t* p) { return halfX ? _mm_avg_epu8(Load8(p), Load8(p + 1)) : Load8(p); };
+  __m128i top = row(src);
+  for (int r = 0; r < 8; ++r) {
+    const std::ptrdiff_t o = static_cast<std::ptrdiff_t>(r) * stride;
+    __m128i out = top;
+    if (halfY) {
+      const __m128i bottom = row(src + o + stride);
+      out = _mm_avg_epu8(top, bottom);
+      top = bottom;
+    } else if (r + 1 < 8) {
+      top = row(src + o + stride);
+    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + o), out);
+  }
+}
+
 namespace {
 
 // Sixteen pixels of StrengthSpacePixel from x.

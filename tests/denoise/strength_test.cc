@@ -128,8 +128,11 @@ double Roughness(const std::vector<uint8_t>& f, int w, int h) {
 
 TEST(DenoiseStrength, MoreSigmaIsSmoother) {
   const int w = 96, h = 64;
+  // Non-increasing (within 1 %) from one strength to the next: a temporal
+  // filter whose weights are all full cannot smooth still content more. And
+  // clearly smoother from the first to the last.
   for (int which : {0, 1, 2}) {  // spatial, temporal, both
-    double last = 1e9;
+    double last = 1e9, first = 0;
     for (float sigma : {0.5f, 1.5f, 3.0f, 6.0f}) {
       Rng rng(TestSeed());
       CVideoFilter filter(1, 0);
@@ -142,9 +145,11 @@ TEST(DenoiseStrength, MoreSigmaIsSmoother) {
         out = f;
       }
       const double rough = Roughness(out, w, h);
-      EXPECT_LT(rough, last) << "filter " << which << ", sigma " << sigma;
+      EXPECT_LE(rough, 1.01 * last) << "filter " << which << ", sigma " << sigma;
+      if (first == 0) first = rough;
       last = rough;
     }
+    EXPECT_LT(last, 0.7 * first) << "filter " << which;
   }
 }
 
@@ -260,7 +265,8 @@ TEST(DenoiseStrength, KernelsAgree) {
                                      gate);
     return out;
   });
-  // Blends and SADs of luma and chroma blocks, weights and gates at random.
+  // SADs, half-pixel chroma blocks and blends of luma and chroma blocks,
+  // weights and gates at random.
   ExpectImplementationsAgree("strength_blocks", options, [](Rng& rng, int width, int, uint32_t) {
     const int stride = 16 + width;
     std::vector<uint8_t> c(static_cast<std::size_t>(stride) * 16), p(c.size()), n(c.size());
@@ -276,6 +282,9 @@ TEST(DenoiseStrength, KernelsAgree) {
     std::vector<uint8_t> result;
     for (int v : {k.sad16(c.data(), p.data(), stride), k.sad8(c.data(), n.data(), stride)})
       for (int s = 0; s < 32; s += 8) result.push_back(static_cast<uint8_t>(v >> s));
+    std::vector<uint8_t> half(static_cast<std::size_t>(stride) * 8);
+    k.halfPel8(half.data(), n.data(), stride, rng.Coin(), rng.Coin());
+    result.insert(result.end(), half.begin(), half.end());
     const BlendWeights w = RandomWeights(rng);
     const int size = rng.Coin() ? 16 : 8;
     k.blend(c.data(), p.data(), n.data(), stride, size, w, rng.Uniform(0, 64), rng.Uniform(0, 64));
