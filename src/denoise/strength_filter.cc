@@ -214,7 +214,7 @@ void StrengthFilter::Store(Slot& slot, uint8_t* frame) {
   }
 }
 
-int StrengthFilter::Temporal(uint8_t* frame, int w, int h) {
+int StrengthFilter::Temporal(uint8_t* frame, int w, int h, bool motionSearch) {
   if (!frame || !Prepare(w, h)) return 0;
   Load(frame, slots_[current_]);
   int produced = 0;
@@ -222,7 +222,7 @@ int StrengthFilter::Temporal(uint8_t* frame, int w, int h) {
     count_ = 1;
     std::fill(lastForward_.begin(), lastForward_.end(), S_MV{0, 0});
   } else {
-    Filter(count_ == 1 ? nullptr : &slots_[older_], slots_[previous_], slots_[current_]);
+    Filter(count_ == 1 ? nullptr : &slots_[older_], slots_[previous_], slots_[current_], motionSearch);
     Store(slots_[previous_], frame);
     if (count_ < std::numeric_limits<int>::max()) ++count_;
     produced = 1;
@@ -241,7 +241,7 @@ int StrengthFilter::Temporal(uint8_t* frame, int w, int h) {
 // them matches; finally a descent in single steps, while no candidate matches
 // within the noise.
 void StrengthFilter::Search(Slot& cur, Slot& ref, const TemporalParams& params, const std::vector<S_MV>& predictor,
-                            int predictorSign, Field& out) {
+                            int predictorSign, bool motion, Field& out) {
   const Plane &pl = planes_[0], &pc = planes_[1];
   const uint8_t* cl = cur.at(planes_[0]);
   const uint8_t* c1 = cur.at(planes_[1]);
@@ -265,7 +265,7 @@ void StrengthFilter::Search(Slot& cur, Slot& ref, const TemporalParams& params, 
       };
       const int zero = cost(0, 0, &bestL, &bestC);
       int bestX = 0, bestY = 0, best = zero - params.zeroBias;
-      if (zero > params.exitCost) {
+      if (motion && zero > params.exitCost) {
         auto tryAt = [&](int vx, int vy) {
           vx = Clamp(vx, -kRange, kRange);
           vy = Clamp(vy, -kRange, kRange);
@@ -329,10 +329,10 @@ const uint8_t* StrengthFilter::ChromaRef(Slot& ref, int plane, std::ptrdiff_t at
   return scratch;
 }
 
-void StrengthFilter::Filter(Slot* older, Slot& middle, Slot& newer) {
+void StrengthFilter::Filter(Slot* older, Slot& middle, Slot& newer, bool motion) {
   TemporalParams params = MakeTemporalParams(TemporalStrength(0), TemporalStrength(1));
-  Search(middle, newer, params, lastForward_, 1, forward_);
-  if (older) Search(middle, *older, params, lastForward_, -1, backward_);
+  Search(middle, newer, params, lastForward_, 1, motion, forward_);
+  if (older) Search(middle, *older, params, lastForward_, -1, motion, backward_);
   // The residual noise of this frame pair against the level followed so far:
   // a jump far above it is a scene cut, and nothing is blended across it. Twice
   // in a row it is the noise that has risen, and the level follows at once.

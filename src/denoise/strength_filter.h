@@ -38,7 +38,8 @@ class StrengthFilter {
   // The temporal filter of a 4:2:0 frame (Y w*h, planes at w*h and w*h*5/4),
   // one frame behind: 1 when the filtered preceding frame was written into
   // `frame`, 0 when the frame was only stored (first of a history).
-  int Temporal(uint8_t* frame, int w, int h);
+  // Without motion search every block is compared in place.
+  int Temporal(uint8_t* frame, int w, int h, bool motionSearch = true);
   // Gated 3x3 smoothing of all three planes in place.
   void Spatial(uint8_t* frame, int w, int h);
   // Forgets the picture history (and, estimating, the temporal noise level).
@@ -74,11 +75,11 @@ class StrengthFilter {
   void Store(Slot& slot, uint8_t* frame);
   void ExtendBorders(Slot& slot);
   void Search(Slot& cur, Slot& ref, const TemporalParams& params, const std::vector<S_MV>& predictor,
-              int predictorSign, Field& out);
+              int predictorSign, bool motion, Field& out);
   // The chroma block of `ref` for luma vector v at chroma offset `at` of plane
   // `plane`: in place for even components, else interpolated into `scratch`.
   const uint8_t* ChromaRef(Slot& ref, int plane, std::ptrdiff_t at, S_MV v, uint8_t* scratch);
-  void Filter(Slot* older, Slot& middle, Slot& newer);
+  void Filter(Slot* older, Slot& middle, Slot& newer, bool motion);
   bool estimating() const { return strength_ < 0.0f; }
   // The noise levels the filters work with (plane 0 luma, 1 chroma).
   float TemporalStrength(int plane) const;

@@ -126,7 +126,7 @@ int CVideoFilter::DoTempalFilter(unsigned char* frame, int width, int height, E_
   if (width <= 0 || height <= 0) return 0;
   if (m_strengthFilter) {
     if (colourType != CT_YV12) return 0;
-    return m_strengthFilter->Temporal(frame, width, height);
+    return m_strengthFilter->Temporal(frame, width, height, m_complexity == 0);
   }
   if (!InitFilter(width, height, colourType) || !frame) return 0;
   const std::size_t size = static_cast<std::size_t>(m_frameSize);
