@@ -1,0 +1,91 @@
+// The strength kernels' lane arithmetic, shared by the SSE2 and AVX2 files
+// (each includes it once with its own Ops; everything here has internal
+// linkage, so the copies compiled for different instruction sets never mix).
+//
+// Ops: V (a vector of 16-bit lanes, or bytes where noted), Set16, Set32, Zero,
+// Add16, Sub16, Abs16, Max16, Min16, Mullo16, Mulhi16u, Srli16<n>, Srai16<n>,
+// Add32, Srai32<n>, Madd16, Unpacklo16, Unpackhi16, Packs32, and on bytes
+// AbsDiff8, Adds8u, Unpacklo8, Unpackhi8, Packus16. Unpacks and packs may work
+// within 128-bit halves: every use below unpacks and packs back in pairs.
+#ifndef LUMOCONV2_DENOISE_STRENGTH_LANES_H
+#define LUMOCONV2_DENOISE_STRENGTH_LANES_H
+
+#include "denoise/strength_kernels.h"
+
+namespace lumoconv2 {
+namespace {
+
+// Ramp and blend constants, broadcast once per call (the stores of a call
+// could alias its weight arguments, so nothing is re-read inside the loops).
+template <class Ops>
+struct RampLanes {
+  typename Ops::V t1, slope, full;
+  explicit RampLanes(const Ramp& r) : t1(Ops::Set16(r.t1)), slope(Ops::Set16(r.slope)), full(Ops::Set16(r.full)) {}
+};
+
+template <class Ops>
+inline typename Ops::V RampWeightLanes(typename Ops::V a, const RampLanes<Ops>& r) {
+  const auto over = Ops::Max16(Ops::Sub16(r.t1, a), Ops::Zero());
+  return Ops::Min16(Ops::template Srli16<4>(Ops::Mullo16(over, r.slope)), r.full);
+}
+
+template <class Ops>
+struct BlendLanes {
+  using V = typename Ops::V;
+  RampLanes<Ops> older, newer;
+  V olderAlone64, olderDrop, newerAlone64, newerDrop, gateOlder, gateNewer;
+  BlendLanes(const BlendWeights& w, int go, int gn)
+      : older(w.older),
+        newer(w.newer),
+        olderAlone64(Ops::Set16(static_cast<int16_t>(w.olderAlone * 64))),
+        olderDrop(Ops::Set16(static_cast<int16_t>(w.olderAlone - w.olderBoth))),
+        newerAlone64(Ops::Set16(static_cast<int16_t>(w.newerAlone * 64))),
+        newerDrop(Ops::Set16(static_cast<int16_t>(w.newerAlone - w.newerBoth))),
+        gateOlder(Ops::Set16(static_cast<int16_t>(go))),
+        gateNewer(Ops::Set16(static_cast<int16_t>(gn))) {}
+};
+
+// StrengthBlendPixel on every lane, 16-bit in and out (lane order kept).
+template <class Ops>
+inline typename Ops::V BlendLanesOf(typename Ops::V c, typename Ops::V p, typename Ops::V n, const BlendLanes<Ops>& k) {
+  const auto dp = Ops::Sub16(p, c), dn = Ops::Sub16(n, c);
+  const auto rp = Ops::template Srli16<6>(Ops::Mullo16(RampWeightLanes(Ops::Abs16(dp), k.older), k.gateOlder));
+  const auto rn = Ops::template Srli16<6>(Ops::Mullo16(RampWeightLanes(Ops::Abs16(dn), k.newer), k.gateNewer));
+  const auto tp = Ops::template Srli16<6>(Ops::Sub16(k.olderAlone64, Ops::Mullo16(k.olderDrop, rn)));
+  const auto tn = Ops::template Srli16<6>(Ops::Sub16(k.newerAlone64, Ops::Mullo16(k.newerDrop, rp)));
+  const auto fp = Ops::template Srli16<6>(Ops::Mullo16(rp, tp));
+  const auto fn = Ops::template Srli16<6>(Ops::Mullo16(rn, tn));
+  const auto round = Ops::Set32(64);
+  const auto lo = Ops::template Srai32<7>(
+      Ops::Add32(Ops::Madd16(Ops::Unpacklo16(dp, dn), Ops::Unpacklo16(fp, fn)), round));
+  const auto hi = Ops::template Srai32<7>(
+      Ops::Add32(Ops::Madd16(Ops::Unpackhi16(dp, dn), Ops::Unpackhi16(fp, fn)), round));
+  return Ops::Add16(c, Ops::Packs32(lo, hi));
+}
+
+// StrengthSpacePixel on every byte: c the pixels, n their eight neighbours.
+template <class Ops>
+inline typename Ops::V SpaceLanesOf(typename Ops::V c, const typename Ops::V* n, const RampLanes<Ops>& gate) {
+  const auto zero = Ops::Zero();
+  auto d = zero;
+  auto slo = Ops::Unpacklo8(c, zero), shi = Ops::Unpackhi8(c, zero);
+  const auto clo = slo, chi = shi;
+  for (int i = 0; i < 8; ++i) {
+    d = Ops::Adds8u(d, Ops::AbsDiff8(c, n[i]));
+    slo = Ops::Add16(slo, Ops::Unpacklo8(n[i], zero));
+    shi = Ops::Add16(shi, Ops::Unpackhi8(n[i], zero));
+  }
+  const auto four = Ops::Set16(4), eight = Ops::Set16(8), mul = Ops::Set16(kMean9Mul);
+  const auto mlo = Ops::Mulhi16u(Ops::Add16(slo, four), mul);
+  const auto mhi = Ops::Mulhi16u(Ops::Add16(shi, four), mul);
+  const auto glo = RampWeightLanes(Ops::Unpacklo8(d, zero), gate);
+  const auto ghi = RampWeightLanes(Ops::Unpackhi8(d, zero), gate);
+  const auto olo = Ops::Add16(clo, Ops::template Srai16<4>(Ops::Add16(Ops::Mullo16(Ops::Sub16(mlo, clo), glo), eight)));
+  const auto ohi = Ops::Add16(chi, Ops::template Srai16<4>(Ops::Add16(Ops::Mullo16(Ops::Sub16(mhi, chi), ghi), eight)));
+  return Ops::Packus16(olo, ohi);
+}
+
+}  // namespace
+}  // namespace lumoconv2
+
+#endif
