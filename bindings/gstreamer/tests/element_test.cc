@@ -213,6 +213,17 @@ TEST_F(Gst, DenoiseMatchesTheLibraryOneFrameLateWithInputTimestamps) {
   }
 }
 
+TEST_F(Gst, DenoiseReportsOneFrameOfLatencyWithTheTemporalFilter) {
+  for (const auto& [launch, latency] : {std::pair{"lumoconvdenoise", GstClockTime{40 * GST_MSECOND}},
+                                        std::pair{"lumoconvdenoise temporal=false", GstClockTime{0}}}) {
+    SCOPED_TRACE(launch);
+    GstHarness* h = gst_harness_new_parse(launch);
+    gst_harness_set_src_caps_str(h, CapsOf(Info(GST_VIDEO_FORMAT_I420, 32, 32)).c_str());
+    EXPECT_EQ(gst_harness_query_latency(h), latency);
+    gst_harness_teardown(h);
+  }
+}
+
 TEST_F(Gst, DenoiseFlushDropsTheHeldFrameAndRestartsTheHistory) {
   const GstVideoInfo info = Info(GST_VIDEO_FORMAT_I420, 48, 32);
   const std::vector<Bytes> before = MovingFrames(info, 3, 20), after = MovingFrames(info, 3, 40);
@@ -331,6 +342,30 @@ TEST_F(Gst, EffectUsesMaskFilesFittedToTheFrames) {
   gst_buffer_unref(out);
   gst_harness_teardown(h);
   for (int i = 0; i < 2; ++i) std::remove(TempPath("lumoconv_gst_mask" + std::to_string(i) + ".png").c_str());
+}
+
+TEST_F(Gst, EffectHonoursPaddedRowsOfAVideoMeta) {
+  const int w = 30, h = 20, stride = w * 4 + 16;
+  Bytes padded = RandomBytes(std::size_t(stride) * h, 97), packed;
+  for (int r = 0; r < h; ++r) packed.insert(packed.end(), padded.begin() + r * stride, padded.begin() + r * stride + w * 4);
+  GstBuffer* in = BufferOf(padded, 0);
+  gsize offsets[GST_VIDEO_MAX_PLANES] = {0};
+  gint strides[GST_VIDEO_MAX_PLANES] = {stride};
+  gst_buffer_add_video_meta_full(in, GST_VIDEO_FRAME_FLAG_NONE, GST_VIDEO_FORMAT_BGRx, w, h, 1, offsets, strides);
+  GstHarness* hs = gst_harness_new_parse("lumoconveffect look=curve-screen variant=plain");
+  gst_harness_set_src_caps_str(hs, CapsOf(Info(GST_VIDEO_FORMAT_BGRx, w, h)).c_str());
+  GstBuffer* out = gst_harness_push_and_pull(hs, in);
+  ASSERT_NE(out, nullptr);
+  const Bytes got = BytesOf(out), want = EffectModel("curve-screen", 0, packed, w, h);
+  gst_buffer_unref(out);
+  ASSERT_EQ(got.size(), padded.size());
+  for (int r = 0; r < h; ++r) {
+    EXPECT_EQ(Bytes(got.begin() + r * stride, got.begin() + r * stride + w * 4),
+              Bytes(want.begin() + r * w * 4, want.begin() + (r + 1) * w * 4)) << "row " << r;
+    EXPECT_EQ(Bytes(got.begin() + r * stride + w * 4, got.begin() + (r + 1) * stride),
+              Bytes(padded.begin() + r * stride + w * 4, padded.begin() + (r + 1) * stride)) << "padding of row " << r;
+  }
+  gst_harness_teardown(hs);
 }
 
 TEST_F(Gst, EffectKeepAlphaPutsTheInputAlphaBack) {
