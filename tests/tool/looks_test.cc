@@ -257,6 +257,44 @@ TEST(ToolEffect, Y4mStreamsKeepTheirFramesSizeAndRateAndPipesGiveTheSameBytes) {
   EXPECT_EQ(frames, 3);
 }
 
+TEST(ToolEffect, VideoFramesSurviveTheRgbRoundTripToWithinOneStep) {
+  // A warp of a flat frame is the same flat frame, so what comes back is the
+  // colour conversion there and back: rounded to nearest, one step at most.
+  if (!fs::exists(test::ToolPath())) GTEST_SKIP() << "tool not built";
+  const fs::path dir = test::FreshDir("looks-roundtrip");
+  Y4mInfo info;
+  info.width = 38;
+  info.height = 22;
+  std::vector<uint8_t> frame(info.FrameBytes());
+  const struct {
+    uint8_t y, cb, cr;
+  } colours[] = {{120, 100, 150}, {60, 160, 110}, {200, 128, 128}, {35, 140, 120}};
+  std::string error;
+  {
+    Y4mWriter writer;
+    ASSERT_TRUE(writer.Open((dir / "flat.y4m").string(), info, &error)) << error;
+    for (const auto& c : colours) {
+      std::fill(frame.begin(), frame.begin() + info.LumaBytes(), c.y);
+      std::fill(frame.begin() + info.LumaBytes(), frame.begin() + info.LumaBytes() + info.ChromaBytes(), c.cb);
+      std::fill(frame.begin() + info.LumaBytes() + info.ChromaBytes(), frame.end(), c.cr);
+      ASSERT_TRUE(writer.WriteFrame(frame.data(), &error)) << error;
+    }
+    ASSERT_TRUE(writer.Close(&error)) << error;
+  }
+  ASSERT_EQ(RunTool("effect fisheye " + (dir / "flat.y4m").string() + " " + (dir / "out.y4m").string(), dir), 0);
+  Y4mReader reader;
+  ASSERT_TRUE(reader.Open((dir / "out.y4m").string(), &error)) << error;
+  for (const auto& c : colours) {
+    ASSERT_EQ(reader.ReadFrame(frame.data(), &error), Y4mRead::kFrame) << error;
+    int worst = 0;
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+      const int want = i < info.LumaBytes() ? c.y : i < info.LumaBytes() + info.ChromaBytes() ? c.cb : c.cr;
+      worst = std::max(worst, std::abs(frame[i] - want));
+    }
+    EXPECT_LE(worst, 1) << "Y " << int(c.y) << " Cb " << int(c.cb) << " Cr " << int(c.cr);
+  }
+}
+
 TEST(ToolEffect, FfmpegPipesThroughTheEffect) {
   if (!fs::exists(test::ToolPath())) GTEST_SKIP() << "tool not built";
   if (!std::system("ffmpeg -version >/dev/null 2>&1") == 0) GTEST_SKIP() << "ffmpeg not installed";

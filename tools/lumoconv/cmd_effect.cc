@@ -12,13 +12,13 @@
 #include "demo.h"
 #include "effect_registry.h"
 #include "file_format.h"
+#include "frame_colour.h"
 #include "image.h"
 #include "lumoconv2/dfs_filter.h"
 #include "mask_textures.h"
 #include "output_file.h"
 #include "stream_progress.h"
 #include "y4m.h"
-#include "yv12_frames.h"
 
 namespace lumoconv {
 namespace {
@@ -60,8 +60,8 @@ bool ParseDegrees(const std::string& text, double* degrees) {
   return true;
 }
 
-// Every frame through RGB32 (BT.601 video range, fixed-point converters) and
-// the engine; one frame in memory at a time.
+// Every frame through RGB32 (BT.601 video range, the colour-accurate
+// conversions) and the engine; one frame in memory at a time.
 int EffectVideo(EffectRunner& runner, const Effect& effect, const std::vector<Image>& userMasks,
                 const MaskOptions& options, CpuFeatureFlags flags, const std::string& inPath,
                 const std::string& outPath) {
@@ -72,15 +72,12 @@ int EffectVideo(EffectRunner& runner, const Effect& effect, const std::vector<Im
   const int needed = MaskCountOf(effect.type);
   if (needed > 0 && (info.width < 4 || info.height < 4))
     return Fail(inPath + ": frames below 4x4, too small for masks");
-  if (info.fullRange)
-    return Fail(inPath + ": full-range video is not supported (the converters are BT.601 video range)");
   const std::vector<Image> masks =
       userMasks.empty() && needed > 0 ? DefaultMasks(effect.type, info.width, info.height, options) : userMasks;
   if (!runner.Start(effect, masks, flags, &error)) return Fail("effect: " + error);
   Y4mWriter writer;
   if (!writer.Open(outPath, info, &error)) return Fail(error);
   std::vector<uint8_t> frame(info.FrameBytes());
-  Yv12FrameConverter converter(info.width, info.height);
   Image rgb;
   StreamProgress progress("effect");
   int frames = 0;
@@ -88,9 +85,9 @@ int EffectVideo(EffectRunner& runner, const Effect& effect, const std::vector<Im
     const Y4mRead got = reader.ReadFrame(frame.data(), &error);
     if (got == Y4mRead::kEnd) break;
     if (got == Y4mRead::kError) return Fail(error);
-    converter.ToImage(frame.data(), RgbMethod::kFixedPoint, &rgb);
-    if (!runner.Apply(&rgb, &error)) return Fail("effect: " + error);
-    converter.FromImage(rgb, true, frame.data());
+    if (!AccurateFrameToImage(frame.data(), info.width, info.height, &rgb, &error) ||
+        !runner.Apply(&rgb, &error) || !AccurateImageToFrame(rgb, frame.data(), &error))
+      return Fail("effect: " + error);
     if (!writer.WriteFrame(frame.data(), &error)) return Fail(error);
     progress.Frame(++frames, false);
   }
@@ -108,8 +105,8 @@ int RunEffect(int argc, char** argv) {
         "Applies one effect of the filter engine to a PNG (IN.png -> OUT.png) or to every\n"
         "frame of a 4:2:0 Y4M video (IN.y4m -> OUT.y4m). \"-\" is standard input or output\n"
         "(either format; the output's is the input's). Video frames go through RGB32 and\n"
-        "back with the BT.601 converters, one frame in memory at a time, with a progress\n"
-        "line on stderr when it is a terminal.\n\n"
+        "back with the colour-accurate BT.601 conversions (LC2ConvertFrame), one frame in\n"
+        "memory at a time, with a progress line on stderr when it is a terminal.\n\n"
         "  --mask     a mask image; give as many as the effect takes. All masks have one size\n"
         "             of at least 64x64; the engine fits them to the frame. Without --mask the\n"
         "             effect's own generated masks are used.\n"

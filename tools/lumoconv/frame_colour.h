@@ -1,0 +1,22 @@
+// Y4M frames (contiguous 4:2:0: Y, then Cb, then Cr, rows packed) and the
+// tool's RGB32 images, converted with the colour-accurate LC2ConvertFrame
+// (BT.601 video range, each value rounded to nearest; chroma from RGB is the
+// mean of its 2 x 2 block, chroma to RGB is replicated). Odd sizes work.
+#ifndef LUMOCONV_FRAME_COLOUR_H
+#define LUMOCONV_FRAME_COLOUR_H
+
+#include <cstdint>
+#include <string>
+
+#include "image.h"
+
+namespace lumoconv {
+
+// Frame of width x height -> opaque image of that size.
+bool AccurateFrameToImage(const uint8_t* frame, int width, int height, Image* image, std::string* error);
+// Image -> frame of the image's size (alpha ignored).
+bool AccurateImageToFrame(const Image& image, uint8_t* frame, std::string* error);
+
+}  // namespace lumoconv
+
+#endif
