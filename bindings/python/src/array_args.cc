@@ -40,8 +40,10 @@ ArrayArg CheckArray(const py::handle& obj, const char* name, int elementBytes, c
   }
   if (!fits)
     throw py::value_error(n + " must have shape " + ShapeText(shape.dims) + ", got " + ShapeText(arg.shape));
-  for (py::ssize_t d : arg.shape)
-    if (d > (1 << 30)) throw py::value_error(n + " is too large");
+  // Row byte counts and extents stay well inside the library's 32-bit sizes.
+  py::ssize_t rowBytes = arg.array.itemsize();
+  for (std::size_t i = 1; i < arg.shape.size(); ++i) rowBytes *= arg.shape[i];
+  if (arg.shape[0] > (1 << 30) || rowBytes > (1 << 30)) throw py::value_error(n + " is too large");
   if (!(arg.array.flags() & py::array::c_style))
     throw py::value_error(n + " must be C-contiguous (numpy.ascontiguousarray makes a copy that is)");
   if (writable && !arg.array.writeable()) throw py::value_error(n + " is read-only");
