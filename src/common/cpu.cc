@@ -67,6 +67,9 @@ uint32_t Detect() {
     if (ymmState && (CpuId(7, 0).ebx & (1u << 5))) bits |= kImplAvx2;
   }
 #endif
+#if LUMOCONV2_ARCH_ARM64
+  bits |= kImplNeon;  // Advanced SIMD is part of every AArch64 processor
+#endif
   return bits;
 }
 

@@ -61,6 +61,8 @@ using PackedToPlanarKernel = void (*)(const uint8_t* upper, const uint8_t* lower
   void name##_sse2(const uint8_t* upper, const uint8_t* lower, uint8_t* y0, uint8_t* y1,       \
                    uint8_t* u, uint8_t* v, std::ptrdiff_t count);                              \
   void name##_avx2(const uint8_t* upper, const uint8_t* lower, uint8_t* y0, uint8_t* y1,       \
+                   uint8_t* u, uint8_t* v, std::ptrdiff_t count);                              \
+  void name##_neon(const uint8_t* upper, const uint8_t* lower, uint8_t* y0, uint8_t* y1,       \
                    uint8_t* u, uint8_t* v, std::ptrdiff_t count);
 
 LUMOCONV2_PACKED_TO_PLANAR_KERNEL(Yuy2ToYv12RowPair)

@@ -34,16 +34,19 @@ const ImplTable<RgbToRgb32RunFn> kRgb555ToRgb32Impls = {
     WordToRgb32Run_c<5>,
     LUMOCONV2_IMPL_SSE2(Rgb555ToRgb32Run_sse2),
     LUMOCONV2_IMPL_AVX2(Rgb555ToRgb32Run_avx2),
+    LUMOCONV2_IMPL_NEON(Rgb555ToRgb32Run_neon),
 };
 const ImplTable<RgbToRgb32RunFn> kRgb565ToRgb32Impls = {
     WordToRgb32Run_c<6>,
     LUMOCONV2_IMPL_SSE2(Rgb565ToRgb32Run_sse2),
     LUMOCONV2_IMPL_AVX2(Rgb565ToRgb32Run_avx2),
+    LUMOCONV2_IMPL_NEON(Rgb565ToRgb32Run_neon),
 };
 const ImplTable<RgbToRgb32RunFn> kRgb24ToRgb32Impls = {
     Rgb24ToRgb32Run_c,
     LUMOCONV2_IMPL_SSE2(Rgb24ToRgb32Run_sse2),
     LUMOCONV2_IMPL_AVX2(Rgb24ToRgb32Run_avx2),
+    LUMOCONV2_IMPL_NEON(Rgb24ToRgb32Run_neon),
 };
 
 }  // namespace lumoconv2

@@ -41,13 +41,16 @@ inline int64_t Rgb24ToRgb32Run_c(const uint8_t* src, uint8_t* dst, int64_t n) {
 }
 LUMOCONV2_ISA_END
 
-// Vector run kernels (x86 builds).
+// Vector run kernels (x86 and aarch64 builds).
 int64_t Rgb555ToRgb32Run_sse2(const uint8_t* src, uint8_t* dst, int64_t n);
 int64_t Rgb565ToRgb32Run_sse2(const uint8_t* src, uint8_t* dst, int64_t n);
 int64_t Rgb24ToRgb32Run_sse2(const uint8_t* src, uint8_t* dst, int64_t n);
 int64_t Rgb555ToRgb32Run_avx2(const uint8_t* src, uint8_t* dst, int64_t n);
 int64_t Rgb565ToRgb32Run_avx2(const uint8_t* src, uint8_t* dst, int64_t n);
 int64_t Rgb24ToRgb32Run_avx2(const uint8_t* src, uint8_t* dst, int64_t n);
+int64_t Rgb555ToRgb32Run_neon(const uint8_t* src, uint8_t* dst, int64_t n);
+int64_t Rgb565ToRgb32Run_neon(const uint8_t* src, uint8_t* dst, int64_t n);
+int64_t Rgb24ToRgb32Run_neon(const uint8_t* src, uint8_t* dst, int64_t n);
 
 // One table per conversion, in rgb_to_rgb32.cc.
 extern const ImplTable<RgbToRgb32RunFn> kRgb555ToRgb32Impls, kRgb565ToRgb32Impls, kRgb24ToRgb32Impls;

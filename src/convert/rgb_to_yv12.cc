@@ -36,6 +36,7 @@ const ImplTable<RgbToYv12RowFor> kRgbToYv12RowImpls = {
     RgbToYv12RowFor_c,
     LUMOCONV2_IMPL_SSE2(RgbToYv12RowFor_sse2),
     LUMOCONV2_IMPL_AVX2(RgbToYv12RowFor_avx2),
+    LUMOCONV2_IMPL_NEON(RgbToYv12RowFor_neon),
 };
 
 void ConvertRgbToYv12(RgbFormat format, const uint8_t* packed, int32_t packedStride, uint8_t* y,

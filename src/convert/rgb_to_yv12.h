@@ -97,11 +97,13 @@ int64_t RgbToYv12Row_c(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_
 }
 LUMOCONV2_ISA_END
 
-// The row kernel of a format, per implementation (the vector ones in x86 builds).
+// The row kernel of a format, per implementation (the vector ones in x86 and
+// aarch64 builds).
 using RgbToYv12RowFor = RgbToYv12RowFn (*)(RgbFormat format);
 RgbToYv12RowFn RgbToYv12RowFor_c(RgbFormat format);
 RgbToYv12RowFn RgbToYv12RowFor_sse2(RgbFormat format);
 RgbToYv12RowFn RgbToYv12RowFor_avx2(RgbFormat format);
+RgbToYv12RowFn RgbToYv12RowFor_neon(RgbFormat format);
 extern const ImplTable<RgbToYv12RowFor> kRgbToYv12RowImpls;
 
 // Whole conversion with the implementations in `implMask` (ActiveImplementations()

@@ -41,36 +41,43 @@ const ImplTable<Yv12RowKernel> kToRgb32 = {
     YuvToRgb32Row_c,
     LUMOCONV2_IMPL_SSE2(YuvToRgb32Row_sse2),
     LUMOCONV2_IMPL_AVX2(YuvToRgb32Row_avx2),
+    LUMOCONV2_IMPL_NEON(YuvToRgb32Row_neon),
 };
 const ImplTable<Yv12RowKernel> kToRgb24 = {
     YuvToRgb24Row_c,
     LUMOCONV2_IMPL_SSE2(YuvToRgb24Row_sse2),
     LUMOCONV2_IMPL_AVX2(YuvToRgb24Row_avx2),
+    LUMOCONV2_IMPL_NEON(YuvToRgb24Row_neon),
 };
 const ImplTable<Yv12RowKernel> kToAbgr = {
     YuvToAbgrRow_c,
     LUMOCONV2_IMPL_SSE2(YuvToAbgrRow_sse2),
     LUMOCONV2_IMPL_AVX2(YuvToAbgrRow_avx2),
+    LUMOCONV2_IMPL_NEON(YuvToAbgrRow_neon),
 };
 const ImplTable<Yv12RowKernel> kToArgb = {
     YuvToArgbRow_c,
     LUMOCONV2_IMPL_SSE2(YuvToArgbRow_sse2),
     LUMOCONV2_IMPL_AVX2(YuvToArgbRow_avx2),
+    LUMOCONV2_IMPL_NEON(YuvToArgbRow_neon),
 };
 const ImplTable<Yv12RowKernel> kToRgba = {
     YuvToRgbaRow_c,
     LUMOCONV2_IMPL_SSE2(YuvToRgbaRow_sse2),
     LUMOCONV2_IMPL_AVX2(YuvToRgbaRow_avx2),
+    LUMOCONV2_IMPL_NEON(YuvToRgbaRow_neon),
 };
 const ImplTable<Yv12RowKernel> kToRgb555 = {
     YuvToRgb555Row_c,
     LUMOCONV2_IMPL_SSE2(YuvToRgb555Row_sse2),
     LUMOCONV2_IMPL_AVX2(YuvToRgb555Row_avx2),
+    LUMOCONV2_IMPL_NEON(YuvToRgb555Row_neon),
 };
 const ImplTable<Yv12RowKernel> kToRgb565 = {
     YuvToRgb565Row_c,
     LUMOCONV2_IMPL_SSE2(YuvToRgb565Row_sse2),
     LUMOCONV2_IMPL_AVX2(YuvToRgb565Row_avx2),
+    LUMOCONV2_IMPL_NEON(YuvToRgb565Row_neon),
 };
 
 namespace {

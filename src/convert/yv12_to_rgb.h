@@ -126,6 +126,8 @@ using Yv12RowKernelTable = ImplTable<Yv12RowKernel>;
   void name##_sse2(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,         \
                    std::ptrdiff_t count);                                                      \
   void name##_avx2(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,         \
+                   std::ptrdiff_t count);                                                      \
+  void name##_neon(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,         \
                    std::ptrdiff_t count);
 
 LUMOCONV2_YV12_ROW_KERNEL(YuvToRgb32Row)

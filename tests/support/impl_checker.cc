@@ -22,6 +22,7 @@ std::vector<Implementation> MachineImplementations() {
   const uint32_t have = DetectImplementations() & g_limit;
   if (have & kImplSse2) list.push_back({"sse2", kImplSse2});
   if ((have & kImplSse2) && (have & kImplAvx2)) list.push_back({"avx2", kImplSse2 | kImplAvx2});
+  if (have & kImplNeon) list.push_back({"neon", kImplNeon});
   return list;
 }
 
