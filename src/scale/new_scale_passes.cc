@@ -196,6 +196,15 @@ void RunScalePasses(const ScalePassGeometry& g, int bytesPerPixel, uint8_t* dst)
     }
   }
 #endif
+#if LUMOCONV2_ARCH_ARM64
+  if (ActiveImplementations() & kImplNeon) {
+    switch (bytesPerPixel) {
+      case 1: Passes<1>(g, dst, ScaleLines1_neon); return;
+      case 3: Passes<3>(g, dst, ScaleLines3_neon); return;
+      default: Passes<4>(g, dst, ScaleLines4_neon); return;
+    }
+  }
+#endif
   RunScalePasses_c(g, bytesPerPixel, dst);
 }
 

@@ -71,6 +71,14 @@ void ScaleLines4_sse2(const uint8_t* const* p, const uint8_t* const* q, const ui
 void ScaleLines4_avx2(const uint8_t* const* p, const uint8_t* const* q, const uint16_t* a, const uint16_t* b,
                       unsigned lines, unsigned run, uint8_t* out, std::size_t outStride);
 #endif
+#if LUMOCONV2_ARCH_ARM64
+void ScaleLines1_neon(const uint8_t* const* p, const uint8_t* const* q, const uint16_t* a, const uint16_t* b,
+                      unsigned lines, unsigned run, uint8_t* out, std::size_t outStride);
+void ScaleLines3_neon(const uint8_t* const* p, const uint8_t* const* q, const uint16_t* a, const uint16_t* b,
+                      unsigned lines, unsigned run, uint8_t* out, std::size_t outStride);
+void ScaleLines4_neon(const uint8_t* const* p, const uint8_t* const* q, const uint16_t* a, const uint16_t* b,
+                      unsigned lines, unsigned run, uint8_t* out, std::size_t outStride);
+#endif
 
 // Copies line 1 over line 0 and line `rounded` over lines rounded + 1, + 2.
 void PadScaleLines(uint8_t* base, std::size_t lineBytes, unsigned rounded);

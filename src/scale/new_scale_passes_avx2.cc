@@ -3,10 +3,10 @@
 // a + b <= 64). 4 bytes per pixel: 8 positions x 4 lines per step; the
 // transpose stays inside each 128-bit half, so half 0 holds positions t..t+3
 // and half 1 t+4..t+7. 1 and 3 bytes per pixel: the shared kernels of
-// new_scale_passes_x86.h with two lanes of 16 positions each.
+// new_scale_passes_simd.h with two lanes of 16 positions each.
 #include "common/cpu.h"
 #include "scale/new_scale_passes.h"
-#include "scale/new_scale_passes_x86.h"
+#include "scale/new_scale_passes_simd.h"
 
 #if LUMOCONV2_ARCH_X86
 #include <immintrin.h>

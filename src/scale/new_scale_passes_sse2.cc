@@ -1,9 +1,9 @@
 // SSE2 scale kernels. 4 bytes per pixel: 4 positions x 4 lines per step,
 // blended in 16 bits and transposed in registers. 1 and 3 bytes per pixel: the
-// shared kernels of new_scale_passes_x86.h over 128-bit vectors.
+// shared kernels of new_scale_passes_simd.h over 128-bit vectors.
 #include "common/cpu.h"
 #include "scale/new_scale_passes.h"
-#include "scale/new_scale_passes_x86.h"
+#include "scale/new_scale_passes_simd.h"
 
 #if LUMOCONV2_ARCH_X86
 #include <emmintrin.h>

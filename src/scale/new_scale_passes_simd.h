@@ -1,21 +1,21 @@
 // The 1- and 3-bytes-per-pixel scale kernels, written once over an ISA
 // description (V): blends in vectors of 16 positions per 128-bit lane, then
-// transposes in registers. Included by the per-ISA files only; everything has
-// internal linkage, so each file gets its own copy compiled with its flags.
+// transposes in registers. Included by the per-ISA files only (SSE2, AVX2,
+// Advanced SIMD); everything has internal linkage, so each file gets its own
+// copy compiled with its flags.
 //
 // V provides: Vec, Weight, kLanes; MakeWeight(a, b); Load(ptr, lanes) (lane l
 // from ptr + l * laneBytes, laneBytes given per call); Blend(p, q, w) =
 // (p * a + q * b) >> 6 per byte; Expand3(w) (4 units of 3 bytes, bytes 0..11,
 // into the low 3 bytes of each dword); Compress3(v) (the inverse, bytes 12..15
 // zero); the lane-local unpacks below; and StoreLanes for 16/12/8... bytes.
-#ifndef LUMOCONV2_SCALE_NEW_SCALE_PASSES_X86_H
-#define LUMOCONV2_SCALE_NEW_SCALE_PASSES_X86_H
+#ifndef LUMOCONV2_SCALE_NEW_SCALE_PASSES_SIMD_H
+#define LUMOCONV2_SCALE_NEW_SCALE_PASSES_SIMD_H
 
 #include "common/cpu.h"
 #include "scale/new_scale_passes.h"
 
-#if LUMOCONV2_ARCH_X86
-#include <emmintrin.h>
+#if LUMOCONV2_ARCH_X86 || LUMOCONV2_ARCH_ARM64
 
 namespace lumoconv2 {
 namespace {
