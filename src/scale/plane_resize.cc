@@ -57,6 +57,7 @@ const ImplTable<const PlaneRowFns*> kPlaneRowImpls = {
     &kPlaneRowFns_c,
     LUMOCONV2_IMPL_SSE2(&kPlaneRowFns_sse2),
     LUMOCONV2_IMPL_AVX2(&kPlaneRowFns_avx2),
+    LUMOCONV2_IMPL_NEON(&kPlaneRowFns_neon),
 };
 
 // Horizontal pass into `work` (skipped when the width is unchanged), then the

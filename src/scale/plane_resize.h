@@ -74,9 +74,13 @@ void PlaneRowV_sse2(const uint8_t* r0, const uint8_t* r1, int32_t f, uint8_t* d,
 void PlaneRowH_avx2(const uint8_t* s, int sw, std::size_t avail, uint8_t* m, const PlaneHTable& t);
 void PlaneRowV_avx2(const uint8_t* r0, const uint8_t* r1, int32_t f, uint8_t* d, int n);
 #endif
+#if LUMOCONV2_ARCH_ARM64
+void PlaneRowH_neon(const uint8_t* s, int sw, std::size_t avail, uint8_t* m, const PlaneHTable& t);
+void PlaneRowV_neon(const uint8_t* r0, const uint8_t* r1, int32_t f, uint8_t* d, int n);
+#endif
 
 // Both passes of each implementation (the vector ones defined beside them).
-extern const PlaneRowFns kPlaneRowFns_c, kPlaneRowFns_sse2, kPlaneRowFns_avx2;
+extern const PlaneRowFns kPlaneRowFns_c, kPlaneRowFns_sse2, kPlaneRowFns_avx2, kPlaneRowFns_neon;
 extern const ImplTable<const PlaneRowFns*> kPlaneRowImpls;
 
 // Resizes one plane with the given row functions; see CYV12PlaneResize::PlaneKernel.
