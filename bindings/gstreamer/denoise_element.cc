@@ -1,8 +1,8 @@
 // lumoconvdenoise: CVideoFilter on I420/YV12 video. The temporal filter hands
 // each frame back one frame later, so the element holds the newest input and
 // pushes the frame before it, filtered, with that frame's own timestamps. The
-// held frame goes out at EOS and before a caps change; a flush drops it and
-// restarts the history.
+// held frame goes out at EOS, before a caps change, a new segment and a
+// discontinuity, each of which starts a new history; a flush drops it.
 #include <gst/base/gstbasetransform.h>
 #include <gst/video/gstvideofilter.h>
 #include <gst/video/video.h>
@@ -102,6 +102,13 @@ GstFlowReturn GenerateOutput(GstBaseTransform* trans, GstBuffer** outbuf) {
   GstBuffer* input = trans->queued_buf;
   trans->queued_buf = nullptr;
   if (!input) return GST_FLOW_OK;
+  if (GST_BUFFER_FLAG_IS_SET(input, GST_BUFFER_FLAG_DISCONT) && s.held) {
+    const GstFlowReturn ret = PushHeld(self);
+    if (ret != GST_FLOW_OK) {
+      gst_buffer_unref(input);
+      return ret;
+    }
+  }
   const GstVideoInfo* info = &GST_VIDEO_FILTER(self)->in_info;
   GstVideoFrame frame;
   if (!gst_video_frame_map(&frame, info, input, GST_MAP_READ)) {
@@ -134,6 +141,7 @@ gboolean SinkEvent(GstBaseTransform* trans, GstEvent* event) {
       PushHeld(self);
       break;
     case GST_EVENT_CAPS:  // the held frame leaves under the caps it came with
+    case GST_EVENT_SEGMENT:  // a new segment (a seek without a flush) starts a new history
       PushHeld(self);
       break;
     case GST_EVENT_FLUSH_STOP:

@@ -252,6 +252,35 @@ TEST_F(Gst, DenoiseFlushDropsTheHeldFrameAndRestartsTheHistory) {
   gst_harness_teardown(h);
 }
 
+TEST_F(Gst, DenoiseNewSegmentOrDiscontinuityLetsTheHeldFrameOutAndRestarts) {
+  const GstVideoInfo info = Info(GST_VIDEO_FORMAT_I420, 48, 32);
+  const std::vector<Bytes> before = MovingFrames(info, 3, 70), after = MovingFrames(info, 3, 80);
+  for (const bool discont : {false, true}) {
+    SCOPED_TRACE(discont ? "discontinuity" : "segment");
+    GstHarness* h = gst_harness_new("lumoconvdenoise");
+    gst_harness_set_src_caps_str(h, CapsOf(info).c_str());
+    PushFrames(h, before, 0);
+    if (!discont) {
+      GstSegment segment;
+      gst_segment_init(&segment, GST_FORMAT_TIME);
+      segment.start = segment.time = 1000 * GST_MSECOND;
+      gst_harness_push_event(h, gst_event_new_segment(&segment));
+    }
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      GstBuffer* b = BufferOf(after[i], (25 + i) * 40 * GST_MSECOND);
+      if (discont && i == 0) GST_BUFFER_FLAG_SET(b, GST_BUFFER_FLAG_DISCONT);
+      ASSERT_EQ(gst_harness_push(h, b), GST_FLOW_OK);
+    }
+    gst_harness_push_event(h, gst_event_new_eos());
+    const DenoiseRun run = Collect(PullAll(h));
+    std::vector<Bytes> want = DenoiseModel(info, before, true, true, true);
+    for (Bytes& f : DenoiseModel(info, after, true, true, true)) want.push_back(f);
+    ASSERT_EQ(run.bytes.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(run.bytes[i], want[i]) << "frame " << i;
+    gst_harness_teardown(h);
+  }
+}
+
 TEST_F(Gst, DenoiseSizeChangeLetsTheHeldFrameOutFirst) {
   const GstVideoInfo a = Info(GST_VIDEO_FORMAT_I420, 64, 48), b = Info(GST_VIDEO_FORMAT_I420, 34, 26);
   const std::vector<Bytes> framesA = MovingFrames(a, 3, 50), framesB = MovingFrames(b, 3, 60);
