@@ -16,6 +16,10 @@ constexpr int kLumaPad = 32;      // replicated border, luma (chroma: half)
 constexpr int kRange = 24;        // largest vector component, luma pixels
 constexpr int kBlockPixels = kBlock * kBlock + 2 * (kBlock / 2) * (kBlock / 2);
 constexpr float kResidualPerSigma = 1.128f;  // E|a - b| per sigma, two noisy samples
+// Pictures of at least this many blocks sample every kSampleStep-th block in
+// each direction for their residual statistics.
+constexpr int kSampledFrom = 2048;
+constexpr int kSampleStep = 4;
 // A scene cut: the median residual of a frame pair exceeds this many times the
 // level followed so far plus a margin (in 8-bit levels).
 constexpr float kCutRatio = 2.5f;
@@ -153,11 +157,8 @@ bool StrengthFilter::Prepare(int w, int h) {
     s.gaps.assign(gapBytes, 0);
   }
   const std::size_t blocks = static_cast<std::size_t>(bw_) * bh_;
-  for (Field* f : {&forward_, &backward_}) {
-    f->mv.assign(blocks, S_MV{0, 0});
-    f->lumaCost.assign(blocks, 0);
-    f->chromaCost.assign(blocks, 0);
-  }
+  forward_.assign(blocks, S_MV{0, 0});
+  backward_.assign(blocks, S_MV{0, 0});
   lastForward_.assign(blocks, S_MV{0, 0});
   for (auto& h : halfPel_) h.assign(static_cast<std::size_t>(planes_[1].stride) * (kBlock / 2), 0);
   return true;
@@ -234,91 +235,89 @@ int StrengthFilter::Temporal(uint8_t* frame, int w, int h, bool motionSearch) {
   return produced;
 }
 
-// Predictive search per 16x16 block (cost: luma SAD plus both chroma SADs):
+// Predictive search of one 16x16 block (cost: luma SAD plus both chroma SADs):
 // the zero vector, kept unsearched when it matches within the noise; then the
-// vector of the same block one frame earlier and those of the left, upper and
-// upper-right neighbours; a coarse star of radius 4, 8 and 16 where none of
-// them matches; finally a descent in single steps, while no candidate matches
-// within the noise.
-void StrengthFilter::Search(Slot& cur, Slot& ref, const TemporalParams& params, const std::vector<S_MV>& predictor,
-                            int predictorSign, bool motion, Field& out) {
-  const Plane &pl = planes_[0], &pc = planes_[1];
+// vector of the same block one frame earlier and, given the field being built,
+// those of the left, upper and upper-right neighbours; a coarse star of radius
+// 4, 8 and 16 where none of them matches; finally a descent in single steps,
+// while no candidate matches within the noise.
+StrengthFilter::BlockMatch StrengthFilter::SearchBlock(Slot& cur, Slot& ref, int bx, int by,
+                                                       const TemporalParams& params, S_MV predicted,
+                                                       const S_MV* field, bool motion) {
+  const int ls = planes_[0].stride, cs = planes_[1].stride;
   const uint8_t* cl = cur.at(planes_[0]);
   const uint8_t* c1 = cur.at(planes_[1]);
   const uint8_t* c2 = cur.at(planes_[2]);
   const uint8_t* rl = ref.at(planes_[0]);
   const uint8_t* r1 = ref.at(planes_[1]);
   const uint8_t* r2 = ref.at(planes_[2]);
-  const int ls = pl.stride, cs = pc.stride;
   const StrengthKernels& k = kernels_;
-  for (int by = 0; by < bh_; ++by) {
-    for (int bx = 0; bx < bw_; ++bx) {
-      const int b = by * bw_ + bx;
-      const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(kBlock * by) * ls + kBlock * bx;
-      const std::ptrdiff_t cat = static_cast<std::ptrdiff_t>(kBlock / 2 * by) * cs + kBlock / 2 * bx;
-      int bestL = 0, bestC = 0;
-      auto cost = [&](int vx, int vy, int* lc, int* cc) {
-        *lc = k.sad16(cl + at, rl + at + static_cast<std::ptrdiff_t>(vy) * ls + vx, ls);
-        const std::ptrdiff_t co = static_cast<std::ptrdiff_t>(vy >> 1) * cs + (vx >> 1);
-        *cc = k.sad8(c1 + cat, r1 + cat + co, cs) + k.sad8(c2 + cat, r2 + cat + co, cs);
-        return *lc + *cc;
-      };
-      const int zero = cost(0, 0, &bestL, &bestC);
-      int bestX = 0, bestY = 0, best = zero - params.zeroBias;
-      if (motion && zero > params.exitCost) {
-        auto tryAt = [&](int vx, int vy) {
-          vx = Clamp(vx, -kRange, kRange);
-          vy = Clamp(vy, -kRange, kRange);
-          if ((vx == 0 && vy == 0) || (vx == bestX && vy == bestY)) return false;
-          int lc, cc;
-          const int c = cost(vx, vy, &lc, &cc);
-          if (c >= best) return false;
-          best = c, bestX = vx, bestY = vy, bestL = lc, bestC = cc;
-          return true;
-        };
-        const S_MV& t = predictor[b];
-        tryAt(predictorSign * t.x, predictorSign * t.y);
-        if (bx > 0) tryAt(out.mv[b - 1].x, out.mv[b - 1].y);
-        if (by > 0) {
-          tryAt(out.mv[b - bw_].x, out.mv[b - bw_].y);
-          if (bx + 1 < bw_) tryAt(out.mv[b - bw_ + 1].x, out.mv[b - bw_ + 1].y);
-        }
-        // A predictor that matches within the noise is taken as it is.
-        if (best > params.exitCost) {
-          const int cx = bestX, cy = bestY;
-          for (int r : {4, 8, 16}) {
-            const int star[8][2] = {{r, 0}, {-r, 0}, {0, r}, {0, -r}, {r, r}, {-r, r}, {r, -r}, {-r, -r}};
-            for (const auto& s : star) tryAt(cx + s[0], cy + s[1]);
-          }
-        }
-        for (int round = 0; round < 16 && best > params.exitCost; ++round) {
-          const int cx = bestX, cy = bestY;
-          bool moved = false;
-          moved |= tryAt(cx + 1, cy);
-          moved |= tryAt(cx - 1, cy);
-          moved |= tryAt(cx, cy + 1);
-          moved |= tryAt(cx, cy - 1);
-          if (!moved) {
-            moved |= tryAt(cx + 1, cy + 1);
-            moved |= tryAt(cx - 1, cy + 1);
-            moved |= tryAt(cx + 1, cy - 1);
-            moved |= tryAt(cx - 1, cy - 1);
-          }
-          if (!moved) break;
-        }
+  const int b = by * bw_ + bx;
+  const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(kBlock * by) * ls + kBlock * bx;
+  const std::ptrdiff_t cat = static_cast<std::ptrdiff_t>(kBlock / 2 * by) * cs + kBlock / 2 * bx;
+  int bestL = 0, bestC = 0;
+  auto cost = [&](int vx, int vy, int* lc, int* cc) {
+    *lc = k.sad16(cl + at, rl + at + static_cast<std::ptrdiff_t>(vy) * ls + vx, ls);
+    const std::ptrdiff_t co = static_cast<std::ptrdiff_t>(vy >> 1) * cs + (vx >> 1);
+    *cc = k.sad8(c1 + cat, r1 + cat + co, cs) + k.sad8(c2 + cat, r2 + cat + co, cs);
+    return *lc + *cc;
+  };
+  const int zero = cost(0, 0, &bestL, &bestC);
+  int bestX = 0, bestY = 0, best = zero - params.zeroBias;
+  if (motion && zero > params.exitCost) {
+    auto tryAt = [&](int vx, int vy) {
+      vx = Clamp(vx, -kRange, kRange);
+      vy = Clamp(vy, -kRange, kRange);
+      if ((vx == 0 && vy == 0) || (vx == bestX && vy == bestY)) return false;
+      int lc, cc;
+      const int c = cost(vx, vy, &lc, &cc);
+      if (c >= best) return false;
+      best = c, bestX = vx, bestY = vy, bestL = lc, bestC = cc;
+      return true;
+    };
+    tryAt(predicted.x, predicted.y);
+    if (field) {
+      if (bx > 0) tryAt(field[b - 1].x, field[b - 1].y);
+      if (by > 0) {
+        tryAt(field[b - bw_].x, field[b - bw_].y);
+        if (bx + 1 < bw_) tryAt(field[b - bw_ + 1].x, field[b - bw_ + 1].y);
       }
-      if ((bestX | bestY) & 1) {
-        // Chroma of an odd vector sits half a pixel off the grid.
-        const S_MV v{static_cast<int16_t>(bestX), static_cast<int16_t>(bestY)};
-        bestC = k.sad8(c1 + cat, ChromaRef(ref, 1, cat, v, halfPel_[0].data()), cs) +
-                k.sad8(c2 + cat, ChromaRef(ref, 2, cat, v, halfPel_[1].data()), cs);
+    }
+    // A predictor that matches within the noise is taken as it is.
+    if (best > params.exitCost) {
+      const int cx = bestX, cy = bestY;
+      for (int r : {4, 8, 16}) {
+        const int star[8][2] = {{r, 0}, {-r, 0}, {0, r}, {0, -r}, {r, r}, {-r, r}, {r, -r}, {-r, -r}};
+        for (const auto& s : star) tryAt(cx + s[0], cy + s[1]);
       }
-      out.mv[b].x = static_cast<int16_t>(bestX);
-      out.mv[b].y = static_cast<int16_t>(bestY);
-      out.lumaCost[b] = bestL;
-      out.chromaCost[b] = bestC;
+    }
+    for (int round = 0; round < 16 && best > params.exitCost; ++round) {
+      const int cx = bestX, cy = bestY;
+      bool moved = false;
+      moved |= tryAt(cx + 1, cy);
+      moved |= tryAt(cx - 1, cy);
+      moved |= tryAt(cx, cy + 1);
+      moved |= tryAt(cx, cy - 1);
+      if (!moved) {
+        moved |= tryAt(cx + 1, cy + 1);
+        moved |= tryAt(cx - 1, cy + 1);
+        moved |= tryAt(cx + 1, cy - 1);
+        moved |= tryAt(cx - 1, cy - 1);
+      }
+      if (!moved) break;
     }
   }
+  BlockMatch m;
+  m.mv.x = static_cast<int16_t>(bestX);
+  m.mv.y = static_cast<int16_t>(bestY);
+  if ((bestX | bestY) & 1) {
+    // Chroma of an odd vector sits half a pixel off the grid.
+    bestC = k.sad8(c1 + cat, ChromaRef(ref, 1, cat, m.mv, halfPel_[0].data()), cs) +
+            k.sad8(c2 + cat, ChromaRef(ref, 2, cat, m.mv, halfPel_[1].data()), cs);
+  }
+  m.lumaCost = bestL;
+  m.chromaCost = bestC;
+  return m;
 }
 
 const uint8_t* StrengthFilter::ChromaRef(Slot& ref, int plane, std::ptrdiff_t at, S_MV v, uint8_t* scratch) {
@@ -331,13 +330,22 @@ const uint8_t* StrengthFilter::ChromaRef(Slot& ref, int plane, std::ptrdiff_t at
 
 void StrengthFilter::Filter(Slot* older, Slot& middle, Slot& newer, bool motion) {
   TemporalParams params = MakeTemporalParams(TemporalStrength(0), TemporalStrength(1));
-  Search(middle, newer, params, lastForward_, 1, motion, forward_);
-  if (older) Search(middle, *older, params, lastForward_, -1, motion, backward_);
+  // Residuals of the forward match on a grid of blocks (every block of small
+  // pictures) decide, before anything is blended, on a scene cut and the noise.
+  const int step = static_cast<int64_t>(bw_) * bh_ >= kSampledFrom ? kSampleStep : 1;
+  sampleLuma_.clear();
+  sampleChroma_.clear();
+  for (int by = 0; by < bh_; by += step)
+    for (int bx = 0; bx < bw_; bx += step) {
+      const BlockMatch m = SearchBlock(middle, newer, bx, by, params, lastForward_[by * bw_ + bx], nullptr, motion);
+      sampleLuma_.push_back(m.lumaCost);
+      sampleChroma_.push_back(m.chromaCost);
+    }
   // The residual noise of this frame pair against the level followed so far:
   // a jump far above it is a scene cut, and nothing is blended across it. Twice
   // in a row it is the noise that has risen, and the level follows at once.
-  const float lumaResidual = NoiseFromResiduals(forward_.lumaCost, kBlock * kBlock);
-  const float chromaResidual = NoiseFromResiduals(forward_.chromaCost, kBlock * kBlock / 2);
+  const float lumaResidual = NoiseFromResiduals(sampleLuma_, kBlock * kBlock);
+  const float chromaResidual = NoiseFromResiduals(sampleChroma_, kBlock * kBlock / 2);
   const bool cut = residualNoise_[0].known() && lumaResidual > kCutRatio * residualNoise_[0].value() + kCutMargin;
   if (cut && lastCut_) {
     for (auto& t : residualNoise_) t.Reset();
@@ -349,15 +357,24 @@ void StrengthFilter::Filter(Slot* older, Slot& middle, Slot& newer, bool motion)
   }
   const bool cutBehind = lastCut_;
   lastCut_ = cut;
+  // Each block is searched both ways and blended at once, while its pixels are
+  // in the cache. A search reads the middle picture only at its own block, so
+  // blending a block changes no later search.
   const StrengthKernels& k = kernels_;
   for (int by = 0; by < bh_; ++by) {
     for (int bx = 0; bx < bw_; ++bx) {
       const int b = by * bw_ + bx;
-      const S_MV v = forward_.mv[b];
-      const S_MV u = older ? backward_.mv[b] : S_MV{0, 0};
-      const int gateNewer = cut ? 0 : BlockGate(forward_.lumaCost[b] + forward_.chromaCost[b], params);
-      const int gateOlder =
-          older && !cutBehind ? BlockGate(backward_.lumaCost[b] + backward_.chromaCost[b], params) : 0;
+      const S_MV last = lastForward_[b];
+      const BlockMatch f = SearchBlock(middle, newer, bx, by, params, last, forward_.data(), motion);
+      forward_[b] = f.mv;
+      BlockMatch u;
+      if (older) {
+        const S_MV back{static_cast<int16_t>(-last.x), static_cast<int16_t>(-last.y)};
+        u = SearchBlock(middle, *older, bx, by, params, back, backward_.data(), motion);
+        backward_[b] = u.mv;
+      }
+      const int gateNewer = cut ? 0 : BlockGate(f.lumaCost + f.chromaCost, params);
+      const int gateOlder = older && !cutBehind ? BlockGate(u.lumaCost + u.chromaCost, params) : 0;
       if (gateNewer == 0 && gateOlder == 0) continue;
       Slot& past = older ? *older : newer;
       for (int pi = 0; pi < 3; ++pi) {
@@ -365,20 +382,20 @@ void StrengthFilter::Filter(Slot* older, Slot& middle, Slot& newer, bool motion)
         const int size = pi == 0 ? kBlock : kBlock / 2;
         const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(size * by) * p.stride + size * bx;
         if (pi == 0) {
-          const std::ptrdiff_t vo = static_cast<std::ptrdiff_t>(v.y) * p.stride + v.x;
-          const std::ptrdiff_t uo = static_cast<std::ptrdiff_t>(u.y) * p.stride + u.x;
+          const std::ptrdiff_t vo = static_cast<std::ptrdiff_t>(f.mv.y) * p.stride + f.mv.x;
+          const std::ptrdiff_t uo = static_cast<std::ptrdiff_t>(u.mv.y) * p.stride + u.mv.x;
           k.blend(middle.at(p) + at, past.at(p) + at + uo, newer.at(p) + at + vo, p.stride, size, params.luma,
                   gateOlder, gateNewer);
         } else {
-          const uint8_t* n = ChromaRef(newer, pi, at, v, halfPel_[0].data());
-          const uint8_t* o = ChromaRef(past, pi, at, u, halfPel_[1].data());
+          const uint8_t* n = ChromaRef(newer, pi, at, f.mv, halfPel_[0].data());
+          const uint8_t* o = ChromaRef(past, pi, at, u.mv, halfPel_[1].data());
           k.blend(middle.at(p) + at, o, n, p.stride, size, params.chroma, gateOlder, gateNewer);
         }
       }
     }
   }
   ExtendBorders(middle);
-  lastForward_.swap(forward_.mv);
+  lastForward_.swap(forward_);
 }
 
 void StrengthFilter::Spatial(uint8_t* frame, int w, int h) {

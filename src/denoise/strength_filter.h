@@ -65,17 +65,19 @@ class StrengthFilter {
     std::vector<uint8_t> gaps;  // frame bytes outside the planes (odd sizes)
     uint8_t* at(const Plane& p) { return data.data() + p.origin; }
   };
-  struct Field {
-    std::vector<S_MV> mv;
-    std::vector<int> lumaCost, chromaCost;
+  struct BlockMatch {
+    S_MV mv{0, 0};
+    int lumaCost = 0, chromaCost = 0;
   };
 
   bool Prepare(int w, int h);
   void Load(const uint8_t* frame, Slot& slot);
   void Store(Slot& slot, uint8_t* frame);
   void ExtendBorders(Slot& slot);
-  void Search(Slot& cur, Slot& ref, const TemporalParams& params, const std::vector<S_MV>& predictor,
-              int predictorSign, bool motion, Field& out);
+  // The vector of block (bx, by) of cur into ref; `field` (may be null) holds
+  // the vectors found so far for this picture pair.
+  BlockMatch SearchBlock(Slot& cur, Slot& ref, int bx, int by, const TemporalParams& params, S_MV predicted,
+                         const S_MV* field, bool motion);
   // The chroma block of `ref` for luma vector v at chroma offset `at` of plane
   // `plane`: in place for even components, else interpolated into `scratch`.
   const uint8_t* ChromaRef(Slot& ref, int plane, std::ptrdiff_t at, S_MV v, uint8_t* scratch);
@@ -93,8 +95,8 @@ class StrengthFilter {
   std::vector<std::pair<std::size_t, std::size_t>> gapRanges_;
   Slot slots_[3];
   int older_ = 0, previous_ = 1, current_ = 2;
-  Field forward_, backward_;
-  std::vector<S_MV> lastForward_;
+  std::vector<S_MV> forward_, backward_, lastForward_;
+  std::vector<int> sampleLuma_, sampleChroma_;
   // Chroma blocks at half-pixel positions (odd vectors), 8 rows of the chroma
   // stride each: two for the search, one per reference for the blend.
   std::vector<uint8_t> halfPel_[2];
