@@ -4,19 +4,6 @@
 
 namespace lumoconv2::bindings {
 
-namespace {
-
-struct VariantName {
-  const char* name;
-  CpuFeatureFlags flags;
-};
-const VariantName kVariants[] = {{"plain", 0},
-                                 {"mmx", CPU_MMX},
-                                 {"sse", CPU_MMX | CPU_MMXEXT | CPU_SSE},
-                                 {"sse2", CPU_MMX | CPU_MMXEXT | CPU_SSE | CPU_SSE2}};
-
-}  // namespace
-
 const char* VariantNames() { return "auto|plain|mmx|sse|sse2"; }
 
 bool ParseVariant(const std::string& name, CpuFeatureFlags* flags, std::string* error) {
@@ -24,12 +11,7 @@ bool ParseVariant(const std::string& name, CpuFeatureFlags* flags, std::string* 
     *flags = DetectCpuFeatures();
     return true;
   }
-  for (const VariantName& v : kVariants) {
-    if (name == v.name) {
-      *flags = v.flags;
-      return true;
-    }
-  }
+  if (lumoconv::VariantByName(name, flags)) return true;
   *error = "unknown variant '" + name + "' (" + VariantNames() + ")";
   return false;
 }

@@ -312,14 +312,16 @@ TEST(ToolEffect, FfmpegPipesThroughTheEffect) {
   info.height = 72;
   ASSERT_EQ(bytes.size(), 5 * info.FrameBytes()) << "5 frames of 128x72";
   for (int f = 0; f < 5; ++f) {
-    const std::vector<uint8_t> frame(bytes.begin() + f * info.FrameBytes(), bytes.begin() + (f + 1) * info.FrameBytes());
+    const auto start = bytes.begin() + f * info.FrameBytes();
+    const std::vector<uint8_t> frame(start, start + info.FrameBytes());
     EXPECT_LE(MaxChromaOffset(frame, info), 2) << "frame " << f;
   }
   // ffmpeg reads the stream's frame rate from the header the tool wrote.
   const fs::path probe = dir / "ff_rate.txt";
   const std::string rateCmd = "ffmpeg -nostdin -v error -f lavfi -i testsrc=size=64x48:rate=24000/1001 -frames:v 2 "
                               "-pix_fmt yuv420p -f yuv4mpegpipe - | " + test::ToolPath() +
-                              " effect pinch - - | ffprobe -v error -select_streams v -show_entries stream=r_frame_rate "
+                              " effect pinch - - | ffprobe -v error -select_streams v "
+                              "-show_entries stream=r_frame_rate "
                               "-of csv=p=0 - > " + probe.string();
   ASSERT_EQ(std::system(rateCmd.c_str()), 0) << rateCmd;
   EXPECT_EQ(test::ReadFile(probe).substr(0, 10), "24000/1001");

@@ -23,22 +23,6 @@
 namespace lumoconv {
 namespace {
 
-struct VariantName {
-  const char* name;
-  CpuFeatureFlags flags;
-};
-const VariantName kVariants[] = {{"plain", 0},
-                                 {"mmx", CPU_MMX},
-                                 {"sse", CPU_MMX | CPU_MMXEXT | CPU_SSE},
-                                 {"sse2", CPU_MMX | CPU_MMXEXT | CPU_SSE | CPU_SSE2}};
-
-std::string VariantOf(CpuFeatureFlags flags) {
-  if (flags & CPU_SSE2) return "sse2";
-  if (flags & CPU_SSE) return "sse";
-  if (flags & CPU_MMX) return "mmx";
-  return "plain";
-}
-
 std::string MaskWords(int n) {
   if (n == 0) return "no masks";
   return std::to_string(n) + (n == 1 ? " mask" : " masks");
@@ -117,7 +101,7 @@ int RunEffect(int argc, char** argv) {
         "  --keep-kernel-alpha  on an RGBA PNG, keep the alpha bytes the kernel wrote\n"
         "             (by default the input's transparency is written back). Images without\n"
         "             alpha stay without.\n\nEffects:\n",
-        VariantOf(DetectCpuFeatures()).c_str());
+        VariantNameOf(DetectCpuFeatures()));
     PrintList();
     return 0;
   }
@@ -144,14 +128,8 @@ int RunEffect(int argc, char** argv) {
         haveHue = true;
         continue;
       }
-      bool known = false;
-      for (const VariantName& v : kVariants) {
-        if (value == v.name) {
-          flags = v.flags;
-          known = true;
-        }
-      }
-      if (!known) return Fail("effect: unknown variant '" + value + "' (plain, mmx, sse or sse2)");
+      if (!VariantByName(value, &flags))
+        return Fail("effect: unknown variant '" + value + "' (plain, mmx, sse or sse2)");
     } else if (arg == "--keep-kernel-alpha") {
       keepKernelAlpha = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -224,7 +202,7 @@ void EffectsStage(DemoContext& demo) {
     }
     const std::string base = "20_effect_" + std::to_string(static_cast<int>(e.type)) + "_" + e.name;
     const bool warp = e.type >= DFS::FT_FishEye;  // no kernel variants
-    demo.AddResult(base, warp ? std::string(e.name) : std::string(e.name) + " (" + VariantOf(flags) + ")", out);
+    demo.AddResult(base, warp ? std::string(e.name) : std::string(e.name) + " (" + VariantNameOf(flags) + ")", out);
     if (plain.bgra != out.bgra) demo.AddResult(base + "_plain", std::string(e.name) + " (plain)", plain);
   }
 }

@@ -152,7 +152,8 @@ int ResizeY4m(const char* command, int width, int height, const std::string& inP
     const Y4mRead got = reader.ReadFrame(in.data(), &error);
     if (got == Y4mRead::kEnd) break;
     if (got == Y4mRead::kError) return Fail(error);
-    if (!resizer->Resize(in.data(), out.data())) return Fail(prefix + "resizer refused frame " + std::to_string(frames));
+    if (!resizer->Resize(in.data(), out.data()))
+      return Fail(prefix + "resizer refused frame " + std::to_string(frames));
     if (!writer.WriteFrame(out.data(), &error)) return Fail(error);
     progress.Frame(++frames, false);
   }

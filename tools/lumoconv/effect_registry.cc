@@ -78,4 +78,33 @@ void RestoreAlpha(const Image& from, Image* to) {
   for (std::size_t i = 3; i < to->bgra.size() && i < from.bgra.size(); i += 4) to->bgra[i] = from.bgra[i];
 }
 
+namespace {
+
+struct Variant {
+  const char* name;
+  CpuFeatureFlags flags;
+};
+const Variant kVariants[] = {{"plain", 0},
+                             {"mmx", CPU_MMX},
+                             {"sse", CPU_MMX | CPU_MMXEXT | CPU_SSE},
+                             {"sse2", CPU_MMX | CPU_MMXEXT | CPU_SSE | CPU_SSE2}};
+
+}  // namespace
+
+bool VariantByName(const std::string& name, CpuFeatureFlags* flags) {
+  for (const Variant& v : kVariants)
+    if (name == v.name) {
+      *flags = v.flags;
+      return true;
+    }
+  return false;
+}
+
+const char* VariantNameOf(CpuFeatureFlags flags) {
+  if (flags & CPU_SSE2) return "sse2";
+  if (flags & CPU_SSE) return "sse";
+  if (flags & CPU_MMX) return "mmx";
+  return "plain";
+}
+
 }  // namespace lumoconv

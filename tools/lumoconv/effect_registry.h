@@ -70,6 +70,12 @@ bool ApplyEffect(const Effect& effect, const std::vector<Image>& masks, CpuFeatu
 // transparency means.
 void RestoreAlpha(const Image& from, Image* to);
 
+// The kernel variants by name (plain, mmx, sse, sse2) and back; false for an
+// unknown name.
+bool VariantByName(const std::string& name, CpuFeatureFlags* flags);
+// The variant the flags select: "sse2", "sse", "mmx" or "plain".
+const char* VariantNameOf(CpuFeatureFlags flags);
+
 // Masks at the size of the image, but at least 64 x 64 (the engine's minimum).
 int MaskSide(int imageSide);
 
