@@ -23,10 +23,16 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class Gst : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { gst_init(nullptr, nullptr); }
+// GStreamer for the whole run; gst_deinit at the end frees what it keeps, so a
+// leak checker reports only what the elements lose.
+class GstEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { gst_init(nullptr, nullptr); }
+  void TearDown() override { gst_deinit(); }
 };
+const ::testing::Environment* const kGst = ::testing::AddGlobalTestEnvironment(new GstEnvironment);
+
+using Gst = ::testing::Test;
 
 Bytes RandomBytes(std::size_t n, uint32_t seed) {
   std::mt19937 rng(seed);
