@@ -32,7 +32,7 @@ Image Grey(int width, int height, uint8_t level) {
 
 Image WithDefaultMasks(DFS::FilterType type, Image image, const MaskOptions& options = {}) {
   const Effect* effect = nullptr;
-  for (const Effect& e : AvailableEffects())
+  for (const Effect& e : Effects())  // the registry outlives the pointer
     if (e.type == type) effect = &e;
   EXPECT_NE(effect, nullptr);
   if (!effect) return image;
