@@ -170,13 +170,14 @@ std::vector<uint8_t> RedOverBlue() {
   return rgb;
 }
 
-// Y 81 / 40, then Cb 90 / 239, then Cr 239 / 110: BT.601 video-range red and blue.
+// Y 81 / 41, then Cb 90 / 240, then Cr 240 / 110: the BT.601 video-range values
+// of red and blue (the matrix for frames of up to 576 lines).
 std::vector<uint8_t> ExpectedFrame() {
   std::vector<uint8_t> f;
-  for (int y = 0; y < kH; ++y) f.insert(f.end(), kW, y < 2 ? 81 : 40);
+  for (int y = 0; y < kH; ++y) f.insert(f.end(), kW, y < 2 ? 81 : 41);
   f.insert(f.end(), kW / 2, 90);
-  f.insert(f.end(), kW / 2, 239);
-  f.insert(f.end(), kW / 2, 239);
+  f.insert(f.end(), kW / 2, 240);
+  f.insert(f.end(), kW / 2, 240);
   f.insert(f.end(), kW / 2, 110);
   return f;
 }

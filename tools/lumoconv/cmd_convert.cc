@@ -1,6 +1,6 @@
-// lumoconv convert: PNG images, folders of PNG frames, Y4M streams and raw
-// packed 4:2:2 files into one another, frame by frame through YV12 with the
-// library's converters.
+// lumoconv convert: PNG images, folders of PNG frames, Y4M streams and raw YUV
+// files into one another, frame by frame through LC2ConvertFrame (or, with
+// --method, the specified BT.601 functions for the RGB <-> YV12 step).
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include "file_format.h"
 #include "image.h"
 #include "output_file.h"
+#include "picture.h"
 #include "y4m.h"
 #include "yv12_frames.h"
 
@@ -86,43 +87,85 @@ bool ParseFrameRate(const std::string& text, int* num, int* den) {
                                     : whole(text.substr(0, slash), num) && whole(text.substr(slash + 1), den);
 }
 
-// ---- Sources: each yields contiguous YV12 frames of one size.
+// ---- How YUV and RGB meet.
+
+// The exact conversions of LC2ConvertFrame (the default), or with --method the
+// specified BT.601 video-range functions for the RGB <-> YV12 step.
+struct Conversion {
+  bool specified = false;
+  RgbMethod method = RgbMethod::kFixedPoint;
+  LC2Matrix matrix = LC2_MATRIX_BT601;  // of every YUV side
+};
+
+bool ConvertWithSpecifiedFunctions(const Picture& in, Picture& out, bool alpha, RgbMethod method,
+                                   std::string* error) {
+  const Picture& yuv = IsRgbFormat(in.format) ? out : in;
+  if (yuv.format != LC2_FMT_I420 || yuv.colour.matrix != LC2_MATRIX_BT601 || yuv.colour.range != LC2_RANGE_LIMITED ||
+      ((in.width | in.height) & 1)) {
+    *error = "--method fixed|table: the specified functions convert BT.601 video-range 4:2:0 frames of even "
+             "size only (leave out --method for the exact conversions)";
+    return false;
+  }
+  Yv12FrameConverter converter(in.width, in.height);
+  Image image(in.width, in.height);
+  if (IsRgbFormat(in.format)) {
+    image.bgra = in.bytes;
+    converter.FromImage(image, alpha, out.bytes.data());
+  } else {
+    converter.ToImage(in.bytes.data(), method, &image);
+    out.bytes = std::move(image.bgra);
+  }
+  return true;
+}
+
+// ---- Sources: each yields frames of one format, size and colour.
 
 class Source {
  public:
   virtual ~Source() = default;
   virtual bool Open(std::string* error) = 0;
-  virtual Y4mRead Next(uint8_t* frame, std::string* error) = 0;
+  virtual bool IsY4m() const { return false; }
+  // The matrix of a YUV source (Y4M and raw files carry none).
+  void SetMatrix(LC2Matrix m) { layout_.colour.matrix = m; }
+  // Fills a picture allocated as layout().
+  virtual Y4mRead Next(Picture& picture, std::string* error) = 0;
   const Y4mInfo& info() const { return info_; }
+  const Picture& layout() const { return layout_; }
+  bool alpha() const { return alpha_; }
 
  protected:
-  // Checks the size a source found and prepares the converter.
-  bool SetSize(const std::string& name, int width, int height, std::string* error) {
+  // Checks the size a source found and sets the frames' layout.
+  bool SetLayout(const std::string& name, LC2PixelFormat format, int width, int height, std::string* error) {
     info_.width = width;
     info_.height = height;
-    const std::string problem = Y4mInfoProblem(info_);
+    const std::string problem = Y4mInfoProblem(info_, Y4mAccept::kAny);
     if (!problem.empty()) {
       *error = name + ": " + problem;
       return false;
     }
-    converter_ = std::make_unique<Yv12FrameConverter>(width, height);
+    layout_.format = format;
+    layout_.width = width;
+    layout_.height = height;
     return true;
   }
   Y4mInfo info_;
-  std::unique_ptr<Yv12FrameConverter> converter_;
+  Picture layout_;
+  bool alpha_ = false;
 };
 
-// One PNG: RGB24ToYV12, or RGB32ToYV12 when it has alpha (ignored).
+// One PNG as B,G,R,A pixels.
 class PngSource : public Source {
  public:
   explicit PngSource(std::string path) : path_(std::move(path)) {}
   bool Open(std::string* error) override {
-    return ReadPng(path_, &image_, error) && SetSize(path_, image_.width, image_.height, error);
+    if (!ReadPng(path_, &image_, error)) return false;
+    alpha_ = image_.hasAlpha;
+    return SetLayout(path_, LC2_FMT_BGRA, image_.width, image_.height, error);
   }
-  Y4mRead Next(uint8_t* frame, std::string*) override {
+  Y4mRead Next(Picture& picture, std::string*) override {
     if (done_) return Y4mRead::kEnd;
     done_ = true;
-    converter_->FromImage(image_, image_.hasAlpha, frame);
+    picture.bytes.swap(image_.bgra);
     return Y4mRead::kFrame;
   }
 
@@ -147,9 +190,11 @@ class PngFolderSource : public Source {
       *error = dir_ + ": no .png files in the folder";
       return false;
     }
-    return ReadPng(files_[0], &image_, error) && SetSize(files_[0], image_.width, image_.height, error);
+    if (!ReadPng(files_[0], &image_, error)) return false;
+    alpha_ = image_.hasAlpha;
+    return SetLayout(files_[0], LC2_FMT_BGRA, image_.width, image_.height, error);
   }
-  Y4mRead Next(uint8_t* frame, std::string* error) override {
+  Y4mRead Next(Picture& picture, std::string* error) override {
     if (next_ == files_.size()) return Y4mRead::kEnd;
     if (next_ > 0 && !ReadPng(files_[next_], &image_, error)) return Y4mRead::kError;
     if (image_.width != info_.width || image_.height != info_.height) {
@@ -158,7 +203,7 @@ class PngFolderSource : public Source {
                std::to_string(info_.height);
       return Y4mRead::kError;
     }
-    converter_->FromImage(image_, image_.hasAlpha, frame);
+    picture.bytes.swap(image_.bgra);
     ++next_;
     return Y4mRead::kFrame;
   }
@@ -170,25 +215,48 @@ class PngFolderSource : public Source {
   Image image_;
 };
 
+// The picture format of a Y4M layout. Video-range Cmono has no library format
+// of its own: it is held as 4:2:0 with neutral chroma.
+LC2PixelFormat Y4mFormat(const Y4mInfo& info) {
+  switch (info.layout()) {
+    case Y4mLayout::k422: return LC2_FMT_I422;
+    case Y4mLayout::k444: return LC2_FMT_I444;
+    case Y4mLayout::kMono: return info.fullRange ? LC2_FMT_GRAY8 : LC2_FMT_I420;
+    default: return LC2_FMT_I420;
+  }
+}
+
+bool MonoAsI420(const Y4mInfo& info) { return info.layout() == Y4mLayout::kMono && !info.fullRange; }
+
 class Y4mSource : public Source {
  public:
   explicit Y4mSource(std::string path) : path_(std::move(path)) {}
   bool Open(std::string* error) override {
-    if (!reader_.Open(path_, error)) return false;
+    if (!reader_.Open(path_, error, Y4mAccept::kAny)) return false;
     info_ = reader_.info();
+    if (!SetLayout(path_, Y4mFormat(info_), info_.width, info_.height, error)) return false;
+    layout_.colour.range = info_.fullRange ? LC2_RANGE_FULL : LC2_RANGE_LIMITED;
     return true;
   }
-  Y4mRead Next(uint8_t* frame, std::string* error) override { return reader_.ReadFrame(frame, error); }
+  bool IsY4m() const override { return true; }
+  Y4mRead Next(Picture& picture, std::string* error) override {
+    if (MonoAsI420(info_) && !neutral_) {  // luma is read over the first plane; chroma stays neutral
+      std::fill(picture.bytes.begin() + static_cast<std::ptrdiff_t>(info_.LumaBytes()), picture.bytes.end(), 128);
+      neutral_ = true;
+    }
+    return reader_.ReadFrame(picture.bytes.data(), error);
+  }
 
  private:
   std::string path_;
   Y4mReader reader_;
+  bool neutral_ = false;
 };
 
-// Frames of width * height * 2 bytes, back to back, through YUY2ToYV12 / UYVYToYV12.
+// Frames of one raw layout, back to back.
 class RawSource : public Source {
  public:
-  RawSource(std::string path, Packed422 format, int width, int height)
+  RawSource(std::string path, LC2PixelFormat format, int width, int height)
       : path_(std::move(path)), format_(format), width_(width), height_(height) {}
   ~RawSource() override {
     if (file_ && file_ != stdin) std::fclose(file_);
@@ -200,63 +268,98 @@ class RawSource : public Source {
       *error = path_ + ": cannot open (" + std::strerror(errno) + ")";
       return false;
     }
-    if (!SetSize("--size", width_, height_, error)) return false;
-    packed_.resize(converter_->Packed422Bytes());
+    if (!SetLayout("--size", format_, width_, height_, error)) return false;
+    layout_.colour.range = format_ == LC2_FMT_GRAY8 ? LC2_RANGE_FULL : LC2_RANGE_LIMITED;
     return true;
   }
-  Y4mRead Next(uint8_t* frame, std::string* error) override {
-    const std::size_t got = std::fread(packed_.data(), 1, packed_.size(), file_);
+  Y4mRead Next(Picture& picture, std::string* error) override {
+    const std::size_t want = picture.bytes.size();
+    const std::size_t got = std::fread(picture.bytes.data(), 1, want, file_);
     if (got == 0 && std::feof(file_)) return Y4mRead::kEnd;
-    if (got != packed_.size()) {
+    if (got != want) {
       *error = path_ + (std::ferror(file_) ? ": read failed" : ": ends inside a frame (") +
-               (std::ferror(file_) ? "" : std::to_string(got) + " of " + std::to_string(packed_.size()) + " bytes)");
+               (std::ferror(file_) ? "" : std::to_string(got) + " of " + std::to_string(want) + " bytes)");
       return Y4mRead::kError;
     }
-    converter_->FromPacked422(packed_.data(), format_, frame);
     return Y4mRead::kFrame;
   }
 
  private:
   std::string path_;
-  Packed422 format_;
+  LC2PixelFormat format_;
   int width_, height_;
   std::FILE* file_ = nullptr;
-  std::vector<uint8_t> packed_;
 };
 
-// ---- Sinks: each takes the frames of one source.
+// ---- Sinks: each converts the frames of one source into its own layout.
 
 class Sink {
  public:
   virtual ~Sink() = default;
-  virtual bool Open(const Y4mInfo& info, std::string* error) = 0;
-  virtual bool Write(const uint8_t* frame, std::string* error) = 0;
+  // `from` describes the source's frames.
+  virtual bool Open(const Y4mInfo& info, const Source& from, const Conversion& conversion, std::string* error) = 0;
+  virtual bool Write(const Picture& frame, std::string* error) = 0;
   virtual bool Close(std::string*) { return true; }
 
  protected:
-  std::unique_ptr<Yv12FrameConverter> converter_;
+  void SetTarget(LC2PixelFormat format, int width, int height, LC2Colour colour) {
+    target_.Allocate(format, width, height);
+    target_.colour = colour;
+  }
+  // frame -> target_.
+  bool Convert(const Picture& frame, std::string* error) {
+    if (conversion_.specified && IsRgbFormat(frame.format) != IsRgbFormat(target_.format))
+      return ConvertWithSpecifiedFunctions(frame, target_, alpha_, conversion_.method, error);
+    return ConvertPicture(frame, target_, error);
+  }
+  Picture target_;
+  Conversion conversion_;
+  bool alpha_ = false;
 };
 
-// One PNG: the first frame (YV12ToRGB32, or YV12ToARGB with --method table),
-// put in place once the whole input has been read.
-class PngSink : public Sink {
- public:
-  PngSink(std::string path, RgbMethod method) : path_(std::move(path)), method_(method) {}
-  bool Open(const Y4mInfo& info, std::string*) override {
-    converter_ = std::make_unique<Yv12FrameConverter>(info.width, info.height);
+// The colour of a YUV output: the run's matrix; the range of a YUV source,
+// video range for an RGB one.
+LC2Colour OutputColour(const Source& from, const Conversion& conversion) {
+  const bool full = !IsRgbFormat(from.layout().format) && from.layout().colour.range == LC2_RANGE_FULL;
+  return {conversion.matrix, full ? LC2_RANGE_FULL : LC2_RANGE_LIMITED};
+}
+
+// B,G,R,A pixels written as a PNG: RGBA when the source is a PNG with alpha.
+class RgbSinkBase : public Sink {
+ protected:
+  bool OpenRgb(const Source& from, const Conversion& conversion) {
+    conversion_ = conversion;
+    alpha_ = from.alpha();
+    SetTarget(LC2_FMT_BGRA, from.layout().width, from.layout().height, {});
     return true;
   }
-  bool Write(const uint8_t* frame, std::string* error) override {
+  bool ToImage(const Picture& frame, Image* image, std::string* error) {
+    if (!Convert(frame, error)) return false;
+    *image = Image();
+    image->width = target_.width;
+    image->height = target_.height;
+    image->hasAlpha = alpha_ && IsRgbFormat(frame.format);
+    image->bgra = target_.bytes;
+    return true;
+  }
+};
+
+// One PNG: the first frame, put in place once the whole input has been read.
+class PngSink : public RgbSinkBase {
+ public:
+  explicit PngSink(std::string path) : path_(std::move(path)) {}
+  bool Open(const Y4mInfo&, const Source& from, const Conversion& conversion, std::string*) override {
+    return OpenRgb(from, conversion);
+  }
+  bool Write(const Picture& frame, std::string* error) override {
     if (written_++) return true;
     Image image;
-    converter_->ToImage(frame, method_, &image);
-    return out_.Open(path_, error) && WritePng(out_, image, error);
+    return ToImage(frame, &image, error) && out_.Open(path_, error) && WritePng(out_, image, error);
   }
   bool Close(std::string* error) override { return out_.Commit(error); }
 
  private:
   std::string path_;
-  RgbMethod method_;
   int written_ = 0;
   OutputFile out_;
 };
@@ -264,9 +367,9 @@ class PngSink : public Sink {
 // Every frame as DIR/frame_000001.png, ...; the folder is created if missing.
 // The frames are put in place together once the whole input has been read;
 // on an error none is, and a folder created here is removed again.
-class PngFolderSink : public Sink {
+class PngFolderSink : public RgbSinkBase {
  public:
-  PngFolderSink(std::string dir, RgbMethod method) : dir_(std::move(dir)), method_(method) {
+  explicit PngFolderSink(std::string dir) : dir_(std::move(dir)) {
     while (dir_.size() > 1 && dir_.back() == '/') dir_.pop_back();
   }
   ~PngFolderSink() override {
@@ -274,7 +377,7 @@ class PngFolderSink : public Sink {
     std::error_code ec;
     if (createdFolder_ && !committed_) fs::remove(dir_, ec);
   }
-  bool Open(const Y4mInfo& info, std::string* error) override {
+  bool Open(const Y4mInfo&, const Source& from, const Conversion& conversion, std::string* error) override {
     std::error_code ec;
     if (!IsDirectory(dir_)) {
       if (!fs::create_directory(dir_, ec)) {
@@ -283,12 +386,11 @@ class PngFolderSink : public Sink {
       }
       createdFolder_ = true;
     }
-    converter_ = std::make_unique<Yv12FrameConverter>(info.width, info.height);
-    return true;
+    return OpenRgb(from, conversion);
   }
-  bool Write(const uint8_t* frame, std::string* error) override {
+  bool Write(const Picture& frame, std::string* error) override {
     Image image;
-    converter_->ToImage(frame, method_, &image);
+    if (!ToImage(frame, &image, error)) return false;
     frames_.push_back(std::make_unique<OutputFile>());
     OutputFile& out = *frames_.back();
     const int n = static_cast<int>(frames_.size());
@@ -303,16 +405,41 @@ class PngFolderSink : public Sink {
 
  private:
   std::string dir_;
-  RgbMethod method_;
   std::vector<std::unique_ptr<OutputFile>> frames_;
   bool createdFolder_ = false, committed_ = false;
 };
 
+// The Y4M colour space of a raw layout.
+const char* Y4mChromaOf(LC2PixelFormat f) {
+  switch (f) {
+    case LC2_FMT_I422: return "422";
+    case LC2_FMT_I444: return "444";
+    case LC2_FMT_GRAY8: return "mono";
+    default: return "420jpeg";
+  }
+}
+
+// A Y4M input keeps its colour space and range; other inputs give 4:2:0 video
+// range, or the raw layout's chroma (4:2:2 and 4:4:4 planes, grey as Cmono).
 class Y4mSink : public Sink {
  public:
   explicit Y4mSink(std::string path) : path_(std::move(path)) {}
-  bool Open(const Y4mInfo& info, std::string* error) override { return writer_.Open(path_, info, error); }
-  bool Write(const uint8_t* frame, std::string* error) override { return writer_.WriteFrame(frame, error); }
+  bool Open(const Y4mInfo& info, const Source& from, const Conversion& conversion, std::string* error) override {
+    conversion_ = conversion;
+    alpha_ = from.alpha();
+    Y4mInfo out = info;
+    const LC2PixelFormat f = from.layout().format;
+    if (!from.IsY4m()) {
+      out.chroma = IsRgbFormat(f) ? "420jpeg" : Y4mChromaOf(f);
+      out.fullRange = f == LC2_FMT_GRAY8;
+    }
+    SetTarget(Y4mFormat(out), info.width, info.height, OutputColour(from, conversion));
+    target_.colour.range = out.fullRange ? LC2_RANGE_FULL : LC2_RANGE_LIMITED;
+    return writer_.Open(path_, out, error, Y4mAccept::kAny);
+  }
+  bool Write(const Picture& frame, std::string* error) override {
+    return Convert(frame, error) && writer_.WriteFrame(target_.bytes.data(), error);
+  }
   bool Close(std::string* error) override { return writer_.Close(error); }
 
  private:
@@ -320,19 +447,18 @@ class Y4mSink : public Sink {
   Y4mWriter writer_;
 };
 
-// Frames of width * height * 2 bytes through YV12ToYUY2 / YV12ToUYVY.
+// Frames of one raw layout, back to back.
 class RawSink : public Sink {
  public:
-  RawSink(std::string path, Packed422 format) : path_(std::move(path)), format_(format) {}
-  bool Open(const Y4mInfo& info, std::string* error) override {
-    if (!out_.Open(path_, error)) return false;
-    converter_ = std::make_unique<Yv12FrameConverter>(info.width, info.height);
-    packed_.resize(converter_->Packed422Bytes());
-    return true;
+  RawSink(std::string path, LC2PixelFormat format) : path_(std::move(path)), format_(format) {}
+  bool Open(const Y4mInfo& info, const Source& from, const Conversion& conversion, std::string* error) override {
+    conversion_ = conversion;
+    SetTarget(format_, info.width, info.height, OutputColour(from, conversion));
+    return out_.Open(path_, error);
   }
-  bool Write(const uint8_t* frame, std::string* error) override {
-    converter_->ToPacked422(frame, format_, packed_.data());
-    if (std::fwrite(packed_.data(), 1, packed_.size(), out_.file()) == packed_.size()) return true;
+  bool Write(const Picture& frame, std::string* error) override {
+    if (!Convert(frame, error)) return false;
+    if (std::fwrite(target_.bytes.data(), 1, target_.bytes.size(), out_.file()) == target_.bytes.size()) return true;
     *error = out_.name() + ": write failed (" + std::strerror(errno) + ")";
     return false;
   }
@@ -340,9 +466,8 @@ class RawSink : public Sink {
 
  private:
   std::string path_;
-  Packed422 format_;
+  LC2PixelFormat format_;
   OutputFile out_;
-  std::vector<uint8_t> packed_;
 };
 
 // ---- The command.
@@ -395,27 +520,49 @@ std::string ConvertConflict(const std::string& in, Kind inKind, const std::strin
 }
 
 const char kUsage[] =
-    "usage: lumoconv convert [--format yuy2|uyvy] [--size WxH] [--method fixed|table]\n"
-    "                        [--fps N[/D]] IN OUT\n\n"
+    "usage: lumoconv convert [--format FORMAT] [--size WxH] [--matrix bt601|bt709|bt2020]\n"
+    "                        [--method fixed|table] [--fps N[/D]] IN OUT\n\n"
     "Converts between PNG images (RGB or RGBA), folders of PNG frames, YUV4MPEG2\n"
-    "streams (4:2:0, BT.601 video range) and raw packed 4:2:2 files, frame by frame\n"
-    "through YV12 with the library's converters.\n\n"
+    "streams and raw YUV files, frame by frame, with exact colour conversions.\n\n"
     "  IN, OUT   a .png file, a folder of .png frames (IN: a numbered sequence, read\n"
     "            in numeric order, frame9.png before frame10.png; OUT: an existing folder\n"
     "            or a name ending in '/', created if missing; frames frame_000001.png ...),\n"
-    "            a .y4m file, or, with --format, a raw packed 4:2:2 file (any input\n"
-    "            name; an output ending in .yuv, .yuyv, .yuy2 or .uyvy). '-' is\n"
-    "            standard input (PNG or Y4M; raw with --format and --size) or\n"
-    "            output (Y4M; raw with --format)\n"
-    "  --format  the raw side's layout: yuy2 (Y0 U Y1 V) or uyvy (U Y0 V Y1)\n"
-    "  --size    the raw input's frame size (even width and height)\n"
-    "  --method  YV12 to RGB: fixed (six-bit fixed point, YV12ToRGB32; the default)\n"
-    "            or table (thirteen-bit table method, YV12ToARGB)\n"
+    "            a .y4m file, or, with --format, a raw file (any input name; an output\n"
+    "            ending in .yuv, .yuyv, .yuy2 or .uyvy). '-' is standard input (PNG or\n"
+    "            Y4M; raw with --format and --size) or output (Y4M; raw with --format)\n"
+    "  --format  the raw side's layout: yuy2 (Y0 U Y1 V), uyvy (U Y0 V Y1), nv12 and\n"
+    "            nv21 (Y plane, then U,V or V,U pairs, 4:2:0), i420, yv12 (4:2:0 planes,\n"
+    "            U or V first), i422, i444 (planes), gray (luma only, full range)\n"
+    "  --size    the raw input's frame size\n"
+    "  --matrix  the YUV side's matrix. Y4M and raw files carry none: the default is\n"
+    "            BT.709 for frames above 576 lines and BT.601 otherwise, as ffmpeg assumes\n"
+    "  --method  fixed or table: the specified BT.601 video-range functions instead\n"
+    "            (RGB24ToYV12 / RGB32ToYV12; YV12ToRGB32 six-bit fixed point or\n"
+    "            YV12ToARGB thirteen-bit table), 4:2:0 frames of even size only\n"
     "  --fps     the Y4M output's frame rate, N or N/D frames per second (default: the\n"
     "            input stream's, 25 for PNG and raw inputs)\n\n"
-    "RGB to YV12 uses RGB24ToYV12, or RGB32ToYV12 for PNGs with alpha (ignored).\n"
-    "A .png output takes the first frame. Widths and heights must be even. A Y4M\n"
-    "stream without frames gives an output without frames (none for a .png).\n";
+    "Y4M streams may be 4:2:0 (C420jpeg, C420mpeg2, C420paldv, C420), C422, C444 or\n"
+    "Cmono, video or full range (XCOLORRANGE=FULL), any size. A Y4M output keeps a Y4M\n"
+    "input's colour space and range; from PNG it is 4:2:0 video range, from a raw\n"
+    "file the raw layout's chroma (yuy2, uyvy, nv12, nv21: 4:2:0). Raw files are video\n"
+    "range (gray full range). A .png output takes the first frame. A Y4M stream\n"
+    "without frames gives an output without frames (none for a .png).\n";
+
+// Raw layouts by --format name.
+bool ParseRawFormat(const std::string& text, LC2PixelFormat* format) {
+  static const struct {
+    const char* name;
+    LC2PixelFormat format;
+  } kFormats[] = {{"yuy2", LC2_FMT_YUY2}, {"uyvy", LC2_FMT_UYVY}, {"nv12", LC2_FMT_NV12}, {"nv21", LC2_FMT_NV21},
+                  {"i420", LC2_FMT_I420}, {"yv12", LC2_FMT_YV12}, {"i422", LC2_FMT_I422}, {"i444", LC2_FMT_I444},
+                  {"gray", LC2_FMT_GRAY8}};
+  for (const auto& f : kFormats)
+    if (text == f.name) {
+      *format = f.format;
+      return true;
+    }
+  return false;
+}
 
 int RunConvert(int argc, char** argv) {
   if (WantsHelp(argc, argv)) {
@@ -423,11 +570,12 @@ int RunConvert(int argc, char** argv) {
     return 0;
   }
   std::vector<std::string> positional;
-  std::string formatText, sizeText, methodText, fpsText;
+  std::string formatText, sizeText, methodText, fpsText, matrixText;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     std::string* value = arg == "--format" ? &formatText : arg == "--size" ? &sizeText
-                         : arg == "--method" ? &methodText : arg == "--fps" ? &fpsText : nullptr;
+                         : arg == "--method" ? &methodText : arg == "--fps" ? &fpsText
+                         : arg == "--matrix" ? &matrixText : nullptr;
     if (value) {
       if (i + 1 == argc) return Fail("convert: " + arg + " needs a value");
       *value = argv[++i];
@@ -441,14 +589,17 @@ int RunConvert(int argc, char** argv) {
     return Fail("convert: expected IN.png OUT.y4m or another IN OUT pair (see lumoconv convert --help)");
   const std::string in = positional[0], out = positional[1];
 
-  Packed422 format = Packed422::kYuy2;
-  if (!formatText.empty() && formatText != "yuy2" && formatText != "uyvy")
-    return Fail("convert: bad format '" + formatText + "' (yuy2 or uyvy)");
-  if (formatText == "uyvy") format = Packed422::kUyvy;
-  RgbMethod method = RgbMethod::kFixedPoint;
+  LC2PixelFormat format = LC2_FMT_YUY2;
+  if (!formatText.empty() && !ParseRawFormat(formatText, &format))
+    return Fail("convert: bad format '" + formatText + "' (yuy2, uyvy, nv12, nv21, i420, yv12, i422, i444 or gray)");
+  Conversion conversion;
   if (!methodText.empty() && methodText != "fixed" && methodText != "table")
     return Fail("convert: bad method '" + methodText + "' (fixed or table)");
-  if (methodText == "table") method = RgbMethod::kTable;
+  conversion.specified = !methodText.empty();
+  if (methodText == "table") conversion.method = RgbMethod::kTable;
+  LC2Matrix matrix = LC2_MATRIX_BT601;
+  if (!matrixText.empty() && !ParseMatrix(matrixText, &matrix))
+    return Fail("convert: bad matrix '" + matrixText + "' (bt601, bt709 or bt2020)");
 
   const bool haveFormat = !formatText.empty();
   const Kind inKind = InputKind(in, haveFormat, !sizeText.empty()), outKind = OutputKind(out, haveFormat, inKind);
@@ -486,24 +637,27 @@ int RunConvert(int argc, char** argv) {
   }
   std::unique_ptr<Sink> sink;
   switch (outKind) {
-    case Kind::kPng: sink = std::make_unique<PngSink>(out, method); break;
-    case Kind::kPngFolder: sink = std::make_unique<PngFolderSink>(out, method); break;
+    case Kind::kPng: sink = std::make_unique<PngSink>(out); break;
+    case Kind::kPngFolder: sink = std::make_unique<PngFolderSink>(out); break;
     case Kind::kY4m: sink = std::make_unique<Y4mSink>(out); break;
     default: sink = std::make_unique<RawSink>(out, format); break;
   }
 
   std::string error;
   if (!source->Open(&error)) return Fail(error);
+  conversion.matrix = matrixText.empty() ? DefaultMatrix(source->info().height) : matrix;
+  source->SetMatrix(conversion.matrix);
   Y4mInfo info = source->info();
   if (fpsNum > 0) info.fpsNum = fpsNum, info.fpsDen = fpsDen;
-  if (!sink->Open(info, &error)) return Fail(error);
-  std::vector<uint8_t> frame(source->info().FrameBytes());
+  if (!sink->Open(info, *source, conversion, &error)) return Fail(error);
+  Picture frame = source->layout();
+  frame.Allocate(frame.format, frame.width, frame.height);
   int frames = 0;
   for (;;) {
-    const Y4mRead r = source->Next(frame.data(), &error);
+    const Y4mRead r = source->Next(frame, &error);
     if (r == Y4mRead::kError) return Fail(error);
     if (r == Y4mRead::kEnd) break;
-    if (!sink->Write(frame.data(), &error)) return Fail(error);
+    if (!sink->Write(frame, &error)) return Fail(error);
     ++frames;
   }
   if (frames == 0 && outKind == Kind::kPng) return Fail(in + ": no frames, nothing to write to " + out);
@@ -545,7 +699,7 @@ void ConvertStage(DemoContext& demo) {
 
 }  // namespace
 
-LUMOCONV_COMMAND(convert, "convert", "convert between PNG, PNG folders, Y4M and raw YUY2/UYVY", RunConvert);
+LUMOCONV_COMMAND(convert, "convert", "convert between PNG, PNG folders, Y4M and raw YUV files", RunConvert);
 LUMOCONV_DEMO_STAGE(convert, 60, "convert", ConvertStage);
 
 }  // namespace lumoconv

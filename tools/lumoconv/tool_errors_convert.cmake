@@ -6,7 +6,7 @@ list(APPEND cases
   "convert ${WORK_DIR}/missing.png ${WORK_DIR}/out.y4m|missing.png: cannot open"
   "convert ${WORK_DIR}/not_a_png.png ${WORK_DIR}/out.y4m|not_a_png.png: not a PNG"
   "convert ${DATA}/truncated.png ${WORK_DIR}/out.y4m|truncated.png: damaged PNG"
-  "convert ${DATA}/odd_5x3.png ${WORK_DIR}/out.y4m|odd size 5x3"
+  "convert ${DATA}/tiny_rgb.png ${WORK_DIR}/out.y4m --matrix bt999|bad matrix 'bt999'"
   "convert ${DATA}/tiny_rgb.png ${WORK_DIR}/no/such/dir/out.y4m|out.y4m: cannot create"
 )
 

@@ -14,6 +14,7 @@ constexpr int kMaxDimension = 16384;
 constexpr std::size_t kMaxHeaderLine = 4096;
 constexpr std::size_t kMaxFrameLine = 1024;
 constexpr const char* kAccepted = "C420jpeg, C420mpeg2, C420paldv, C420";
+constexpr const char* kAcceptedAny = "C420jpeg, C420mpeg2, C420paldv, C420, C422, C444, Cmono";
 
 std::string DisplayName(const std::string& path) { return path == "-" ? "<stdin>" : path; }
 
@@ -40,20 +41,37 @@ bool ParseRatio(const std::string& s, int* num, int* den) {
   return ParseCount(s.substr(0, colon), num) && ParseCount(s.substr(colon + 1), den);
 }
 
-bool AcceptedChroma(const std::string& c) {
-  return c == "420jpeg" || c == "420mpeg2" || c == "420paldv" || c == "420";
-}
-
 }  // namespace
 
-std::string Y4mInfoProblem(const Y4mInfo& info) {
+Y4mLayout LayoutOf(const std::string& c) {
+  if (c == "420jpeg" || c == "420mpeg2" || c == "420paldv" || c == "420") return Y4mLayout::k420;
+  if (c == "422") return Y4mLayout::k422;
+  if (c == "444") return Y4mLayout::k444;
+  if (c == "mono") return Y4mLayout::kMono;
+  return Y4mLayout::kUnknown;
+}
+
+std::size_t Y4mInfo::ChromaBytes() const {
+  const std::size_t w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
+  switch (layout()) {
+    case Y4mLayout::k420: return ((w + 1) / 2) * ((h + 1) / 2);
+    case Y4mLayout::k422: return ((w + 1) / 2) * h;
+    case Y4mLayout::k444: return w * h;
+    default: return 0;
+  }
+}
+
+std::string Y4mInfoProblem(const Y4mInfo& info, Y4mAccept accept) {
   if (info.width < 1 || info.height < 1 || info.width > kMaxDimension || info.height > kMaxDimension)
     return "size " + std::to_string(info.width) + "x" + std::to_string(info.height) + " outside 1..16384";
-  if ((info.width | info.height) & 1)
+  const bool strict = accept == Y4mAccept::k420Video;
+  if (strict && ((info.width | info.height) & 1))
     return "odd size " + std::to_string(info.width) + "x" + std::to_string(info.height) +
            " (4:2:0 frames need an even width and height)";
-  if (!AcceptedChroma(info.chroma))
+  if (strict && info.layout() != Y4mLayout::k420)
     return "unsupported colour space C" + Printable(info.chroma) + " (only 4:2:0 is accepted: " + kAccepted + ")";
+  if (info.layout() == Y4mLayout::kUnknown)
+    return "unsupported colour space C" + Printable(info.chroma) + " (accepted: " + kAcceptedAny + ")";
   if (info.fpsNum < 1 || info.fpsDen < 1) return "bad frame rate " + std::to_string(info.fpsNum) + ":" + std::to_string(info.fpsDen);
   return {};
 }
@@ -83,10 +101,10 @@ bool Y4mReader::ReadLine(std::string* line, std::size_t limit, bool* eof) {
   }
 }
 
-bool Y4mReader::Open(const std::string& path, std::string* error) {
+bool Y4mReader::Open(const std::string& path, std::string* error, Y4mAccept accept) {
   if (path == "-") {
     SetBinaryMode(stdin);
-    return Open(stdin, DisplayName(path), error);
+    return Open(stdin, DisplayName(path), error, accept);
   }
   name_ = path;
   file_ = std::fopen(path.c_str(), "rb");
@@ -95,17 +113,17 @@ bool Y4mReader::Open(const std::string& path, std::string* error) {
     *error = name_ + ": cannot open (" + std::strerror(errno) + ")";
     return false;
   }
-  return ReadHeader(error);
+  return ReadHeader(error, accept);
 }
 
-bool Y4mReader::Open(std::FILE* file, const std::string& name, std::string* error) {
+bool Y4mReader::Open(std::FILE* file, const std::string& name, std::string* error, Y4mAccept accept) {
   name_ = name;
   file_ = file;
   owns_ = false;
-  return ReadHeader(error);
+  return ReadHeader(error, accept);
 }
 
-bool Y4mReader::ReadHeader(std::string* error) {
+bool Y4mReader::ReadHeader(std::string* error, Y4mAccept accept) {
   std::string line;
   bool eof = false;
   if (!ReadLine(&line, kMaxHeaderLine, &eof)) {
@@ -148,6 +166,7 @@ bool Y4mReader::ReadHeader(std::string* error) {
       case 'C': info.chroma = value; break;
       case 'X':
         if (value == "COLORRANGE=FULL") info.fullRange = true;
+        if (value == "COLORRANGE=LIMITED") info.fullRange = false;
         break;
       default: break;  // unknown tags are ignored, as the format asks
     }
@@ -160,8 +179,8 @@ bool Y4mReader::ReadHeader(std::string* error) {
     *error = name_ + ": malformed Y4M header (no " + (haveW ? "H (height)" : "W (width)") + " field)";
     return false;
   }
-  std::string problem = Y4mInfoProblem(info);
-  if (problem.empty()) problem = Y4mRangeProblem(info);
+  std::string problem = Y4mInfoProblem(info, accept);
+  if (problem.empty() && accept == Y4mAccept::k420Video) problem = Y4mRangeProblem(info);
   if (!problem.empty()) {
     *error = name_ + ": " + problem;
     return false;
@@ -199,17 +218,17 @@ Y4mRead Y4mReader::ReadFrame(uint8_t* frame, std::string* error) {
 
 Y4mWriter::~Y4mWriter() = default;
 
-bool Y4mWriter::Open(const std::string& path, const Y4mInfo& info, std::string* error) {
-  const std::string problem = Y4mInfoProblem(info);
+bool Y4mWriter::Open(const std::string& path, const Y4mInfo& info, std::string* error, Y4mAccept accept) {
+  const std::string problem = Y4mInfoProblem(info, accept);
   if (!problem.empty()) {
     *error = (path == "-" ? "<stdout>" : path) + ": cannot write " + problem;
     return false;
   }
   if (!out_.Open(path, error)) return false;
   info_ = info;
-  if (std::fprintf(out_.file(), "YUV4MPEG2 W%d H%d F%d:%d Ip A%d:%d C%s XCOLORRANGE=LIMITED\n", info.width,
-                   info.height, info.fpsNum, info.fpsDen, info.aspectNum, info.aspectDen,
-                   info.chroma.c_str()) < 0) {
+  if (std::fprintf(out_.file(), "YUV4MPEG2 W%d H%d F%d:%d Ip A%d:%d C%s XCOLORRANGE=%s\n", info.width,
+                   info.height, info.fpsNum, info.fpsDen, info.aspectNum, info.aspectDen, info.chroma.c_str(),
+                   info.fullRange ? "FULL" : "LIMITED") < 0) {
     *error = out_.name() + ": write failed (" + std::strerror(errno) + ")";
     return false;
   }

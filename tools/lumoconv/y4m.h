@@ -1,4 +1,4 @@
-// Streaming YUV4MPEG2 (Y4M) input and output, 4:2:0 progressive only.
+// Streaming YUV4MPEG2 (Y4M) input and output, progressive only.
 //
 //   Y4mReader in;                               // "-" reads stdin
 //   if (!in.Open(path, &error)) ...             // reads and checks the stream header
@@ -7,11 +7,14 @@
 //   Y4mWriter out;                              // "-" writes stdout
 //   out.Open(path, in.info(), &error); out.WriteFrame(frame.data(), &error); out.Close(&error);
 //
-// A frame is Y (width x height), then Cb, then Cr ((width/2) x (height/2) each),
-// rows packed: the contiguous YV12 layout the library's resizer and denoiser take.
-// Accepted colour spaces: C420jpeg (the default when C is absent), C420mpeg2,
-// C420paldv, C420; widths and heights must be even; video range only
-// (XCOLORRANGE=FULL is refused). Errors come back as one message naming the
+// A frame is Y (width x height), then Cb, then Cr, rows packed. By default
+// (Y4mAccept::k420Video, for the commands that process YV12 frames) only
+// 4:2:0 streams with an even width and height and video range are accepted:
+// C420jpeg (the default when C is absent), C420mpeg2, C420paldv, C420; chroma
+// planes are (width/2) x (height/2), the contiguous YV12 layout the library's
+// resizer and denoiser take. Y4mAccept::kAny also takes C422, C444 and Cmono
+// (luma only), odd sizes (chroma ceil(width/2) wide, ceil(height/2) high for
+// 4:2:0) and XCOLORRANGE=FULL. Errors come back as one message naming the
 // file; memory use does not grow with the stream.
 #ifndef LUMOCONV_Y4M_H
 #define LUMOCONV_Y4M_H
@@ -25,15 +28,23 @@
 
 namespace lumoconv {
 
+enum class Y4mAccept { k420Video, kAny };
+
+// Chroma layouts of a stream.
+enum class Y4mLayout { k420, k422, k444, kMono, kUnknown };
+Y4mLayout LayoutOf(const std::string& chroma);
+
 struct Y4mInfo {
   int width = 0, height = 0;
   int fpsNum = 25, fpsDen = 1;        // F
   int aspectNum = 1, aspectDen = 1;   // A (0:0 = unknown)
-  std::string chroma = "420jpeg";     // C without the letter: 420jpeg, 420mpeg2, 420paldv, 420
-  bool fullRange = false;             // XCOLORRANGE=FULL was given
+  std::string chroma = "420jpeg";     // C without the letter: 420jpeg, 420mpeg2, 420paldv, 420, 422, 444, mono
+  bool fullRange = false;             // XCOLORRANGE=FULL
 
+  Y4mLayout layout() const { return LayoutOf(chroma); }
   std::size_t LumaBytes() const { return static_cast<std::size_t>(width) * height; }
-  std::size_t ChromaBytes() const { return static_cast<std::size_t>(width / 2) * (height / 2); }
+  // One chroma plane (0 for Cmono).
+  std::size_t ChromaBytes() const;
   std::size_t FrameBytes() const { return LumaBytes() + 2 * ChromaBytes(); }
 };
 
@@ -47,10 +58,11 @@ class Y4mReader {
   Y4mReader& operator=(const Y4mReader&) = delete;
 
   // Opens `path` ("-" = standard input) and parses the stream header.
-  bool Open(const std::string& path, std::string* error);
+  bool Open(const std::string& path, std::string* error, Y4mAccept accept = Y4mAccept::k420Video);
   // Reads from an open stream (a pipe, a file in memory), which stays open;
   // `name` is for messages.
-  bool Open(std::FILE* file, const std::string& name, std::string* error);
+  bool Open(std::FILE* file, const std::string& name, std::string* error,
+            Y4mAccept accept = Y4mAccept::k420Video);
   const Y4mInfo& info() const { return info_; }
   // Reads the next frame into `frame` (info().FrameBytes() bytes). kEnd at a
   // clean end of stream; kError (with a message) on a damaged or short frame.
@@ -59,7 +71,7 @@ class Y4mReader {
 
  private:
   bool ReadLine(std::string* line, std::size_t limit, bool* eof);
-  bool ReadHeader(std::string* error);
+  bool ReadHeader(std::string* error, Y4mAccept accept);
   std::string name_;
   std::FILE* file_ = nullptr;
   bool owns_ = false;
@@ -75,9 +87,11 @@ class Y4mWriter {
   Y4mWriter& operator=(const Y4mWriter&) = delete;
 
   // Creates `path` ("-" = standard output) and writes the stream header
-  // "YUV4MPEG2 W.. H.. F..:.. Ip A..:.. C420jpeg XCOLORRANGE=LIMITED" (C from info).
-  // A file appears at `path` only when Close succeeds (see OutputFile).
-  bool Open(const std::string& path, const Y4mInfo& info, std::string* error);
+  // "YUV4MPEG2 W.. H.. F..:.. Ip A..:.. C420jpeg XCOLORRANGE=LIMITED" (C and the
+  // range from info). A file appears at `path` only when Close succeeds (see
+  // OutputFile).
+  bool Open(const std::string& path, const Y4mInfo& info, std::string* error,
+            Y4mAccept accept = Y4mAccept::k420Video);
   bool WriteFrame(const uint8_t* frame, std::string* error);
   // Flushes and puts the file in place; reports a failed write (disk full,
   // closed pipe).
@@ -88,14 +102,16 @@ class Y4mWriter {
   Y4mInfo info_;
 };
 
-// Checks a stream description before writing: even sizes within 1..16384 and
-// a 4:2:0 colour space. Returns an empty string when fine, else the reason.
-std::string Y4mInfoProblem(const Y4mInfo& info);
+// Checks a stream description: sizes within 1..16384, a frame rate, and (for
+// k420Video) even sizes and a 4:2:0 colour space, else a known one. Returns an
+// empty string when fine, else the reason.
+std::string Y4mInfoProblem(const Y4mInfo& info, Y4mAccept accept = Y4mAccept::k420Video);
 
-// What the tool's commands cannot yet process in a stream they read: the
-// conversions assume BT.601 video range, so a full-range stream would come out
-// with wrong colours. Every reader refuses it through this one check. Empty
-// when the stream is fine.
+// What the commands working on YV12 frames cannot yet process in a stream they
+// read: their conversions assume BT.601 video range, so a full-range stream
+// would come out with wrong colours. Every k420Video reader refuses it through
+// this one check (convert reads with kAny and converts full range exactly).
+// Empty when the stream is fine.
 std::string Y4mRangeProblem(const Y4mInfo& info);
 
 }  // namespace lumoconv
