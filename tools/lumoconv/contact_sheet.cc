@@ -35,8 +35,10 @@ Image ContactSheet(const std::vector<SheetTile>& tiles, int columns) {
     }
     // Twice the glyph size when the label fits, else the plain size, cut if need be.
     const std::string& label = tiles[t].label;
-    const int scale = TextWidth(label, 2) <= kSheetTileWidth ? 2 : 1;
-    const std::string text = FitText(label, kSheetTileWidth, scale);
+    // Labels may run into the gap beside their tile.
+    const int room = kSheetTileWidth + kGap - 2;
+    const int scale = TextWidth(label, 2) <= room ? 2 : 1;
+    const std::string text = FitText(label, room, scale);
     const int ty = oy + kSheetTileHeight + (kLabelBand - kLineHeight * scale) / 2 + 1;
     DrawText(&sheet, ox, ty, text, scale, 230, 230, 230);
   }

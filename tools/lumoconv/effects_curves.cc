@@ -13,6 +13,6 @@ LUMOCONV_EFFECT(screen_curve, "screen-curve", DFS::FT_ScreenCurve, "one layer sc
 LUMOCONV_EFFECT(curve_darken, "curve-darken", DFS::FT_CurveDarken,
                 "bright curve with cool shadow floors, texture multiply, darkened by a warm vignette");
 LUMOCONV_EFFECT(burn_screen, "burn-screen", DFS::FT_BurnScreen,
-                "texture burnt in, tone curves, then the luma toned by a colour gradient");
+                "cyanotype: paper burnt in, tone curves, the luma screened with Prussian blue");
 
 }  // namespace lumoconv

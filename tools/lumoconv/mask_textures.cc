@@ -211,9 +211,17 @@ std::vector<Image> OneLightLeak(int width, int height, const MaskOptions&) {
   return {LightLeak(MaskSide(width), MaskSide(height), 51)};
 }
 
-std::vector<Image> PaperAndToneGradient(int width, int height, const MaskOptions&) {
-  const int w = MaskSide(width), h = MaskSide(height);
-  return {PaperGrain(w, h, 71), ToneGradient(w, h)};
+// Burn screen: paper burnt in, then the luma screened with a deep Prussian
+// blue (the shadows take it, the highlights stay white): a cyanotype print,
+// its blue a little uneven as a hand-coated sheet is.
+std::vector<Image> CyanotypeMasks(int width, int height, const MaskOptions&) {
+  Image tone = MakeMask(width, height, [](int x, int y, int, int, uint8_t* p) {
+    const double t = ValueNoise(x, y, 56, 72) - 0.5;
+    p[0] = ToByte(112.0 + 16.0 * t);
+    p[1] = ToByte(50.0 + 10.0 * t);
+    p[2] = ToByte(14.0 + 6.0 * t);
+  });
+  return {PaperGrain(MaskSide(width), MaskSide(height), 71), tone};
 }
 
 // ---- Layered looks (types 12 to 15).
@@ -279,7 +287,7 @@ const LookMasks kLookMasks[] = {
     {DFS::FT_ColorSketch, ColourSketchMasks},     {DFS::FT_TintScreen, TwoLightLeaks},
     {DFS::FT_FadeScreen, PaperAndLeaks},          {DFS::FT_GraySketch, GreySketchMasks},
     {DFS::FT_ScreenCurve, OneLightLeak},          {DFS::FT_CurveDarken, CurveDarkenMasks},
-    {DFS::FT_BurnScreen, PaperAndToneGradient},   {DFS::FT_HueColorize, HueColouriseMasks},
+    {DFS::FT_BurnScreen, CyanotypeMasks},   {DFS::FT_HueColorize, HueColouriseMasks},
     {DFS::FT_ToneRamp, ToneRampMasks},            {DFS::FT_CurveScreen, LightLeakMasks},
     {DFS::FT_TintSoftLight, VignetteMasks},       {DFS::FT_TintSoftDarken, CanvasAndVignetteMasks},
     {DFS::FT_SoftOverlayScreen, CanvasMasks},
@@ -338,17 +346,6 @@ Image LightLeak(int width, int height, uint32_t seed) {
       const double glow = d < 1.0 ? std::pow(1.0 - d, 2.0) : 0.0;
       const double dust = (HashNoise(x, y, seed) % 997 == 0) ? 90.0 : 0.0;
       Put(m, x, y, 40.0 * glow + dust, 120.0 * glow + dust, 200.0 * glow + dust);
-    }
-  }
-  return m;
-}
-
-Image ToneGradient(int width, int height) {
-  Image m(width, height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const double t = (static_cast<double>(x) / std::max(1, width - 1) + static_cast<double>(y) / std::max(1, height - 1)) / 2;
-      Put(m, x, y, 20.0 + 70.0 * t, 40.0 + 10.0 * t, 80.0 - 60.0 * t);
     }
   }
   return m;

@@ -37,8 +37,6 @@ Image PaperGrain(int width, int height, uint32_t seed);
 Image GreyTexture(int width, int height, uint32_t seed);
 // Black with a warm glow from one corner and faint dust (for screens).
 Image LightLeak(int width, int height, uint32_t seed);
-// Dark diagonal colour gradient from sepia to blue (for toning screens).
-Image ToneGradient(int width, int height);
 
 }  // namespace lumoconv
 
