@@ -30,25 +30,25 @@ extern "C" {
 // block of sums SB, SG, SR: U = 128 + ((112 SB - 74 SG - 38 SR) >> 10),
 // V = 128 + ((112 SR - 94 SG - 18 SB) >> 10), shifts rounding toward -infinity.
 // 15/16-bit fields are widened by a left shift alone (a full 5-bit field is 248).
-LUMOCONV2_API void RGB24ToYV12(const uint8_t* packed, int32_t packedStride, uint8_t* planeY,
+LUMOCONV2_ORDINAL_API void RGB24ToYV12(const uint8_t* packed, int32_t packedStride, uint8_t* planeY,
                                uint8_t* planeU, uint8_t* planeV, int32_t yStride, int32_t uvStride,
                                int32_t width, int32_t height, int32_t flip);   // B,G,R; W16
-LUMOCONV2_API void RGB32ToYV12(const uint8_t* packed, int32_t packedStride, uint8_t* planeY,
+LUMOCONV2_ORDINAL_API void RGB32ToYV12(const uint8_t* packed, int32_t packedStride, uint8_t* planeY,
                                uint8_t* planeU, uint8_t* planeV, int32_t yStride, int32_t uvStride,
                                int32_t width, int32_t height, int32_t flip);   // B,G,R,A; W16
-LUMOCONV2_API void ABGRToYV12(const uint8_t* packed, int32_t packedStride, uint8_t* planeY,
+LUMOCONV2_ORDINAL_API void ABGRToYV12(const uint8_t* packed, int32_t packedStride, uint8_t* planeY,
                               uint8_t* planeU, uint8_t* planeV, int32_t yStride, int32_t uvStride,
                               int32_t width, int32_t height, int32_t flip);    // A,B,G,R; W2
-LUMOCONV2_API void ARGBToYV12(const uint8_t* packed, int32_t packedStride, uint8_t* planeY,
+LUMOCONV2_ORDINAL_API void ARGBToYV12(const uint8_t* packed, int32_t packedStride, uint8_t* planeY,
                               uint8_t* planeU, uint8_t* planeV, int32_t yStride, int32_t uvStride,
                               int32_t width, int32_t height, int32_t flip);    // A,R,G,B; W2
-LUMOCONV2_API void RGBAToYV12(const uint8_t* packed, int32_t packedStride, uint8_t* planeY,
+LUMOCONV2_ORDINAL_API void RGBAToYV12(const uint8_t* packed, int32_t packedStride, uint8_t* planeY,
                               uint8_t* planeU, uint8_t* planeV, int32_t yStride, int32_t uvStride,
                               int32_t width, int32_t height, int32_t flip);    // R,G,B,A; W2
-LUMOCONV2_API void RGB555ToYV12(const uint8_t* packed, int32_t packedStride, uint8_t* planeY,
+LUMOCONV2_ORDINAL_API void RGB555ToYV12(const uint8_t* packed, int32_t packedStride, uint8_t* planeY,
                                 uint8_t* planeU, uint8_t* planeV, int32_t yStride, int32_t uvStride,
                                 int32_t width, int32_t height, int32_t flip);  // LE words; W2
-LUMOCONV2_API void RGB565ToYV12(const uint8_t* packed, int32_t packedStride, uint8_t* planeY,
+LUMOCONV2_ORDINAL_API void RGB565ToYV12(const uint8_t* packed, int32_t packedStride, uint8_t* planeY,
                                 uint8_t* planeU, uint8_t* planeV, int32_t yStride, int32_t uvStride,
                                 int32_t width, int32_t height, int32_t flip);  // LE words; W2
 
@@ -62,50 +62,50 @@ LUMOCONV2_API void RGB565ToYV12(const uint8_t* packed, int32_t packedStride, uin
 // pixel's unclamped sum, per channel, restarting at every row) before packing.
 // With an odd height the last row uses chroma row height / 2, so the U and V
 // planes of these and the 4:2:2 functions need (height + 1) / 2 rows.
-LUMOCONV2_API void YV12ToRGB32(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,
+LUMOCONV2_ORDINAL_API void YV12ToRGB32(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,
                                const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,
                                int32_t uvStride, int32_t width, int32_t height, int32_t flip);  // B,G,R,0
-LUMOCONV2_API void YV12ToRGB24(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,
+LUMOCONV2_ORDINAL_API void YV12ToRGB24(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,
                                const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,
                                int32_t uvStride, int32_t width, int32_t height, int32_t flip);  // B,G,R
-LUMOCONV2_API void YV12ToABGR(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,
+LUMOCONV2_ORDINAL_API void YV12ToABGR(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,
                               const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,
                               int32_t uvStride, int32_t width, int32_t height, int32_t flip);   // 255,B,G,R
-LUMOCONV2_API void YV12ToARGB(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,
+LUMOCONV2_ORDINAL_API void YV12ToARGB(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,
                               const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,
                               int32_t uvStride, int32_t width, int32_t height, int32_t flip);   // 255,R,G,B
-LUMOCONV2_API void YV12ToRGBA(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,
+LUMOCONV2_ORDINAL_API void YV12ToRGBA(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,
                               const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,
                               int32_t uvStride, int32_t width, int32_t height, int32_t flip);   // R,G,B,255
-LUMOCONV2_API void YV12ToRGB555(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,
+LUMOCONV2_ORDINAL_API void YV12ToRGB555(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,
                                 const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,
                                 int32_t uvStride, int32_t width, int32_t height, int32_t flip);  // LE words
-LUMOCONV2_API void YV12ToRGB565(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,
+LUMOCONV2_ORDINAL_API void YV12ToRGB565(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,
                                 const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,
                                 int32_t uvStride, int32_t width, int32_t height, int32_t flip);  // LE words
 
 // Packed 4:2:2 <-> YV12 (W16). To YV12: luma copied, the chroma of the two rows
 // of a pair averaged, (a + b + 1) >> 1. From YV12: luma copied, chroma repeated
 // on both rows of its pair.
-LUMOCONV2_API void YUY2ToYV12(const uint8_t* packed, int32_t packedStride, uint8_t* planeY,
+LUMOCONV2_ORDINAL_API void YUY2ToYV12(const uint8_t* packed, int32_t packedStride, uint8_t* planeY,
                               uint8_t* planeU, uint8_t* planeV, int32_t yStride, int32_t uvStride,
                               int32_t width, int32_t height, int32_t flip);    // Y0,U,Y1,V
-LUMOCONV2_API void UYVYToYV12(const uint8_t* packed, int32_t packedStride, uint8_t* planeY,
+LUMOCONV2_ORDINAL_API void UYVYToYV12(const uint8_t* packed, int32_t packedStride, uint8_t* planeY,
                               uint8_t* planeU, uint8_t* planeV, int32_t yStride, int32_t uvStride,
                               int32_t width, int32_t height, int32_t flip);    // U,Y0,V,Y1
-LUMOCONV2_API void YV12ToYUY2(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,
+LUMOCONV2_ORDINAL_API void YV12ToYUY2(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,
                               const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,
                               int32_t uvStride, int32_t width, int32_t height, int32_t flip);
-LUMOCONV2_API void YV12ToUYVY(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,
+LUMOCONV2_ORDINAL_API void YV12ToUYVY(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,
                               const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,
                               int32_t uvStride, int32_t width, int32_t height, int32_t flip);
 
 // Packed RGB to RGB32 (B, G, R, A bytes), rows without gaps. The 15/16-bit ones
 // convert one run of width * height words and write A = 0; RGB24ToRGB32 writes
 // A = 255 and, with flip, fills destination row n from source row height-1-n.
-LUMOCONV2_API void RGB555ToRGB32(const uint16_t* src, uint8_t* dst, int32_t width, int32_t height);
-LUMOCONV2_API void RGB565ToRGB32(const uint16_t* src, uint8_t* dst, int32_t width, int32_t height);
-LUMOCONV2_API void RGB24ToRGB32(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height,
+LUMOCONV2_ORDINAL_API void RGB555ToRGB32(const uint16_t* src, uint8_t* dst, int32_t width, int32_t height);
+LUMOCONV2_ORDINAL_API void RGB565ToRGB32(const uint16_t* src, uint8_t* dst, int32_t width, int32_t height);
+LUMOCONV2_ORDINAL_API void RGB24ToRGB32(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height,
                                 int32_t flip);
 
 #ifdef __cplusplus

@@ -6,16 +6,25 @@
 
 #include "lumoconv2/export.h"
 
-#if defined(_WIN32)
-#  include <windows.h>  // supplies tagBITMAP
-#else
 // Image record through which hosts hand over masks and overlays (the GDI BITMAP
 // layout). The library reads bmWidth, bmHeight, bmBitsPixel and bmBits only.
+// On Windows a host that includes <windows.h> before this header gets the
+// platform's record of the same name and layout; this header never includes
+// platform headers itself. (Including <windows.h> after it would define the
+// record twice.)
+#if !(defined(_WIN32) && defined(_WINGDI_))
 struct tagBITMAP {
+#if defined(_WIN32)
+  long bmType;  // 32 bits on Windows, as the platform's record has it
+  long bmWidth;
+  long bmHeight;
+  long bmWidthBytes;
+#else
   int32_t bmType;
   int32_t bmWidth;
   int32_t bmHeight;
   int32_t bmWidthBytes;
+#endif
   uint16_t bmPlanes;
   uint16_t bmBitsPixel;
   void* bmBits;

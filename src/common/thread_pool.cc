@@ -7,6 +7,7 @@
 // may be queued at once; a worker always serves the oldest. Tasks that run on a
 // worker see no pool of their own, so work they split runs inline there.
 #include <cstddef>
+#include <new>
 
 #include "common/parallel.h"
 #include "lumoconv2/threads.h"

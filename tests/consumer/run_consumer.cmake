@@ -31,8 +31,8 @@ set(ENV{WINEPATH} "${prefix}/bin")
 run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/build -G ${CMAKE_GENERATOR}
     -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_BUILD_TYPE=Release ${cross_args})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
-run(${emulator} ${WORK_DIR}/build/consumer)
-run(${emulator} ${WORK_DIR}/build/consumer_static)
+run(${emulator} ${WORK_DIR}/build/consumer${EXE_SUFFIX})
+run(${emulator} ${WORK_DIR}/build/consumer_static${EXE_SUFFIX})
 
 # pkg-config: compile and link the same program by hand with the host compiler
 # (native builds only).
