@@ -69,6 +69,8 @@ RgbToYuvRows ChooseRgbToYuvRows(uint32_t implementations) {
   FillRgbToYuvRowsSse2(rows);
   if (!(implementations & kImplAvx2)) return rows;
   FillRgbToYuvRowsAvx2(rows);
+#elif LUMOCONV2_ARCH_ARM64
+  if (implementations & kImplNeon) FillRgbToYuvRowsNeon(rows);
 #endif
   return rows;
 }

@@ -76,6 +76,7 @@ struct RgbToYuvRows {
 RgbToYuvRows ChooseRgbToYuvRows(uint32_t implementations);
 void FillRgbToYuvRowsSse2(RgbToYuvRows& rows);
 void FillRgbToYuvRowsAvx2(RgbToYuvRows& rows);
+void FillRgbToYuvRowsNeon(RgbToYuvRows& rows);
 
 }  // namespace lumoconv2::frame
 

@@ -65,6 +65,8 @@ YuvToRgbRows ChooseYuvToRgbRows(uint32_t implementations) {
   FillYuvToRgbRowsSse2(rows);
   if (!(implementations & kImplAvx2)) return rows;
   FillYuvToRgbRowsAvx2(rows);
+#elif LUMOCONV2_ARCH_ARM64
+  if (implementations & kImplNeon) FillYuvToRgbRowsNeon(rows);
 #endif
   return rows;
 }

@@ -71,6 +71,7 @@ struct YuvToRgbRows {
 YuvToRgbRows ChooseYuvToRgbRows(uint32_t implementations);
 void FillYuvToRgbRowsSse2(YuvToRgbRows& rows);
 void FillYuvToRgbRowsAvx2(YuvToRgbRows& rows);
+void FillYuvToRgbRowsNeon(YuvToRgbRows& rows);
 
 }  // namespace lumoconv2::frame
 
