@@ -10,6 +10,7 @@ const ImplTable<BlendOverlayRowFn> kBlendOverlayRowImpls = {
     BlendOverlayRow_c,
     LUMOCONV2_IMPL_SSE2(BlendOverlayRow_sse2),
     LUMOCONV2_IMPL_AVX2(BlendOverlayRow_avx2),
+    LUMOCONV2_IMPL_NEON(BlendOverlayRow_neon),
 };
 
 }  // namespace lumoconv2

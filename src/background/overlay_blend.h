@@ -35,6 +35,7 @@ using BlendOverlayRowFn = void (*)(uint8_t* frame, const uint8_t* overlay, int w
 void BlendOverlayRow_c(uint8_t* frame, const uint8_t* overlay, int width);
 void BlendOverlayRow_sse2(uint8_t* frame, const uint8_t* overlay, int width);
 void BlendOverlayRow_avx2(uint8_t* frame, const uint8_t* overlay, int width);
+void BlendOverlayRow_neon(uint8_t* frame, const uint8_t* overlay, int width);
 
 extern const ImplTable<BlendOverlayRowFn> kBlendOverlayRowImpls;
 
