@@ -405,7 +405,7 @@ void OverlayStage(DemoContext& demo) {
 
 }  // namespace
 
-LUMOCONV_COMMAND(overlay, "overlay", "lay an (animated) overlay with alpha over a PNG", RunOverlay);
+LUMOCONV_COMMAND(overlay, "overlay", "lay (animated) overlays over a PNG or Y4M, stretched or placed", RunOverlay);
 LUMOCONV_DEMO_STAGE(overlay, 80, "overlay", OverlayStage);
 
 }  // namespace lumoconv
