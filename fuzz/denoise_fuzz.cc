@@ -1,6 +1,6 @@
 // CVideoFilter on random call sequences: frame sizes (odd, tiny, non-positive,
 // and wide enough for several vector steps per row), colour types, both kernel
-// sets, complexity changes, restarts and the spatial filter, with every frame
+// sets, complexity and strength changes, restarts and the spatial filter, with every frame
 // buffer exactly w*h*3/2 bytes. Also the static block kernels on blocks of
 // random strides, each in a buffer holding exactly the block: both kernel
 // sets must agree.
@@ -86,7 +86,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         filter.StopFilter();
         break;
       case 2:
-        filter.ChangeComplexity(in.Byte() % 3 == 0);
+        if (in.Byte() & 1) {
+          filter.ChangeComplexity(in.Byte() % 3 == 0);
+        } else {
+          // The strength: fixed, estimated, the fixed-threshold filter, and
+          // values the filter treats as 0 (negative, not a number).
+          const float strengths[] = {0.0f, LC2_STRENGTH_AUTO, -3.0f, __builtin_nanf(""), 0.01f, 1e30f};
+          const int pick = in.Byte() % 8;
+          filter.SetStrength(pick < 6 ? strengths[pick] : static_cast<float>(in.Range(1, 4000)) / 40.0f);
+        }
         break;
       case 3: {
         const std::size_t bytes = FrameBytes(w, h);

@@ -68,9 +68,18 @@ int BlockGate(int cost, const TemporalParams& params) {
 
 Ramp MakeSpaceGate(float sigma) { return MakeRamp(Round(22.0f * sigma), Round(34.0f * sigma), 16); }
 
-StrengthFilter::StrengthFilter(float strength) : strength_(strength), kernels_(SelectStrengthKernels()) {}
+namespace {
+
+// Levels beyond 8-bit range act as the largest one.
+constexpr float kMaxStrength = 255.0f;
+float Bounded(float strength) { return strength > kMaxStrength ? kMaxStrength : strength; }
+
+}  // namespace
+
+StrengthFilter::StrengthFilter(float strength) : strength_(Bounded(strength)), kernels_(SelectStrengthKernels()) {}
 
 void StrengthFilter::SetStrength(float strength) {
+  strength = Bounded(strength);
   if (strength != strength_) {
     for (auto& t : residualNoise_) t.Reset();
     for (auto& t : spatialNoise_) t.Reset();
