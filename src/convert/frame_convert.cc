@@ -13,6 +13,7 @@
 #include "convert/frame_convert_formats.h"
 #include "convert/frame_convert_planes.h"
 #include "convert/frame_convert_rgb.h"
+#include "convert/frame_convert_rgb_shuffle.h"
 #include "convert/frame_convert_rgb_to_yuv.h"
 #include "convert/frame_convert_yuv_to_rgb.h"
 #include "convert/frame_convert_yuv_to_yuv.h"
@@ -70,6 +71,13 @@ void RgbToRgb(const LC2Frame& s, const LC2Frame& d) {
       std::memcpy(Row(d.data[0], d.stride[0], r), Row<const uint8_t>(s.data[0], s.stride[0], r), bytes);
     return;
   }
+  ByteShuffle shuffle;
+  if (MakeByteShuffle(s.format, d.format, &shuffle)) {
+    const ShuffleRows rows = ChooseShuffleRows(ActiveImplementations());
+    for (int32_t r = 0; r < s.height; ++r)
+      rows.row(Row(d.data[0], d.stride[0], r), Row<const uint8_t>(s.data[0], s.stride[0], r), w, shuffle);
+    return;
+  }
   std::vector<uint8_t> bgra = Scratch(4 * int64_t{w});
   for (int32_t r = 0; r < s.height; ++r) {
     const uint8_t* in = Row<const uint8_t>(s.data[0], s.stride[0], r);
@@ -90,6 +98,9 @@ void YuvToRgb(const LC2Frame& s, ColourSpace sc, const LC2Frame& d) {
   const YuvToRgbCoeffs k = MakeYuvToRgbCoeffs(sc);
   const YuvToRgbRows rows = ChooseYuvToRgbRows(ActiveImplementations());
   const int layout = Layout4Of(d.format);
+  ByteShuffle pack;  // B,G,R,A -> 3-byte layouts
+  const bool shuffled = layout < 0 && MakeByteShuffle(LC2_FMT_BGRA, d.format, &pack);
+  const ShuffleRows shuffles = ChooseShuffleRows(ActiveImplementations());
   YuvReader reader(s);
   std::vector<uint8_t> bgra = Scratch(layout < 0 ? 4 * int64_t{w} : 0);
   for (int32_t r = 0; r < s.height; ++r) {
@@ -97,10 +108,11 @@ void YuvToRgb(const LC2Frame& s, ColourSpace sc, const LC2Frame& d) {
     uint8_t* out = Row(d.data[0], d.stride[0], r);
     if (layout >= 0) {
       rows.row[in.form][layout](out, in.y, in.u, in.v, w, k);
-    } else {
-      rows.row[in.form][kBgra](bgra.data(), in.y, in.u, in.v, w, k);
-      BgraRowToRgb(d.format, bgra.data(), out, w);
+      continue;
     }
+    rows.row[in.form][kBgra](bgra.data(), in.y, in.u, in.v, w, k);
+    if (shuffled) shuffles.row(out, bgra.data(), w, pack);
+    else BgraRowToRgb(d.format, bgra.data(), out, w);
   }
 }
 

@@ -386,6 +386,8 @@ TEST(FrameConvert, ImplementationsAgree) {
        {LC2_FMT_BGRA, LC2_FMT_RGBA, LC2_FMT_ARGB, LC2_FMT_ABGR, LC2_FMT_RGB24}},
       {"rgb_to_yuv", {LC2_FMT_BGRA, LC2_FMT_RGBA, LC2_FMT_ARGB, LC2_FMT_ABGR},
        {LC2_FMT_I420, LC2_FMT_I422, LC2_FMT_NV12, LC2_FMT_YUY2}},
+      {"rgb_layouts", {LC2_FMT_BGR24, LC2_FMT_RGB24, LC2_FMT_BGRA, LC2_FMT_RGBA, LC2_FMT_ARGB, LC2_FMT_ABGR},
+       {LC2_FMT_BGR24, LC2_FMT_RGB24, LC2_FMT_BGRA, LC2_FMT_RGBA, LC2_FMT_ARGB, LC2_FMT_ABGR}},
   };
   CheckOptions options;
   options.maxWidth = 150;
