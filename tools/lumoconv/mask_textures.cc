@@ -153,7 +153,9 @@ std::vector<Image> HueColouriseMasks(int width, int height, const MaskOptions& o
 std::vector<Image> ToneRampMasks(int width, int height, const MaskOptions&) {
   static const int kScreen[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
   return {MakeMask(width, height, [](int x, int y, int w, int h, uint8_t* p) {
-    const double level = (kScreen[y & 3][x & 3] + 0.5) / 16.0;
+    // Weighted toward low mask values (the octave that reaches the
+    // highlights), which photographs fill most.
+    const double level = std::pow((kScreen[y & 3][x & 3] + 0.5) / 16.0, 1.5);
     const double fade = 1.0 - 0.3 * SmoothStep(0.5, 1.0, CornerDistance(x, y, w, h));
     p[0] = p[2] = ToByte(255.0 * level * fade);
     p[1] = 0;
