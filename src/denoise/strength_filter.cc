@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cmath>
 #include <limits>
+#include <new>
 
 namespace lumoconv2 {
 
@@ -123,8 +124,18 @@ float StrengthFilter::SpatialStrength(int plane) const {
 
 bool StrengthFilter::Prepare(int w, int h) {
   if (w == width_ && h == height_ && frameSize_ > 0) return true;
+  try {
+    return Allocate(w, h);
+  } catch (const std::bad_alloc&) {
+    width_ = height_ = frameSize_ = 0;  // the next frame prepares again
+    return false;
+  }
+}
+
+bool StrengthFilter::Allocate(int w, int h) {
+  width_ = height_ = frameSize_ = 0;
   const int64_t frameSize = static_cast<int64_t>(w) * h * 3 / 2;
-  if (w < 2 || h < 2 || frameSize > std::numeric_limits<int32_t>::max() / 2) return false;
+  if (w < 1 || h < 1 || frameSize > std::numeric_limits<int32_t>::max() / 2) return false;
   width_ = w;
   height_ = h;
   frameSize_ = static_cast<int>(frameSize);

@@ -70,7 +70,10 @@ class StrengthFilter {
     int lumaCost = 0, chromaCost = 0;
   };
 
+  // Buffers for frames of w x h (kept while the size stays); false when the
+  // size is refused or memory runs out.
   bool Prepare(int w, int h);
+  bool Allocate(int w, int h);
   void Load(const uint8_t* frame, Slot& slot);
   void Store(Slot& slot, uint8_t* frame);
   void ExtendBorders(Slot& slot);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "common/aligned_alloc.h"
 #include "common/cpu.h"
@@ -58,7 +59,7 @@ void CVideoFilter::SetStrength(float sigma) {
   } else if (m_strengthFilter) {
     m_strengthFilter->SetStrength(sigma);
   } else {
-    m_strengthFilter = new StrengthFilter(sigma);
+    m_strengthFilter = new (std::nothrow) StrengthFilter(sigma);  // none: the fixed filter stays
   }
 }
 

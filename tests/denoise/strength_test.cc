@@ -87,6 +87,31 @@ TEST(DenoiseStrength, ZeroIsTheFixedFilter) {
   }
 }
 
+// The strength mode keeps the history rules of the fixed filter: one frame
+// behind, a new history after StopFilter or a size change, refusals untouched.
+TEST(DenoiseStrength, HistoryLikeTheFixedFilter) {
+  struct Size {
+    int w, h;
+  };
+  for (const Size& s : {Size{1, 1}, Size{7, 3}, Size{40, 24}}) {
+    Rng rng(TestSeed());
+    CVideoFilter filter(1, 0);
+    filter.SetStrength(LC2_STRENGTH_AUTO);
+    std::vector<uint8_t> f = MovingFrame(s.w, s.h, 0, 1, 0, 4, rng), first = f;
+    EXPECT_EQ(filter.DoTempalFilter(f.data(), s.w, s.h, CT_YV12), 0) << s.w << "x" << s.h;
+    EXPECT_TRUE(SameBytes(first, f)) << "the first frame is only stored";
+    std::vector<uint8_t> g = MovingFrame(s.w, s.h, 1, 1, 0, 4, rng), refused = g;
+    EXPECT_EQ(filter.DoTempalFilter(refused.data(), s.w, s.h, static_cast<E_ColorType>(3)), 0);
+    EXPECT_TRUE(SameBytes(g, refused)) << "a refused colour type leaves the frame alone";
+    EXPECT_EQ(filter.DoTempalFilter(g.data(), s.w, s.h, CT_YV12), 1) << s.w << "x" << s.h;
+    filter.StopFilter();
+    EXPECT_EQ(filter.DoTempalFilter(g.data(), s.w, s.h, CT_YV12), 0) << "StopFilter starts a new history";
+    EXPECT_EQ(filter.DoTempalFilter(g.data(), s.w, s.h, CT_YV12), 1);
+    std::vector<uint8_t> taller = MovingFrame(s.w, s.h + 2, 2, 1, 0, 4, rng);
+    EXPECT_EQ(filter.DoTempalFilter(taller.data(), s.w, s.h + 2, CT_YV12), 0) << "a new size starts a new history";
+  }
+}
+
 // Both estimates on Gaussian noise of static smooth content, and the temporal
 // one following a change of the noise level.
 TEST(DenoiseStrength, NoiseEstimatesWithinFifteenPercent) {
@@ -298,11 +323,11 @@ TEST(DenoiseStrength, KernelsAgree) {
 TEST(DenoiseStrength, ImplementationsAgreeOnSequences) {
   CheckOptions options;
   options.trials = 8;
-  options.minWidth = 2;
+  options.minWidth = 1;
   options.maxWidth = 90;
-  options.minHeight = 2;
+  options.minHeight = 1;
   options.maxHeight = 40;
-  options.sweepWidths = {2, 5, 16, 17, 34, 48, 66};
+  options.sweepWidths = {1, 2, 5, 16, 17, 34, 48, 66};
   const Producer produce = [](Rng& rng, int w, int h, uint32_t) {
     CVideoFilter filter(1, 0);
     const float strengths[] = {LC2_STRENGTH_AUTO, 2.0f, 7.5f, 30.0f};
