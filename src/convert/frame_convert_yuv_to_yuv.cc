@@ -63,20 +63,45 @@ void MapChromaRow(uint8_t* outU, uint8_t* outV, const uint8_t* u0, const uint8_t
   }
 }
 
+namespace {
+
+// Mean of two samples, halves to even.
+inline uint8_t Mean2(int a, int b) { return static_cast<uint8_t>(RoundShiftEven(a + b, 1)); }
+inline uint8_t Mean4(int a, int b, int c, int d) { return static_cast<uint8_t>(RoundShiftEven(a + b + c + d, 2)); }
+
+}  // namespace
+
 void ResampleChromaRow(uint8_t* out, std::ptrdiff_t outCount, const uint8_t* in0, const uint8_t* in1,
                        std::ptrdiff_t inCount, std::ptrdiff_t step, Horizontal h, bool mergeRows) {
-  const int rowShift = mergeRows ? 1 : 0;
-  auto column = [&](std::ptrdiff_t i) { return mergeRows ? in0[i * step] + in1[i * step] : in0[i * step]; };
-  for (std::ptrdiff_t i = 0; i < outCount; ++i) {
-    int32_t sum;
-    int shift = rowShift;
-    if (h == Horizontal::kMerge) {
-      sum = column(2 * i) + column(2 * i + 1 < inCount ? 2 * i + 1 : 2 * i);
-      ++shift;
-    } else {
-      sum = column(h == Horizontal::kSplit ? i >> 1 : i);
+  // One simple loop per case, so each vectorises; a last odd column repeats its sample.
+  const std::ptrdiff_t s = step;
+  switch (h) {
+    case Horizontal::kTake:
+      if (mergeRows)
+        for (std::ptrdiff_t i = 0; i < outCount; ++i) out[i] = Mean2(in0[i * s], in1[i * s]);
+      else
+        for (std::ptrdiff_t i = 0; i < outCount; ++i) out[i] = in0[i * s];
+      return;
+    case Horizontal::kSplit:
+      if (mergeRows)
+        for (std::ptrdiff_t i = 0; i < outCount; ++i) out[i] = Mean2(in0[(i >> 1) * s], in1[(i >> 1) * s]);
+      else
+        for (std::ptrdiff_t i = 0; i < outCount; ++i) out[i] = in0[(i >> 1) * s];
+      return;
+    case Horizontal::kMerge:
+    default: {
+      const std::ptrdiff_t pairs = inCount / 2;
+      if (mergeRows)
+        for (std::ptrdiff_t i = 0; i < pairs; ++i)
+          out[i] = Mean4(in0[2 * i * s], in0[(2 * i + 1) * s], in1[2 * i * s], in1[(2 * i + 1) * s]);
+      else
+        for (std::ptrdiff_t i = 0; i < pairs; ++i) out[i] = Mean2(in0[2 * i * s], in0[(2 * i + 1) * s]);
+      if (pairs < outCount) {
+        const std::ptrdiff_t last = (inCount - 1) * s;
+        out[pairs] = mergeRows ? Mean2(in0[last], in1[last]) : in0[last];
+      }
+      return;
     }
-    out[i] = static_cast<uint8_t>(shift ? RoundShiftEven(sum, shift) : sum);
   }
 }
 
