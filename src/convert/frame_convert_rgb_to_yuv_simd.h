@@ -96,7 +96,7 @@ void PairRow(uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, const uint8_t* s0
   const R bytes02 = V::Set16(0xff), cy = V::Set32(k.yConst), cc = V::Set32(kChromaConst);
   std::ptrdiff_t x = 0;
   for (; x + n <= count; x += n) {
-    R l0[2], l1[2], cu[2], cv[2], t0 = V::Zero(), t1 = V::Zero();
+    R l0[2], l1[2], cu[2], cv[2], t0 = V::Zero(), t1 = V::Zero(), p02 = V::Zero(), p13 = V::Zero();
     for (int q = 0; q < 4; ++q) {
       const R a = V::Load(s0 + 4 * x + q * V::kChunk), b = V::Load(s1 + 4 * x + q * V::kChunk);
       const R a02 = V::And(a, bytes02), a13 = V::template Shr<8>(a);
@@ -104,17 +104,19 @@ void PairRow(uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, const uint8_t* s0
       const R y0q = V::template Sar32<15>(V::Add32(wy.Apply(a02, a13), cy));
       const R y1q = V::template Sar32<15>(V::Add32(wy.Apply(b02, b13), cy));
       const R s02 = V::Add(a02, b02), s13 = V::Add(a13, b13);  // two rows per pixel
-      const R pu = wu.Apply(s02, s13), pv = wv.Apply(s02, s13);
       if (q & 1) {
         l0[q >> 1] = V::PackLuma(t0, y0q);
         l1[q >> 1] = V::PackLuma(t1, y1q);
-        cu[q >> 1] = V::template Sar32<17>(V::Add32(V::PairSum(cu[q >> 1], pu), cc));
-        cv[q >> 1] = V::template Sar32<17>(V::Add32(V::PairSum(cv[q >> 1], pv), cc));
+        // Pixel pairs: adding 32-bit elements adds both 16-bit sums of a pair
+        // (each at most 1020, so no carry crosses between them).
+        const R h02 = V::PairSum(p02, s02), h13 = V::PairSum(p13, s13);
+        cu[q >> 1] = V::template Sar32<17>(V::Add32(wu.Apply(h02, h13), cc));
+        cv[q >> 1] = V::template Sar32<17>(V::Add32(wv.Apply(h02, h13), cc));
       } else {
         t0 = y0q;
         t1 = y1q;
-        cu[q >> 1] = pu;
-        cv[q >> 1] = pv;
+        p02 = s02;
+        p13 = s13;
       }
     }
     V::StoreLuma(y0 + x, l0[0], l0[1]);
