@@ -80,6 +80,9 @@ class LUMOCONV2_API CVideoFilter {
   using Chr3Kernel = int (*)(unsigned char*, const unsigned char*, unsigned char*,
                              const unsigned char*, const unsigned char*, const unsigned char*, int,
                              int);
+  // Fills block rows firstRow..endRow-1 of a motion field (cur, ref, width, blocks across and down).
+  using SearchFieldKernel = void (*)(const unsigned char*, const unsigned char*, int, int, int, int, int, S_MV*,
+                                     const S_MV*);
 
  protected:
   // Prepares buffers for the size (keeps everything when nothing changed);
@@ -104,6 +107,7 @@ class LUMOCONV2_API CVideoFilter {
   Chr2Kernel m_chr2;
   Block3Kernel m_block3;
   Chr3Kernel m_chr3;
+  SearchFieldKernel m_searchField;  // null: block by block with m_sad
   S_MV* m_backward = nullptr;
   S_MV* m_forward = nullptr;
   unsigned char* m_buffers[3] = {nullptr, nullptr, nullptr};

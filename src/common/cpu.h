@@ -55,13 +55,10 @@ enum ImplementationBits : uint32_t {
 
 // What this processor can run, detected once.
 uint32_t DetectImplementations();
-// DetectImplementations() & the mask; kernels choose their implementation from it.
+// DetectImplementations() & the mask; kernels choose from their ImplTable under it.
 uint32_t ActiveImplementations();
 // Restricts the implementations in use (tests and benchmarks only); kImplAll restores.
 void SetImplementationMask(uint32_t mask);
-
-inline bool UseSse2() { return (ActiveImplementations() & kImplSse2) != 0; }
-inline bool UseAvx2() { return (ActiveImplementations() & kImplAvx2) != 0; }
 
 }  // namespace lumoconv2
 

@@ -49,4 +49,12 @@ int TFOneChrBlock3_c(uint8_t* cur1, const uint8_t* older1, uint8_t* cur2, const 
   return 0;
 }
 
+const DenoiseBlockKernels kDenoiseBlockKernels_c = {CalcBlockSad_c, TFOneBlock2_c,    TFOneChrBlock2_c,
+                                                     TFOneBlock3_c,  TFOneChrBlock3_c, nullptr};
+
+const ImplTable<const DenoiseBlockKernels*> kDenoiseBlockImpls = {
+    &kDenoiseBlockKernels_c,
+    LUMOCONV2_IMPL_SSE2(&kDenoiseBlockKernels_sse2),
+};
+
 }  // namespace lumoconv2

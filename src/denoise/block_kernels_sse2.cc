@@ -167,6 +167,9 @@ void SearchField_sse2(const uint8_t* cur, const uint8_t* ref, int w, int bw, int
   }
 }
 
+const DenoiseBlockKernels kDenoiseBlockKernels_sse2 = {CalcBlockSad_sse2, TFOneBlock2_sse2,    TFOneChrBlock2_sse2,
+                                                        TFOneBlock3_sse2,  TFOneChrBlock3_sse2, SearchField_sse2};
+
 }  // namespace lumoconv2
 
 #endif

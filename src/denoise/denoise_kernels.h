@@ -9,7 +9,9 @@
 #include <cstdint>
 
 #include "common/cpu.h"
+#include "common/impl_table.h"
 #include "common/isa_namespace.h"
+#include "lumoconv2/types.h"
 
 namespace lumoconv2 {
 
@@ -91,8 +93,28 @@ int TFOneChrBlock3_sse2(uint8_t* cur1, const uint8_t* older1, uint8_t* cur2,
                         const uint8_t* older2, const uint8_t* newer1, const uint8_t* newer2,
                         int curStride, int refStride);
 void SpaceFilterPlane_sse2(uint8_t* plane, int w, int h);
-void SpaceFilterPlane_avx2(uint8_t* plane, int w, int h);  // needs AVX2 (UseAvx2())
+void SpaceFilterPlane_avx2(uint8_t* plane, int w, int h);
 #endif
+
+// The temporal pass's block kernels of one implementation; searchField, when
+// set, fills a whole motion field with that SAD (SearchField_sse2), else the
+// filter searches block by block.
+struct DenoiseBlockKernels {
+  int (*sad)(const uint8_t* cur, const uint8_t* ref, int curStride, int refStride);
+  int (*block2)(uint8_t* cur, const uint8_t* ref, int curStride, int refStride);
+  int (*chr2)(uint8_t* cur1, const uint8_t* ref1, uint8_t* cur2, const uint8_t* ref2, int curStride,
+              int refStride);
+  int (*block3)(uint8_t* cur, const uint8_t* older, const uint8_t* newer, int curStride, int refStride);
+  int (*chr3)(uint8_t* cur1, const uint8_t* older1, uint8_t* cur2, const uint8_t* older2, const uint8_t* newer1,
+              const uint8_t* newer2, int curStride, int refStride);
+  void (*searchField)(const uint8_t* cur, const uint8_t* ref, int w, int bw, int bh, int firstRow, int endRow,
+                      S_MV* field, const S_MV* gate);
+};
+extern const DenoiseBlockKernels kDenoiseBlockKernels_c, kDenoiseBlockKernels_sse2;
+extern const ImplTable<const DenoiseBlockKernels*> kDenoiseBlockImpls;
+
+using SpaceFilterPlaneFn = void (*)(uint8_t* plane, int w, int h);
+extern const ImplTable<SpaceFilterPlaneFn> kSpaceFilterPlaneImpls;
 
 }  // namespace lumoconv2
 

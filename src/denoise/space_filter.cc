@@ -32,4 +32,10 @@ void SpaceFilterPlane_c(uint8_t* plane, int w, int h) {
   });
 }
 
+const ImplTable<SpaceFilterPlaneFn> kSpaceFilterPlaneImpls = {
+    SpaceFilterPlane_c,
+    LUMOCONV2_IMPL_SSE2(SpaceFilterPlane_sse2),
+    LUMOCONV2_IMPL_AVX2(SpaceFilterPlane_avx2),
+};
+
 }  // namespace lumoconv2

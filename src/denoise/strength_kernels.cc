@@ -64,22 +64,15 @@ void StrengthSpaceRow_c(uint8_t* out, const uint8_t* above, const uint8_t* cur, 
     out[x] = static_cast<uint8_t>(StrengthSpacePixel(above + x, cur + x, below + x, gate));
 }
 
-StrengthKernels SelectStrengthKernels() {
-  StrengthKernels k{StrengthSad16_c, StrengthSad8_c, StrengthBlend_c, StrengthHalfPel8_c, StrengthSpaceRow_c};
-#if LUMOCONV2_ARCH_X86
-  if (UseSse2()) {
-    k.sad16 = StrengthSad16_sse2;
-    k.sad8 = StrengthSad8_sse2;
-    k.blend = StrengthBlend_sse2;
-    k.halfPel8 = StrengthHalfPel8_sse2;
-    k.spaceRow = StrengthSpaceRow_sse2;
-  }
-  if (UseAvx2()) {
-    k.blend = StrengthBlend_avx2;
-    k.spaceRow = StrengthSpaceRow_avx2;
-  }
-#endif
-  return k;
-}
+const StrengthKernels kStrengthKernels_c = {StrengthSad16_c, StrengthSad8_c, StrengthBlend_c, StrengthHalfPel8_c,
+                                              StrengthSpaceRow_c};
+
+const ImplTable<const StrengthKernels*> kStrengthKernelImpls = {
+    &kStrengthKernels_c,
+    LUMOCONV2_IMPL_SSE2(&kStrengthKernels_sse2),
+    LUMOCONV2_IMPL_AVX2(&kStrengthKernels_avx2),
+};
+
+StrengthKernels SelectStrengthKernels() { return *Choose(kStrengthKernelImpls); }
 
 }  // namespace lumoconv2

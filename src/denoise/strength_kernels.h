@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "common/cpu.h"
+#include "common/impl_table.h"
 #include "common/isa_namespace.h"
 
 namespace lumoconv2 {
@@ -81,8 +82,7 @@ inline int StrengthSpacePixel(const uint8_t* above, const uint8_t* cur, const ui
 }
 LUMOCONV2_ISA_END
 
-// Every implementation of the family, chosen in ascending order (scalar, SSE2,
-// AVX2) as far as ActiveImplementations() allows.
+// One implementation of the family (the AVX2 set keeps the SSE2 SADs).
 struct StrengthKernels {
   // SADs of square blocks, both rows `stride` bytes apart.
   int (*sad16)(const uint8_t* a, const uint8_t* b, int stride);
@@ -101,6 +101,9 @@ struct StrengthKernels {
                    const Ramp& gate);
 };
 
+extern const StrengthKernels kStrengthKernels_c, kStrengthKernels_sse2, kStrengthKernels_avx2;
+extern const ImplTable<const StrengthKernels*> kStrengthKernelImpls;
+// The set the implementation mask allows.
 StrengthKernels SelectStrengthKernels();
 
 int StrengthSad16_c(const uint8_t* a, const uint8_t* b, int stride);

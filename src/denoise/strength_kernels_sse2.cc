@@ -122,6 +122,9 @@ void StrengthSpaceRow_sse2(uint8_t* out, const uint8_t* above, const uint8_t* cu
   }
 }
 
+const StrengthKernels kStrengthKernels_sse2 = {StrengthSad16_sse2, StrengthSad8_sse2, StrengthBlend_sse2,
+                                               StrengthHalfPel8_sse2, StrengthSpaceRow_sse2};
+
 }  // namespace lumoconv2
 
 #endif

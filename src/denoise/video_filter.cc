@@ -20,29 +20,20 @@ namespace {
 
 constexpr std::size_t kAlign = 64;
 
-#if LUMOCONV2_ARCH_X86
-// The vector set: SSE2 where this processor (and the implementation mask)
-// allows it, the scalar kernels otherwise; both give the same bytes.
-bool VectorKernels() { return UseSse2(); }
-#endif
+// The vector set where the implementation mask allows one, the scalar
+// kernels otherwise; all give the same bytes.
+const DenoiseBlockKernels& VectorKernels() { return *Choose(kDenoiseBlockImpls); }
 
 }  // namespace
 
 CVideoFilter::CVideoFilter(int mmx, int complexity) : m_mmx(mmx), m_complexity(complexity) {
-  m_sad = CalcBlockSad_c;
-  m_block2 = TFOneBlock2_c;
-  m_chr2 = TFOneChrBlock2_c;
-  m_block3 = TFOneBlock3_c;
-  m_chr3 = TFOneChrBlock3_c;
-#if LUMOCONV2_ARCH_X86
-  if (mmx != 0 && VectorKernels()) {
-    m_sad = CalcBlockSad_sse2;
-    m_block2 = TFOneBlock2_sse2;
-    m_chr2 = TFOneChrBlock2_sse2;
-    m_block3 = TFOneBlock3_sse2;
-    m_chr3 = TFOneChrBlock3_sse2;
-  }
-#endif
+  const DenoiseBlockKernels& k = mmx != 0 ? VectorKernels() : kDenoiseBlockKernels_c;
+  m_sad = k.sad;
+  m_block2 = k.block2;
+  m_chr2 = k.chr2;
+  m_block3 = k.block3;
+  m_chr3 = k.chr3;
+  m_searchField = k.searchField;
 }
 
 CVideoFilter::~CVideoFilter() {
@@ -216,13 +207,11 @@ void CVideoFilter::FrameMotionEst2(const PictureInfo& cur, const PictureInfo& re
   // Each block's search reads only the two pictures and its own gate entry:
   // bands of block rows run on the thread pool.
   ForEachBand(bh, BandGranule(w, 8), [&](int64_t firstRow, int64_t endRow) {
-#if LUMOCONV2_ARCH_X86
-    if (m_sad == CalcBlockSad_sse2) {
-      SearchField_sse2(cur.luma, ref.luma, w, bw, bh, static_cast<int>(firstRow), static_cast<int>(endRow),
-                       field, gate);
+    if (m_searchField) {
+      m_searchField(cur.luma, ref.luma, w, bw, bh, static_cast<int>(firstRow), static_cast<int>(endRow), field,
+                    gate);
       return;
     }
-#endif
     for (int by = static_cast<int>(firstRow); by < endRow; ++by) {
       for (int bx = 0; bx < bw; ++bx) {
         S_MV& mv = field[by * bw + bx];
@@ -245,10 +234,7 @@ int CVideoFilter::DoSpaceFilter(unsigned char* frame, int width, int height) {
     return 1;
   }
   const std::size_t luma = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  void (*plane)(uint8_t*, int, int) = SpaceFilterPlane_c;
-#if LUMOCONV2_ARCH_X86
-  if (VectorKernels()) plane = UseAvx2() ? SpaceFilterPlane_avx2 : SpaceFilterPlane_sse2;
-#endif
+  const SpaceFilterPlaneFn plane = Choose(kSpaceFilterPlaneImpls);
   plane(frame, width, height);
   plane(frame + luma, width / 2, height / 2);
   plane(frame + luma + luma / 4, width / 2, height / 2);
@@ -284,46 +270,30 @@ int CVideoFilter::TFOneChrBlock3(unsigned char* cur1, const unsigned char* older
   return TFOneChrBlock3_c(cur1, older1, cur2, older2, newer1, newer2, curStride, refStride);
 }
 
-// The vector set, chosen per call: SSE2 where allowed, else the same scalar code.
+// The vector set, chosen per call.
 int CVideoFilter::MMXCalcBlockSad8x8(const unsigned char* cur, const unsigned char* ref, int curStride,
                                      int refStride) {
-#if LUMOCONV2_ARCH_X86
-  if (VectorKernels()) return CalcBlockSad_sse2(cur, ref, curStride, refStride);
-#endif
-  return CalcBlockSad_c(cur, ref, curStride, refStride);
+  return VectorKernels().sad(cur, ref, curStride, refStride);
 }
 
 int CVideoFilter::MMXTFOneBlock2(unsigned char* cur, const unsigned char* ref, int curStride,
                                  int refStride) {
-#if LUMOCONV2_ARCH_X86
-  if (VectorKernels()) return TFOneBlock2_sse2(cur, ref, curStride, refStride);
-#endif
-  return TFOneBlock2_c(cur, ref, curStride, refStride);
+  return VectorKernels().block2(cur, ref, curStride, refStride);
 }
 
 int CVideoFilter::MMXTFOneBlock3(unsigned char* cur, const unsigned char* older,
                                  const unsigned char* newer, int curStride, int refStride) {
-#if LUMOCONV2_ARCH_X86
-  if (VectorKernels()) return TFOneBlock3_sse2(cur, older, newer, curStride, refStride);
-#endif
-  return TFOneBlock3_c(cur, older, newer, curStride, refStride);
+  return VectorKernels().block3(cur, older, newer, curStride, refStride);
 }
 
 int CVideoFilter::MMXTFOneChrBlock2(unsigned char* cur1, const unsigned char* ref1, unsigned char* cur2,
                                     const unsigned char* ref2, int curStride, int refStride) {
-#if LUMOCONV2_ARCH_X86
-  if (VectorKernels()) return TFOneChrBlock2_sse2(cur1, ref1, cur2, ref2, curStride, refStride);
-#endif
-  return TFOneChrBlock2_c(cur1, ref1, cur2, ref2, curStride, refStride);
+  return VectorKernels().chr2(cur1, ref1, cur2, ref2, curStride, refStride);
 }
 
 int CVideoFilter::MMXTFOneChrBlock3(unsigned char* cur1, const unsigned char* older1,
                                     unsigned char* cur2, const unsigned char* older2,
                                     const unsigned char* newer1, const unsigned char* newer2,
                                     int curStride, int refStride) {
-#if LUMOCONV2_ARCH_X86
-  if (VectorKernels())
-    return TFOneChrBlock3_sse2(cur1, older1, cur2, older2, newer1, newer2, curStride, refStride);
-#endif
-  return TFOneChrBlock3_c(cur1, older1, cur2, older2, newer1, newer2, curStride, refStride);
+  return VectorKernels().chr3(cur1, older1, cur2, older2, newer1, newer2, curStride, refStride);
 }

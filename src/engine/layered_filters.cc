@@ -24,29 +24,23 @@ const ColorTable& BuiltTable(int brightness, int contrast, int tint, int saturat
   return *storage;
 }
 
-using GroupsImpl = void (*)(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2, std::size_t pixels);
+// The scalar model of the fused passes: the steps do every pixel.
+std::size_t StepsOnly(bool, uint8_t*, const uint8_t*, const uint8_t*, std::size_t) { return 0; }
 
-// Runs step(frame, mask1, mask2, pixels) chunk by chunk; each chunk is handed
-// to the primitives as a frame of one row. With SSE2 the fused implementation
-// takes the whole 4-pixel groups; the last pixels then go through the steps
-// (which leave the SIMD levels' group remainder as it is).
+// Runs the chosen fused implementation of the type, then step(frame, mask1,
+// mask2, pixels) chunk by chunk on the pixels it left; each chunk is handed to
+// the primitives as a frame of one row. The vector implementations take the
+// whole 4-pixel groups, so the steps (which leave the SIMD levels' group
+// remainder as it is) see only the last pixels.
 template <class Step>
-void RunType(PrimitiveLevel level, GroupsImpl groups, unsigned char* frame, int width, int height,
-             unsigned char** masks, int maskCount, Step step) {
+void RunType(PrimitiveLevel level, const ImplTable<LayeredGroupsFn>& groups, unsigned char* frame, int width,
+             int height, unsigned char** masks, int maskCount, Step step) {
   const std::size_t pixels = PixelCount(width, height);
   if (pixels == 0 || frame == nullptr || masks == nullptr || masks[0] == nullptr ||
       (maskCount > 1 && masks[1] == nullptr))
     return;
-  std::size_t start = 0;
-#if LUMOCONV2_ARCH_X86
-  if (UseSse2()) {
-    start = pixels & ~std::size_t{3};
-    groups(level == PrimitiveLevel::kPlain, frame, masks[0], maskCount > 1 ? masks[1] : nullptr, start);
-  }
-#else
-  (void)level;
-  (void)groups;
-#endif
+  std::size_t start =
+      Choose(groups)(level == PrimitiveLevel::kPlain, frame, masks[0], maskCount > 1 ? masks[1] : nullptr, pixels);
   for (; start < pixels; start += kChunkPixels) {
     const std::size_t n = pixels - start < kChunkPixels ? pixels - start : kChunkPixels;
     const std::size_t offset = start * 4;
@@ -54,28 +48,10 @@ void RunType(PrimitiveLevel level, GroupsImpl groups, unsigned char* frame, int 
   }
 }
 
-#if LUMOCONV2_ARCH_X86
-void CurveScreenGroups(bool p, uint8_t* f, const uint8_t* m1, const uint8_t*, std::size_t n) {
-  CurveScreenGroups_sse2(p, f, m1, n);
-}
-void TintSoftLightGroups(bool p, uint8_t* f, const uint8_t* m1, const uint8_t*, std::size_t n) {
-  TintSoftLightGroups_sse2(p, f, m1, n);
-}
-void TintSoftDarkenGroups(bool p, uint8_t* f, const uint8_t* m1, const uint8_t* m2, std::size_t n) {
-  TintSoftDarkenGroups_sse2(p, f, m1, m2, n);
-}
-void SoftOverlayScreenGroups(bool p, uint8_t* f, const uint8_t* m1, const uint8_t*, std::size_t n) {
-  SoftOverlayScreenGroups_sse2(p, f, m1, n);
-}
-#else
-constexpr GroupsImpl CurveScreenGroups = nullptr, TintSoftLightGroups = nullptr, TintSoftDarkenGroups = nullptr,
-                     SoftOverlayScreenGroups = nullptr;
-#endif
-
 template <PrimitiveLevel L>
 void CurveScreen(unsigned char* frame, int width, int height, unsigned char** masks) {
   const ColorTable& table = CurveScreenTable();
-  RunType(L, CurveScreenGroups, frame, width, height, masks, 1,
+  RunType(L, kCurveScreenGroupsImpls, frame, width, height, masks, 1,
           [&](uint8_t* f, const uint8_t* m1, const uint8_t*, int n) {
             ApplyColorTable(f, n, 1, table, 10);
             ScreenBlend(L, f, m1, n, 1, 1.0);
@@ -86,7 +62,7 @@ template <PrimitiveLevel L>
 void TintSoftLight(unsigned char* frame, int width, int height, unsigned char** masks) {
   const ColorTable& base = TintSoftLightBaseTable();
   const ColorTable& segment = TintSoftLightSegmentTable();
-  RunType(L, TintSoftLightGroups, frame, width, height, masks, 1,
+  RunType(L, kTintSoftLightGroupsImpls, frame, width, height, masks, 1,
           [&](uint8_t* f, const uint8_t* m1, const uint8_t*, int n) {
             LightenColor(L, f, n, 1, kTintSoftLightLighten, 0.4);
             ExclusionColor(L, ExclusionFamily::kB, f, n, 1, kTintSoftLightExclusion, 0.2);
@@ -98,7 +74,7 @@ void TintSoftLight(unsigned char* frame, int width, int height, unsigned char** 
 
 template <PrimitiveLevel L>
 void TintSoftDarken(unsigned char* frame, int width, int height, unsigned char** masks) {
-  RunType(L, TintSoftDarkenGroups, frame, width, height, masks, 2,
+  RunType(L, kTintSoftDarkenGroupsImpls, frame, width, height, masks, 2,
           [&](uint8_t* f, const uint8_t* m1, const uint8_t* m2, int n) {
             ExclusionColor(L, ExclusionFamily::kA, f, n, 1, kTintSoftDarkenExclusion, 0.2);
             BrightnessContrast(L, f, 25, -5, 0, n, 1);
@@ -112,7 +88,7 @@ void TintSoftDarken(unsigned char* frame, int width, int height, unsigned char**
 
 template <PrimitiveLevel L>
 void SoftOverlayScreen(unsigned char* frame, int width, int height, unsigned char** masks) {
-  RunType(L, SoftOverlayScreenGroups, frame, width, height, masks, 1,
+  RunType(L, kSoftOverlayScreenGroupsImpls, frame, width, height, masks, 1,
           [&](uint8_t* f, const uint8_t* m1, const uint8_t*, int n) {
             BrightnessContrast(L, f, 15, -10, 0, n, 1);
             if (L == PrimitiveLevel::kPlain)
@@ -125,6 +101,26 @@ void SoftOverlayScreen(unsigned char* frame, int width, int height, unsigned cha
 }
 
 }  // namespace
+
+const ImplTable<LayeredGroupsFn> kCurveScreenGroupsImpls = {
+    StepsOnly,
+    LUMOCONV2_IMPL_SSE2(CurveScreenGroups_sse2),
+    LUMOCONV2_IMPL_AVX2(CurveScreenGroups_avx2),
+};
+const ImplTable<LayeredGroupsFn> kTintSoftLightGroupsImpls = {
+    StepsOnly,
+    LUMOCONV2_IMPL_SSE2(TintSoftLightGroups_sse2),
+    LUMOCONV2_IMPL_AVX2(TintSoftLightGroups_avx2),
+};
+const ImplTable<LayeredGroupsFn> kTintSoftDarkenGroupsImpls = {
+    StepsOnly,
+    LUMOCONV2_IMPL_SSE2(TintSoftDarkenGroups_sse2),
+    LUMOCONV2_IMPL_AVX2(TintSoftDarkenGroups_avx2),
+};
+const ImplTable<LayeredGroupsFn> kSoftOverlayScreenGroupsImpls = {
+    StepsOnly,
+    LUMOCONV2_IMPL_SSE2(SoftOverlayScreenGroups_sse2),
+};
 
 const ColorTable& CurveScreenTable() {
   static ColorTable storage{};

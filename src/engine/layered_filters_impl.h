@@ -9,15 +9,33 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/impl_table.h"
+
 namespace lumoconv2 {
 
-// `pixels` is a multiple of 4; masks are read at the frame's offsets. `plain`
-// selects the plain kernel's steps, otherwise those of the SIMD kernels.
-void CurveScreenGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask, std::size_t pixels);
-void TintSoftLightGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask, std::size_t pixels);
-void TintSoftDarkenGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
-                               std::size_t pixels);
-void SoftOverlayScreenGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask, std::size_t pixels);
+// Fused implementations of a type's steps: they run the leading pixels of the
+// frame (whole groups of 4 for the vector ones; none for the scalar model,
+// where the steps do everything) and return how many. Masks are read at the
+// frame's offsets (mask2 only by type 14); `plain` selects the plain kernel's
+// steps, otherwise those of the SIMD kernels.
+using LayeredGroupsFn = std::size_t (*)(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
+                                        std::size_t pixels);
+std::size_t CurveScreenGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
+                                   std::size_t pixels);
+std::size_t CurveScreenGroups_avx2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
+                                   std::size_t pixels);
+std::size_t TintSoftLightGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
+                                     std::size_t pixels);
+std::size_t TintSoftLightGroups_avx2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
+                                     std::size_t pixels);
+std::size_t TintSoftDarkenGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
+                                      std::size_t pixels);
+std::size_t TintSoftDarkenGroups_avx2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
+                                      std::size_t pixels);
+std::size_t SoftOverlayScreenGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
+                                         std::size_t pixels);
+extern const ImplTable<LayeredGroupsFn> kCurveScreenGroupsImpls, kTintSoftLightGroupsImpls,
+    kTintSoftDarkenGroupsImpls, kSoftOverlayScreenGroupsImpls;
 
 // Builds the merged lookups of a type (12 to 15) if not yet built.
 void PrepareLayeredGroups(int type);

@@ -294,9 +294,14 @@ void PrepareLayeredGroups(int type) {
 
 #if LUMOCONV2_ARCH_X86
 
-void CurveScreenGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask, std::size_t pixels) {
+namespace {
+
+// The fused passes over whole 4-pixel groups; with kAvx2 the steps that have an
+// exact linear form run in AVX2 over whole groups of 8 first.
+template <bool kAvx2>
+void CurveScreenGroups(bool plain, uint8_t* frame, const uint8_t* mask, std::size_t pixels) {
   std::size_t start = 0;
-  if (UseAvx2() && CurveScreenLinear().exact) {
+  if (kAvx2 && CurveScreenLinear().exact) {
     start = pixels & ~std::size_t{7};
     LinearCurveScreen_avx2(CurveScreenLinear(), plain, frame, mask, start);
   }
@@ -312,14 +317,15 @@ void CurveScreenGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask, std
   }
 }
 
-void TintSoftLightGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask, std::size_t pixels) {
+template <bool kAvx2>
+void TintSoftLightGroups(bool plain, uint8_t* frame, const uint8_t* mask, std::size_t pixels) {
   const PairTables& pairs = plain ? TintSoftLightPlainPairs() : TintSoftLightPairs();
   const uint8_t* const t0 = pairs.byChannel[0];
   const uint8_t* const t1 = pairs.byChannel[1];
   const uint8_t* const t2 = pairs.byChannel[2];
   const uint8_t* const segments = TintSoftLightSegments().curves.get();
   std::size_t i = 0;
-  if (UseAvx2() && TintSoftLightLinear().exact) {
+  if (kAvx2 && TintSoftLightLinear().exact) {
     // steps 1 to 4 by look-ups into the frame, then the segment curves by arithmetic
     for (const std::size_t whole = pixels & ~std::size_t{7}; i < whole; i += kChunk) {
       const std::size_t n = whole - i < kChunk ? whole - i : kChunk;
@@ -342,8 +348,9 @@ void TintSoftLightGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask, s
   }
 }
 
-void TintSoftDarkenGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
-                               std::size_t pixels) {
+template <bool kAvx2>
+void TintSoftDarkenGroups(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
+                          std::size_t pixels) {
   const PairTables& pairs = plain ? TintSoftDarkenPlainPairs() : TintSoftDarkenPairs();
   const PairTables* darken = plain ? &DarkenPlainPairs() : nullptr;
   for (std::size_t start = 0; start < pixels; start += kChunk) {
@@ -352,7 +359,7 @@ void TintSoftDarkenGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask1,
     if (darken) {
       PairLookupPass(frame + start * 4, mask2 + start * 4, n, darken->byChannel);
     } else {
-      const std::size_t wide = UseAvx2() ? n & ~std::size_t{7} : 0;
+      const std::size_t wide = kAvx2 ? n & ~std::size_t{7} : 0;
       if (wide) DarkenFixed_avx2(frame + start * 4, mask2 + start * 4, wide);
       blend::MaskOpRun_sse2(blend::MaskOp::kDarken, true, 0, frame + (start + wide) * 4, mask2 + (start + wide) * 4,
                             (n - wide) * 4);
@@ -360,8 +367,48 @@ void TintSoftDarkenGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask1,
   }
 }
 
-void SoftOverlayScreenGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask, std::size_t pixels) {
+void SoftOverlayScreenGroups(bool plain, uint8_t* frame, const uint8_t* mask, std::size_t pixels) {
   PairLookupPass(frame, mask, pixels, (plain ? SoftOverlayScreenPlainPairs() : SoftOverlayScreenPairs()).byChannel);
+}
+
+std::size_t WholeGroups(std::size_t pixels) { return pixels & ~std::size_t{3}; }
+
+}  // namespace
+
+std::size_t CurveScreenGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t*,
+                                   std::size_t pixels) {
+  CurveScreenGroups<false>(plain, frame, mask1, WholeGroups(pixels));
+  return WholeGroups(pixels);
+}
+std::size_t CurveScreenGroups_avx2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t*,
+                                   std::size_t pixels) {
+  CurveScreenGroups<true>(plain, frame, mask1, WholeGroups(pixels));
+  return WholeGroups(pixels);
+}
+std::size_t TintSoftLightGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t*,
+                                     std::size_t pixels) {
+  TintSoftLightGroups<false>(plain, frame, mask1, WholeGroups(pixels));
+  return WholeGroups(pixels);
+}
+std::size_t TintSoftLightGroups_avx2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t*,
+                                     std::size_t pixels) {
+  TintSoftLightGroups<true>(plain, frame, mask1, WholeGroups(pixels));
+  return WholeGroups(pixels);
+}
+std::size_t TintSoftDarkenGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
+                                      std::size_t pixels) {
+  TintSoftDarkenGroups<false>(plain, frame, mask1, mask2, WholeGroups(pixels));
+  return WholeGroups(pixels);
+}
+std::size_t TintSoftDarkenGroups_avx2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
+                                      std::size_t pixels) {
+  TintSoftDarkenGroups<true>(plain, frame, mask1, mask2, WholeGroups(pixels));
+  return WholeGroups(pixels);
+}
+std::size_t SoftOverlayScreenGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t*,
+                                         std::size_t pixels) {
+  SoftOverlayScreenGroups(plain, frame, mask1, WholeGroups(pixels));
+  return WholeGroups(pixels);
 }
 
 #endif

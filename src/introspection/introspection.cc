@@ -10,14 +10,18 @@
 #include "convert/rgb_to_rgb32.h"
 #include "convert/rgb_to_yv12.h"
 #include "convert/yv12_to_rgb.h"
+#include "denoise/denoise_kernels.h"
+#include "denoise/strength_kernels.h"
 #include "engine/box_blur.h"
 #include "engine/curve_looks.h"
 #include "engine/curve_multiply.h"
 #include "engine/filter_catalogue.h"
 #include "engine/hue_colorize.h"
+#include "engine/layered_filters_impl.h"
 #include "engine/sketch.h"
 #include "engine/tone_ramp.h"
 #include "primitives/blend_impl.h"
+#include "scale/new_scale_passes.h"
 #include "scale/plane_resize.h"
 #include "warp/warp_gather.h"
 
@@ -87,10 +91,20 @@ const FamilyRow kFamilies[] = {
     {"hue colorize opaque", ChooseFrom<kHueColorizeOpaqueRunImpls>},
     {"overlay screen", ChooseFrom<kOverlayScreenRunImpls>},
     {"tone ramp", ChooseFrom<kToneRampRunImpls>},
+    {"curve screen", ChooseFrom<kCurveScreenGroupsImpls>},
+    {"tint soft light", ChooseFrom<kTintSoftLightGroupsImpls>},
+    {"tint soft darken", ChooseFrom<kTintSoftDarkenGroupsImpls>},
+    {"soft overlay screen", ChooseFrom<kSoftOverlayScreenGroupsImpls>},
     {"overlay blend", ChooseFrom<kBlendOverlayRowImpls>},
+    {"scaler, 1 byte per pixel", ChooseFrom<kScaleLines1Impls>},
+    {"scaler, 3 bytes per pixel", ChooseFrom<kScaleLines3Impls>},
+    {"scaler, 4 bytes per pixel", ChooseFrom<kScaleLines4Impls>},
     {"plane resize", ChooseFrom<kPlaneRowImpls>},
     {"warp gather", ChooseFrom<kWarpGatherImpls>},
     {"warp pair gather", ChooseFrom<kWarpGatherPairsImpls>},
+    {"denoiser blocks", ChooseFrom<kDenoiseBlockImpls>},
+    {"denoiser spatial filter", ChooseFrom<kSpaceFilterPlaneImpls>},
+    {"denoiser strength mode", ChooseFrom<kStrengthKernelImpls>},
 };
 constexpr int kFamilyCount = static_cast<int>(sizeof(kFamilies) / sizeof(kFamilies[0]));
 

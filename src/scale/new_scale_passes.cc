@@ -177,35 +177,43 @@ void PadScaleLines(uint8_t* base, std::size_t lineBytes, unsigned rounded) {
   std::memcpy(base + (std::size_t{rounded} + 2) * lineBytes, base + std::size_t{rounded} * lineBytes, lineBytes);
 }
 
-void RunScalePasses_c(const ScalePassGeometry& g, int bytesPerPixel, uint8_t* dst) {
+const ImplTable<ScaleLinesFn> kScaleLines1Impls = {
+    ScaleLines_c<1>,
+    LUMOCONV2_IMPL_SSE2(ScaleLines1_sse2),
+    LUMOCONV2_IMPL_AVX2(ScaleLines1_avx2),
+    LUMOCONV2_IMPL_NEON(ScaleLines1_neon),
+};
+const ImplTable<ScaleLinesFn> kScaleLines3Impls = {
+    ScaleLines_c<3>,
+    LUMOCONV2_IMPL_SSE2(ScaleLines3_sse2),
+    LUMOCONV2_IMPL_AVX2(ScaleLines3_avx2),
+    LUMOCONV2_IMPL_NEON(ScaleLines3_neon),
+};
+const ImplTable<ScaleLinesFn> kScaleLines4Impls = {
+    ScaleLines_c<4>,
+    LUMOCONV2_IMPL_SSE2(ScaleLines4_sse2),
+    LUMOCONV2_IMPL_AVX2(ScaleLines4_avx2),
+    LUMOCONV2_IMPL_NEON(ScaleLines4_neon),
+};
+
+namespace {
+
+void RunScalePassesUnder(const ScalePassGeometry& g, int bytesPerPixel, uint8_t* dst, uint32_t active) {
   switch (bytesPerPixel) {
-    case 1: Passes<1>(g, dst, ScaleLines_c<1>); break;
-    case 3: Passes<3>(g, dst, ScaleLines_c<3>); break;
-    default: Passes<4>(g, dst, ScaleLines_c<4>); break;
+    case 1: Passes<1>(g, dst, Choose(kScaleLines1Impls, active)); break;
+    case 3: Passes<3>(g, dst, Choose(kScaleLines3Impls, active)); break;
+    default: Passes<4>(g, dst, Choose(kScaleLines4Impls, active)); break;
   }
 }
 
+}  // namespace
+
+void RunScalePasses_c(const ScalePassGeometry& g, int bytesPerPixel, uint8_t* dst) {
+  RunScalePassesUnder(g, bytesPerPixel, dst, 0);
+}
+
 void RunScalePasses(const ScalePassGeometry& g, int bytesPerPixel, uint8_t* dst) {
-#if LUMOCONV2_ARCH_X86
-  if (UseSse2()) {
-    const bool avx2 = UseAvx2();
-    switch (bytesPerPixel) {
-      case 1: Passes<1>(g, dst, avx2 ? ScaleLines1_avx2 : ScaleLines1_sse2); return;
-      case 3: Passes<3>(g, dst, avx2 ? ScaleLines3_avx2 : ScaleLines3_sse2); return;
-      default: Passes<4>(g, dst, avx2 ? ScaleLines4_avx2 : ScaleLines4_sse2); return;
-    }
-  }
-#endif
-#if LUMOCONV2_ARCH_ARM64
-  if (ActiveImplementations() & kImplNeon) {
-    switch (bytesPerPixel) {
-      case 1: Passes<1>(g, dst, ScaleLines1_neon); return;
-      case 3: Passes<3>(g, dst, ScaleLines3_neon); return;
-      default: Passes<4>(g, dst, ScaleLines4_neon); return;
-    }
-  }
-#endif
-  RunScalePasses_c(g, bytesPerPixel, dst);
+  RunScalePassesUnder(g, bytesPerPixel, dst, ActiveImplementations());
 }
 
 void HalveDirect80x60(const uint8_t* src, uint8_t* dst, unsigned rows) {

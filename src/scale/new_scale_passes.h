@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/cpu.h"
+#include "common/impl_table.h"
 #include "common/isa_namespace.h"
 
 namespace lumoconv2 {
@@ -80,6 +81,9 @@ void ScaleLines4_neon(const uint8_t* const* p, const uint8_t* const* q, const ui
                       unsigned lines, unsigned run, uint8_t* out, std::size_t outStride);
 #endif
 
+// The line kernels at 1, 3 and 4 bytes per pixel.
+extern const ImplTable<ScaleLinesFn> kScaleLines1Impls, kScaleLines3Impls, kScaleLines4Impls;
+
 // Copies line 1 over line 0 and line `rounded` over lines rounded + 1, + 2.
 void PadScaleLines(uint8_t* base, std::size_t lineBytes, unsigned rounded);
 
@@ -88,7 +92,7 @@ void PadScaleLines(uint8_t* base, std::size_t lineBytes, unsigned rounded);
 // (packed dstHeight rows of dstWidth * B). The image is worked in bands of
 // destination rows so that the intermediate of a band stays in cache; every
 // byte written to dst is the one the whole-image passes give. Chooses the
-// implementation from ActiveImplementations().
+// implementation from the tables above.
 void RunScalePasses(const ScalePassGeometry& g, int bytesPerPixel, uint8_t* dst);
 
 // The passes as plain scalar code: the reference for every implementation.

@@ -192,7 +192,7 @@ TEST(LayeredFilters, LinearCurvesFitOnlyTablesTheyReproduce) {
     const LinearCurves fit = FitLinearCurves(table, c.brightness, c.contrast, c.saturation);
     EXPECT_EQ(fit.exact, c.exact) << c.brightness << " " << c.contrast << " " << c.tint << " " << c.saturation;
 #if LUMOCONV2_ARCH_X86
-    if (!fit.exact || !UseAvx2()) continue;
+    if (!fit.exact || !(ActiveImplementations() & kImplAvx2)) continue;
     // the vector curves against the table's luma-segment mode
     std::vector<uint8_t> frame = test::RandomBytes(rng, 4 * 256), expected = frame;
     ApplyColorTable(expected.data(), 256, 1, table, 10);

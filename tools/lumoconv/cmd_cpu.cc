@@ -31,7 +31,7 @@ int RunCpu(int argc, char** argv) {
   std::printf("\nkernel families:\n");
   for (int i = 0; i < lumoconv2::KernelFamilyCount(); ++i) {
     const lumoconv2::FamilyImplementation f = lumoconv2::KernelFamilyAt(i);
-    std::printf("  %-24s %s\n", f.family, f.implementation);
+    std::printf("  %-26s %s\n", f.family, f.implementation);
   }
   return 0;
 }
