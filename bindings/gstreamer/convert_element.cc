@@ -78,6 +78,7 @@ struct ConvertSide {
 struct LumoconvConvert {
   GstVideoFilter parent;
   ConvertSide in, out;
+  lumoconv2::gst::FrameThreads* threads;
 };
 struct LumoconvConvertClass {
   GstVideoFilterClass parent_class;
@@ -86,6 +87,8 @@ struct LumoconvConvertClass {
 G_DEFINE_TYPE(LumoconvConvert, lumoconv_convert, GST_TYPE_VIDEO_FILTER)
 
 namespace {
+
+enum { PROP_0, PROP_N_THREADS };
 
 LumoconvConvert* Self(gpointer p) { return reinterpret_cast<LumoconvConvert*>(p); }
 
@@ -136,6 +139,11 @@ LC2Frame FrameOf(GstVideoFrame* frame, LC2PixelFormat format) {
 GstFlowReturn TransformFrame(GstVideoFilter* filter, GstVideoFrame* in, GstVideoFrame* out) {
   LumoconvConvert* self = Self(filter);
   const LC2Frame src = FrameOf(in, self->in.format), dst = FrameOf(out, self->out.format);
+  GST_OBJECT_LOCK(self);
+  const guint threads = self->threads->Count();
+  GST_OBJECT_UNLOCK(self);
+  std::optional<lumoconv2::UseThreads> scope;
+  self->threads->Enter(threads, &scope);
   const int result = LC2ConvertFrame(&src, &self->in.colour, &dst, &self->out.colour);
   if (result != LC2_OK) {
     GST_ELEMENT_ERROR(self, STREAM, FAILED, ("%s", LC2ErrorString(result)), (nullptr));
@@ -144,9 +152,34 @@ GstFlowReturn TransformFrame(GstVideoFilter* filter, GstVideoFrame* in, GstVideo
   return GST_FLOW_OK;
 }
 
+void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec) {
+  GST_OBJECT_LOCK(object);
+  if (id == PROP_N_THREADS) Self(object)->threads->SetCount(g_value_get_uint(value));
+  else G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+  GST_OBJECT_UNLOCK(object);
+}
+
+void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
+  GST_OBJECT_LOCK(object);
+  if (id == PROP_N_THREADS) g_value_set_uint(value, Self(object)->threads->Count());
+  else G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+  GST_OBJECT_UNLOCK(object);
+}
+
+void Finalize(GObject* object) {
+  delete Self(object)->threads;
+  G_OBJECT_CLASS(lumoconv_convert_parent_class)->finalize(object);
+}
+
 }  // namespace
 
 static void lumoconv_convert_class_init(LumoconvConvertClass* klass) {
+  GObjectClass* object = G_OBJECT_CLASS(klass);
+  object->set_property = SetProperty;
+  object->get_property = GetProperty;
+  object->finalize = Finalize;
+  lumoconv2::gst::FrameThreads::InstallProperty(object, PROP_N_THREADS);
+
   GstElementClass* element = GST_ELEMENT_CLASS(klass);
   gst_element_class_set_static_metadata(element, "LumoConv2 colour converter", "Filter/Converter/Video",
       "Colour-accurate conversion between YUV and RGB formats, BT.601/709/2020 in limited or full range",
@@ -160,4 +193,4 @@ static void lumoconv_convert_class_init(LumoconvConvertClass* klass) {
   filter->transform_frame = TransformFrame;
 }
 
-static void lumoconv_convert_init(LumoconvConvert*) {}
+static void lumoconv_convert_init(LumoconvConvert* self) { self->threads = new lumoconv2::gst::FrameThreads(); }

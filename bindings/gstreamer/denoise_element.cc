@@ -24,6 +24,7 @@ struct DenoiseState {
   std::unique_ptr<DenoisePipeline> stream;
   std::vector<uint8_t> work;  // one frame in the denoiser's contiguous layout
   GstBuffer* held = nullptr;  // newest input, not yet output
+  lumoconv2::gst::FrameThreads threads;
 };
 
 }  // namespace
@@ -40,7 +41,7 @@ G_DEFINE_TYPE(LumoconvDenoise, lumoconv_denoise, GST_TYPE_VIDEO_FILTER)
 
 namespace {
 
-enum { PROP_0, PROP_TEMPORAL, PROP_SPATIAL, PROP_MOTION_SEARCH, PROP_STRENGTH };
+enum { PROP_0, PROP_TEMPORAL, PROP_SPATIAL, PROP_MOTION_SEARCH, PROP_STRENGTH, PROP_N_THREADS };
 
 LumoconvDenoise* Self(gpointer p) { return reinterpret_cast<LumoconvDenoise*>(p); }
 
@@ -84,13 +85,27 @@ void DropHeld(DenoiseState& s) {
   if (s.stream) s.stream->Restart();
 }
 
+// Opens the thread scope for one frame's work.
+void EnterThreads(LumoconvDenoise* self, std::optional<lumoconv2::UseThreads>* scope) {
+  GST_OBJECT_LOCK(self);
+  const guint threads = self->state->threads.Count();
+  GST_OBJECT_UNLOCK(self);
+  self->state->threads.Enter(threads, scope);
+}
+
 // Pushes the held frame, filtered against a repeat of itself.
 GstFlowReturn PushHeld(LumoconvDenoise* self) {
   DenoiseState& s = *self->state;
   GstBuffer* held = s.held;
   s.held = nullptr;
   if (!held) return GST_FLOW_OK;
-  if (s.stream->Flush(s.work.data())) held = WithWork(self, held);
+  bool filtered = false;
+  {
+    std::optional<lumoconv2::UseThreads> scope;
+    EnterThreads(self, &scope);
+    filtered = s.stream->Flush(s.work.data());
+  }
+  if (filtered) held = WithWork(self, held);
   if (!held) return GST_FLOW_ERROR;
   return gst_pad_push(GST_BASE_TRANSFORM_SRC_PAD(self), held);
 }
@@ -118,7 +133,12 @@ GstFlowReturn GenerateOutput(GstBaseTransform* trans, GstBuffer** outbuf) {
   }
   ToWork(s, &frame);
   gst_video_frame_unmap(&frame);
-  const bool ready = s.stream->Push(s.work.data(), GST_VIDEO_INFO_WIDTH(info), GST_VIDEO_INFO_HEIGHT(info));
+  bool ready = false;
+  {
+    std::optional<lumoconv2::UseThreads> scope;
+    EnterThreads(self, &scope);
+    ready = s.stream->Push(s.work.data(), GST_VIDEO_INFO_WIDTH(info), GST_VIDEO_INFO_HEIGHT(info));
+  }
   GstBuffer* out = input;
   if (s.options.temporal) {
     out = s.held;  // the frame the filter has just finished
@@ -196,6 +216,7 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* psp
     case PROP_SPATIAL: s.options.spatial = g_value_get_boolean(value); break;
     case PROP_MOTION_SEARCH: s.options.motion = g_value_get_boolean(value); break;
     case PROP_STRENGTH: s.options.strength = static_cast<float>(g_value_get_double(value)); break;
+    case PROP_N_THREADS: s.threads.SetCount(g_value_get_uint(value)); break;
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
   }
   GST_OBJECT_UNLOCK(object);
@@ -209,6 +230,7 @@ void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
     case PROP_SPATIAL: g_value_set_boolean(value, s.options.spatial); break;
     case PROP_MOTION_SEARCH: g_value_set_boolean(value, s.options.motion); break;
     case PROP_STRENGTH: g_value_set_double(value, s.options.strength); break;
+    case PROP_N_THREADS: g_value_set_uint(value, s.threads.Count()); break;
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
   }
   GST_OBJECT_UNLOCK(object);
@@ -243,6 +265,7 @@ static void lumoconv_denoise_class_init(LumoconvDenoiseClass* klass) {
                           "Noise level to remove (standard deviation in 8-bit levels); 0: the fixed-threshold "
                           "filter, -1: estimated from the stream",
                           LC2_STRENGTH_AUTO, 100.0, 0.0, flags));
+  lumoconv2::gst::FrameThreads::InstallProperty(object, PROP_N_THREADS);
 
   GstElementClass* element = GST_ELEMENT_CLASS(klass);
   gst_element_class_set_static_metadata(element, "LumoConv2 denoiser", "Filter/Effect/Video",

@@ -22,6 +22,7 @@ struct EffectState {
   bool usable = false;   // the last configuration worked
   lumoconv2::bindings::EffectSession session;
   std::vector<uint8_t> work;  // the frame with packed rows, when its rows are padded
+  lumoconv2::gst::FrameThreads threads;
 };
 
 }  // namespace
@@ -48,7 +49,7 @@ static GType lumoconv_effect_variant_get_type(void) {
 
 namespace {
 
-enum { PROP_0, PROP_LOOK, PROP_VARIANT, PROP_MASKS, PROP_KEEP_ALPHA };
+enum { PROP_0, PROP_LOOK, PROP_VARIANT, PROP_MASKS, PROP_KEEP_ALPHA, PROP_N_THREADS };
 
 LumoconvEffect* Self(gpointer p) { return reinterpret_cast<LumoconvEffect*>(p); }
 
@@ -100,7 +101,10 @@ GstFlowReturn TransformFrameIp(GstVideoFilter* filter, GstVideoFrame* frame) {
   if (!Configure(self)) return GST_FLOW_ERROR;
   GST_OBJECT_LOCK(self);
   const bool keepAlpha = s.keepAlpha && GST_VIDEO_FRAME_FORMAT(frame) == GST_VIDEO_FORMAT_BGRA;
+  const guint threads = s.threads.Count();
   GST_OBJECT_UNLOCK(self);
+  std::optional<lumoconv2::UseThreads> scope;
+  s.threads.Enter(threads, &scope);
   const int w = GST_VIDEO_FRAME_WIDTH(frame), h = GST_VIDEO_FRAME_HEIGHT(frame);
   const std::size_t row = static_cast<std::size_t>(w) * 4, stride = lumoconv2::gst::PlaneStride(frame, 0);
   uint8_t* pixels = lumoconv2::gst::PlaneData(frame, 0);
@@ -127,9 +131,10 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* psp
     case PROP_VARIANT: s.variant = VariantNick(g_value_get_enum(value)); break;
     case PROP_MASKS: s.masks = g_value_get_string(value) ? g_value_get_string(value) : ""; break;
     case PROP_KEEP_ALPHA: s.keepAlpha = g_value_get_boolean(value); break;
+    case PROP_N_THREADS: s.threads.SetCount(g_value_get_uint(value)); break;
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
   }
-  if (id != PROP_KEEP_ALPHA) s.changed = true;
+  if (id == PROP_LOOK || id == PROP_VARIANT || id == PROP_MASKS) s.changed = true;
   GST_OBJECT_UNLOCK(object);
 }
 
@@ -141,6 +146,7 @@ void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
     case PROP_VARIANT: g_value_set_enum(value, VariantIndex(s.variant)); break;
     case PROP_MASKS: g_value_set_string(value, s.masks.c_str()); break;
     case PROP_KEEP_ALPHA: g_value_set_boolean(value, s.keepAlpha); break;
+    case PROP_N_THREADS: g_value_set_uint(value, s.threads.Count()); break;
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
   }
   GST_OBJECT_UNLOCK(object);
@@ -181,6 +187,7 @@ static void lumoconv_effect_class_init(LumoconvEffectClass* klass) {
       g_param_spec_boolean("keep-alpha", "Keep alpha",
                            "BGRA: put the input's alpha back after the look (its kernels treat it as a channel)",
                            FALSE, flags));
+  lumoconv2::gst::FrameThreads::InstallProperty(object, PROP_N_THREADS);
 
   GstElementClass* element = GST_ELEMENT_CLASS(klass);
   gst_element_class_set_static_metadata(element, "LumoConv2 effect", "Filter/Effect/Video",

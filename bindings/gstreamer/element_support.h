@@ -9,6 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <optional>
+
+#include "lumoconv2/threads.h"
 
 namespace lumoconv2::gst {
 
@@ -36,6 +40,39 @@ inline uint8_t* PlaneData(GstVideoFrame* frame, int plane) {
 inline std::size_t PlaneStride(GstVideoFrame* frame, int plane) {
   return static_cast<std::size_t>(GST_VIDEO_FRAME_PLANE_STRIDE(frame, plane));
 }
+
+// The n-threads property every element has, as GStreamer's own converters do:
+// frames split over that many threads (1, the default: none started; 0: one
+// per core), with the same bytes for every count.
+class FrameThreads {
+ public:
+  static void InstallProperty(GObjectClass* object, guint id) {
+    g_object_class_install_property(object, id,
+        g_param_spec_uint("n-threads", "Threads", "Threads each frame is split over (0: one per core)", 0, 256, 1,
+                          static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS |
+                                                   GST_PARAM_MUTABLE_PLAYING)));
+  }
+
+  // Property side, under the object lock.
+  void SetCount(guint count) { count_ = count; }
+  guint Count() const { return count_; }
+
+  // Streaming side: opens `scope` for one frame's work on a pool of `count`
+  // threads (made again when the count changes); leaves it empty for one thread.
+  void Enter(guint count, std::optional<UseThreads>* scope) {
+    if (count != poolCount_) {
+      pool_.reset();
+      if (count != 1) pool_ = std::make_unique<ThreadPool>(static_cast<int>(count));
+      poolCount_ = count;
+    }
+    if (pool_) scope->emplace(*pool_);
+  }
+
+ private:
+  guint count_ = 1;
+  guint poolCount_ = 1;
+  std::unique_ptr<ThreadPool> pool_;
+};
 
 }  // namespace lumoconv2::gst
 

@@ -23,6 +23,7 @@ struct OverlayState {
   bool usable = false;  // the last load worked
   lumoconv2::bindings::OverlayCompositor compositor;
   std::vector<uint8_t> region;  // the frame's pixels under the overlay, rows packed
+  lumoconv2::gst::FrameThreads threads;
 };
 
 }  // namespace
@@ -39,7 +40,7 @@ G_DEFINE_TYPE(LumoconvOverlay, lumoconv_overlay, GST_TYPE_VIDEO_FILTER)
 
 namespace {
 
-enum { PROP_0, PROP_LOCATION, PROP_PERIOD, PROP_X, PROP_Y };
+enum { PROP_0, PROP_LOCATION, PROP_PERIOD, PROP_X, PROP_Y, PROP_N_THREADS };
 
 LumoconvOverlay* Self(gpointer p) { return reinterpret_cast<LumoconvOverlay*>(p); }
 
@@ -86,6 +87,7 @@ GstFlowReturn TransformFrameIp(GstVideoFilter* filter, GstVideoFrame* frame) {
   if (!Configure(self)) return GST_FLOW_ERROR;
   GST_OBJECT_LOCK(self);
   const int ox = s.x, oy = s.y;
+  const guint threads = s.threads.Count();
   GST_OBJECT_UNLOCK(self);
   const int w = GST_VIDEO_FRAME_WIDTH(frame), h = GST_VIDEO_FRAME_HEIGHT(frame);
   const int ow = s.compositor.overlayWidth(), oh = s.compositor.overlayHeight();
@@ -102,6 +104,8 @@ GstFlowReturn TransformFrameIp(GstVideoFilter* filter, GstVideoFrame* frame) {
   uint8_t* pixels = lumoconv2::gst::PlaneData(frame, 0) + stride * top + static_cast<std::size_t>(left) * 4;
   uint8_t* inRegion = s.region.data() + row * (top - oy) + static_cast<std::size_t>(left - ox) * 4;
   lumoconv2::gst::CopyRows(inRegion, row, pixels, stride, visible, bottom - top);
+  std::optional<lumoconv2::UseThreads> scope;
+  s.threads.Enter(threads, &scope);
   if (!s.compositor.Composite(s.region.data(), ow, oh, StreamMs(GST_BASE_TRANSFORM(self), frame->buffer))) {
     GST_ELEMENT_ERROR(self, STREAM, FAILED, ("the overlay cannot be composited"), (nullptr));
     return GST_FLOW_ERROR;
@@ -124,6 +128,7 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* psp
       break;
     case PROP_X: s.x = g_value_get_int(value); break;
     case PROP_Y: s.y = g_value_get_int(value); break;
+    case PROP_N_THREADS: s.threads.SetCount(g_value_get_uint(value)); break;
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
   }
   GST_OBJECT_UNLOCK(object);
@@ -137,6 +142,7 @@ void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
     case PROP_PERIOD: g_value_set_int(value, s.period); break;
     case PROP_X: g_value_set_int(value, s.x); break;
     case PROP_Y: g_value_set_int(value, s.y); break;
+    case PROP_N_THREADS: g_value_set_uint(value, s.threads.Count()); break;
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); break;
   }
   GST_OBJECT_UNLOCK(object);
@@ -166,6 +172,7 @@ static void lumoconv_overlay_class_init(LumoconvOverlayClass* klass) {
       g_param_spec_int("x", "X", "Column of the overlay's left edge", G_MININT, G_MAXINT, 0, flags));
   g_object_class_install_property(object, PROP_Y,
       g_param_spec_int("y", "Y", "Row of the overlay's top edge", G_MININT, G_MAXINT, 0, flags));
+  lumoconv2::gst::FrameThreads::InstallProperty(object, PROP_N_THREADS);
 
   GstElementClass* element = GST_ELEMENT_CLASS(klass);
   gst_element_class_set_static_metadata(element, "LumoConv2 overlay", "Filter/Effect/Video",

@@ -23,23 +23,24 @@ TEST_F(Gst, ConvertMatchesTheLibraryWithTheCapsColorimetry) {
     const char* out;
     LC2PixelFormat inFormat, outFormat;
     LC2Colour inColour, outColour;  // what the caps say
+    const char* threads;
   };
   const LC2Colour bt601{LC2_MATRIX_BT601, LC2_RANGE_LIMITED};
   const Case cases[] = {
       {"format=I420,width=64,height=48,colorimetry=bt709", "format=BGRA,width=64,height=48", LC2_FMT_I420,
-       LC2_FMT_BGRA, {LC2_MATRIX_BT709, LC2_RANGE_LIMITED}, bt601},
+       LC2_FMT_BGRA, {LC2_MATRIX_BT709, LC2_RANGE_LIMITED}, bt601, "1"},
       {"format=I420,width=37,height=23,colorimetry=1:4:0:0", "format=RGB,width=37,height=23", LC2_FMT_I420,
-       LC2_FMT_RGB24, {LC2_MATRIX_BT601, LC2_RANGE_FULL}, bt601},
+       LC2_FMT_RGB24, {LC2_MATRIX_BT601, LC2_RANGE_FULL}, bt601, "3"},
       {"format=BGRx,width=50,height=30", "format=NV12,width=50,height=30,colorimetry=1:6:0:0", LC2_FMT_BGRA,
-       LC2_FMT_NV12, bt601, {LC2_MATRIX_BT2020, LC2_RANGE_FULL}},
+       LC2_FMT_NV12, bt601, {LC2_MATRIX_BT2020, LC2_RANGE_FULL}, "0"},
       {"format=YUY2,width=37,height=10,colorimetry=bt601", "format=Y444,width=37,height=10,colorimetry=bt709",
-       LC2_FMT_YUY2, LC2_FMT_I444, bt601, {LC2_MATRIX_BT709, LC2_RANGE_LIMITED}},
+       LC2_FMT_YUY2, LC2_FMT_I444, bt601, {LC2_MATRIX_BT709, LC2_RANGE_LIMITED}, "2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.in) + " -> " + c.out);
     const std::string inCaps = std::string("video/x-raw,framerate=25/1,") + c.in;
     const std::string outCaps = std::string("video/x-raw,framerate=25/1,") + c.out;
-    GstHarness* h = gst_harness_new("lumoconvconvert");
+    GstHarness* h = gst_harness_new_parse((std::string("lumoconvconvert n-threads=") + c.threads).c_str());
     gst_harness_set_caps_str(h, inCaps.c_str(), outCaps.c_str());
     GstVideoInfo inInfo, outInfo;
     GstCaps* caps = gst_caps_from_string(inCaps.c_str());

@@ -118,6 +118,7 @@ TEST_F(Gst, DenoiseMatchesTheLibraryOneFrameLateWithInputTimestamps) {
       {GST_VIDEO_FORMAT_I420, 40, 24, "temporal=false", false, true, true, 0},
       {GST_VIDEO_FORMAT_I420, 64, 48, "strength=6", true, true, true, 6},
       {GST_VIDEO_FORMAT_I420, 64, 48, "strength=-1", true, true, true, LC2_STRENGTH_AUTO},
+      {GST_VIDEO_FORMAT_I420, 64, 48, "strength=6 n-threads=4", true, true, true, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " " + c.properties);

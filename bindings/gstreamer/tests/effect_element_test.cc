@@ -34,12 +34,16 @@ TEST_F(Gst, EffectMatchesTheToolsLookAcrossASizeChange) {
     const char* look;
     const char* variant;
     CpuFeatureFlags flags;
+    const char* more;  // further properties
   };
-  const Case cases[] = {{"tint-screen", "plain", 0}, {"curve-darken", "sse2", kSse2},
-                        {"hue-colorize", "mmx", CPU_MMX}, {"pinch", "sse", CPU_MMX | CPU_MMXEXT | CPU_SSE}};
+  const Case cases[] = {{"tint-screen", "plain", 0, ""},
+                        {"curve-darken", "sse2", kSse2, ""},
+                        {"hue-colorize", "mmx", CPU_MMX, ""},
+                        {"pinch", "sse", CPU_MMX | CPU_MMXEXT | CPU_SSE, " n-threads=3"},
+                        {"color-sketch", "sse2", kSse2, " n-threads=0"}};  // split frames: the same bytes
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.look);
-    const std::string launch = std::string("lumoconveffect look=") + c.look + " variant=" + c.variant;
+    SCOPED_TRACE(std::string(c.look) + c.more);
+    const std::string launch = std::string("lumoconveffect look=") + c.look + " variant=" + c.variant + c.more;
     GstHarness* h = gst_harness_new_parse(launch.c_str());
     for (auto [w, hgt] : {std::pair{80, 60}, std::pair{37, 23}}) {
       const GstVideoInfo info = Info(GST_VIDEO_FORMAT_BGRx, w, hgt);

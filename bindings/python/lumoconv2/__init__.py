@@ -2,7 +2,8 @@
 
 Frames are C-contiguous uint8 arrays: packed images (H, W, 4) with bytes
 B, G, R, A, and 4:2:0 video as three planes (y, u, v). Every call copies what
-it returns (or writes into ``out=``) and releases the GIL while it works.
+it returns (or writes into ``out=``) and releases the GIL while it works;
+``set_threads(n)`` splits each frame over n threads (the same bytes).
 """
 
 from ._lumoconv2 import (
@@ -16,6 +17,8 @@ from ._lumoconv2 import (
     convert,
     looks,
     resize,
+    set_threads,
+    threads,
 )
 
 __all__ = [
@@ -29,4 +32,6 @@ __all__ = [
     "convert",
     "looks",
     "resize",
+    "set_threads",
+    "threads",
 ]

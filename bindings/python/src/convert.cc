@@ -8,6 +8,7 @@
 #include "array_args.h"
 #include "lumoconv2/convert.h"
 #include "python_module.h"
+#include "work_scope.h"
 
 namespace lumoconv2::python {
 
@@ -97,7 +98,7 @@ py::tuple ToPlanar(const PlanarConversion& c, const py::args& arrays, bool flip)
   py::array y = NewArray({g.height, g.width}, 1), u = NewArray({g.chromaH, g.chromaW}, 1),
             v = NewArray({g.chromaH, g.chromaW}, 1);
   {
-    py::gil_scoped_release release;
+    WorkScope work;
     const int unit = c.layout.pairs ? 2 * c.layout.PixelBytes() : c.layout.PixelBytes();
     const int unitPixels = c.layout.pairs ? 2 : 1;
     const std::vector<uint8_t> packed =
@@ -123,7 +124,7 @@ py::array ToPacked(const PlanarConversion& c, const py::args& arrays, bool flip)
   py::array out = NewArray(c.layout.ArrayShape(g.height, g.width), c.layout.elementBytes);
   uint8_t* dst = static_cast<uint8_t*>(out.mutable_data());
   {
-    py::gil_scoped_release release;
+    WorkScope work;
     const int uvStride = g.rounded / 2;
     const std::vector<uint8_t> stagedY = Padded(y.data(), g.height, 1, g.width, g.rounded),
                                stagedU = Padded(u.data(), g.chromaH, 1, g.chromaW, uvStride),
@@ -147,7 +148,7 @@ py::array ToRgb32(const std::string& name, const py::args& arrays, bool flip) {
   py::array out = NewArray({src.rows(), src.cols(), 4}, 1);
   uint8_t* dst = static_cast<uint8_t*>(out.mutable_data());
   {
-    py::gil_scoped_release release;
+    WorkScope work;
     const auto* src16 = reinterpret_cast<const uint16_t*>(src.data());
     if (name == "RGB555ToRGB32") RGB555ToRGB32(src16, dst, src.cols(), src.rows());
     else if (name == "RGB565ToRGB32") RGB565ToRGB32(src16, dst, src.cols(), src.rows());

@@ -7,6 +7,7 @@
 #include "array_args.h"
 #include "lumoconv2/frame_convert.h"
 #include "python_module.h"
+#include "work_scope.h"
 
 namespace lumoconv2::python {
 
@@ -134,7 +135,7 @@ py::object Convert(const py::object& src, const std::string& srcFormat, const st
   }
   int result = 0;
   {
-    py::gil_scoped_release release;
+    WorkScope work;
     result = LC2ConvertFrame(&s, &sc, &d, &dc);
   }
   if (result != LC2_OK) throw py::value_error(std::string("src: ") + LC2ErrorString(result));

@@ -6,6 +6,7 @@
 #include "array_args.h"
 #include "denoise_pipeline.h"
 #include "python_module.h"
+#include "work_scope.h"
 
 namespace lumoconv2::python {
 
@@ -40,7 +41,7 @@ class Denoiser {
     bool out = false;
     int heldW = 0, heldH = 0;
     {
-      py::gil_scoped_release release;
+      WorkScope work;
       Pack(y, u, v, w, h, frame.data());
       std::lock_guard<std::mutex> lock(mutex_);
       if (stream_.HasPending() && (w != stream_.width() || h != stream_.height())) {
@@ -62,7 +63,7 @@ class Denoiser {
     bool out = false;
     int w = 0, h = 0;
     {
-      py::gil_scoped_release release;
+      WorkScope work;
       std::lock_guard<std::mutex> lock(mutex_);
       w = stream_.width();
       h = stream_.height();
@@ -74,7 +75,7 @@ class Denoiser {
   }
 
   void Reset() {
-    py::gil_scoped_release release;
+    WorkScope work;
     std::lock_guard<std::mutex> lock(mutex_);
     stream_.Restart();
   }

@@ -8,6 +8,7 @@
 #include "effect_session.h"
 #include "image.h"
 #include "python_module.h"
+#include "work_scope.h"
 
 namespace lumoconv2::python {
 
@@ -45,7 +46,7 @@ class Effect {
     std::string error;
     bool ok = false;
     {
-      py::gil_scoped_release release;
+      WorkScope work;
       std::lock_guard<std::mutex> lock(mutex_);
       ok = session_.Apply(dst.data(), dst.cols(), dst.rows(), keepAlpha_, &error);
     }

@@ -13,4 +13,5 @@ PYBIND11_MODULE(_lumoconv2, m) {
   lumoconv2::python::RegisterDenoiser(m);
   lumoconv2::python::RegisterOverlay(m);
   lumoconv2::python::RegisterEffect(m);
+  lumoconv2::python::RegisterThreads(m);
 }

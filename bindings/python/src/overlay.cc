@@ -7,6 +7,7 @@
 #include "image.h"
 #include "overlay_compositor.h"
 #include "python_module.h"
+#include "work_scope.h"
 
 namespace lumoconv2::python {
 
@@ -36,7 +37,7 @@ class Overlay {
     const ArrayArg dst = OutputFor(frame, out);
     bool ok = false;
     {
-      py::gil_scoped_release release;
+      WorkScope work;
       std::lock_guard<std::mutex> lock(mutex_);
       ok = compositor_.Composite(dst.data(), dst.cols(), dst.rows(), static_cast<uint32_t>(wide));
     }

@@ -12,6 +12,7 @@ void RegisterResize(pybind11::module_& m);
 void RegisterDenoiser(pybind11::module_& m);
 void RegisterOverlay(pybind11::module_& m);
 void RegisterEffect(pybind11::module_& m);
+void RegisterThreads(pybind11::module_& m);
 
 }  // namespace lumoconv2::python
 

@@ -8,6 +8,7 @@
 #include "lumoconv2/cov_rgb_yv12_resize.h"
 #include "lumoconv2/yv12_plane_resize.h"
 #include "python_module.h"
+#include "work_scope.h"
 
 namespace lumoconv2::python {
 
@@ -27,7 +28,7 @@ py::tuple ResizePlanes(const py::sequence& planes, int width, int height) {
             ov = NewArray({height / 2, width / 2}, 1);
   int ok = 0;
   {
-    py::gil_scoped_release release;
+    WorkScope work;
     const std::size_t luma = static_cast<std::size_t>(sw) * sh, quarter = luma / 4;
     std::vector<uint8_t> src(luma + 2 * quarter);
     std::memcpy(src.data(), y.data(), luma);
@@ -61,7 +62,7 @@ py::array ResizePacked(const py::handle& obj, int width, int height) {
   uint8_t* dst = static_cast<uint8_t*>(out.mutable_data());
   int ok = 0;
   {
-    py::gil_scoped_release release;
+    WorkScope work;
     // RGB24 rows are read 4-byte aligned.
     const std::size_t row = static_cast<std::size_t>(sw) * channels, aligned = (row + 3) & ~std::size_t{3};
     std::vector<uint8_t> staged;

@@ -260,6 +260,35 @@ class DenoiserTest(unittest.TestCase):
         self.assertIsNone(denoiser.push(*big))
 
 
+class ThreadsTest(unittest.TestCase):
+    def tearDown(self):
+        lumoconv2.set_threads(1)
+
+    @staticmethod
+    def run_all(frame, planes, logo):
+        denoiser = lumoconv2.Denoiser(strength=4)
+        pushed = [denoiser.push(*planes), denoiser.push(*planes), denoiser.flush()]
+        return [lumoconv2.Effect("color-sketch").apply(frame), lumoconv2.Effect("fisheye").apply(frame),
+                lumoconv2.Overlay([logo], 0).apply(frame, 0), *lumoconv2.convert("RGB32ToYV12", frame),
+                *lumoconv2.convert(frame, "bgra", "nv12"), lumoconv2.resize(frame, 200, 120),
+                *lumoconv2.resize(planes, 64, 48), *[p for out in pushed[1:] for p in out]]
+
+    def test_split_frames_give_the_same_bytes(self):
+        inputs = random_frame(96, 128), random_planes(96, 128), random_frame(40, 40)
+        single = self.run_all(*inputs)
+        for threads in (3, 0):
+            with self.subTest(threads=threads):
+                lumoconv2.set_threads(threads)
+                if threads:
+                    self.assertEqual(lumoconv2.threads(), threads)
+                for a, b in zip(self.run_all(*inputs), single):
+                    np.testing.assert_array_equal(a, b)
+        lumoconv2.set_threads(1)
+        self.assertEqual(lumoconv2.threads(), 1)
+        with self.assertRaisesRegex(ValueError, "threads"):
+            lumoconv2.set_threads(-2)
+
+
 class PackageTest(unittest.TestCase):
     def test_version_and_help_list_the_looks(self):
         self.assertRegex(lumoconv2.__version__, r"^\d+\.\d+\.\d+")
