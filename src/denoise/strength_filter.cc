@@ -256,11 +256,12 @@ int StrengthFilter::Temporal(uint8_t* frame, int w, int h, bool motionSearch) {
 }
 
 // Predictive search of one 16x16 block (cost: luma SAD plus both chroma SADs):
-// the zero vector, kept unsearched when it matches within the noise; then the
-// vector of the same block one frame earlier and, given the field being built,
-// those of the left, upper and upper-right neighbours; a coarse star of radius
-// 4, 8 and 16 where none of them matches; finally a descent in single steps,
-// while no candidate matches within the noise.
+// the vector of the same block one frame earlier, taken at once when it matches
+// within the noise; the zero vector, likewise; then, given the field being
+// built, those of the left, upper and upper-right neighbours; a coarse star of
+// radius 4, 8 and 16 where none of them matches; finally a descent in single
+// steps, while no candidate matches within the noise. Zero keeps an advantage
+// of zeroBias over every other vector.
 StrengthFilter::BlockMatch StrengthFilter::SearchBlock(Slot& cur, Slot& ref, int bx, int by,
                                                        const TemporalParams& params, S_MV predicted,
                                                        const S_MV* field, bool motion) {
@@ -275,27 +276,45 @@ StrengthFilter::BlockMatch StrengthFilter::SearchBlock(Slot& cur, Slot& ref, int
   const int b = by * bw_ + bx;
   const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(kBlock * by) * ls + kBlock * bx;
   const std::ptrdiff_t cat = static_cast<std::ptrdiff_t>(kBlock / 2 * by) * cs + kBlock / 2 * bx;
-  int bestL = 0, bestC = 0;
-  auto cost = [&](int vx, int vy, int* lc, int* cc) {
+  // The luma SAD alone already rules out a candidate whose luma costs as much
+  // as the best: its chroma is then not compared (the choice is the same).
+  auto cost = [&](int vx, int vy, int bound, int* lc, int* cc) {
     *lc = k.sad16(cl + at, rl + at + static_cast<std::ptrdiff_t>(vy) * ls + vx, ls);
+    if (*lc >= bound) return *lc;
     const std::ptrdiff_t co = static_cast<std::ptrdiff_t>(vy >> 1) * cs + (vx >> 1);
     *cc = k.sad8(c1 + cat, r1 + cat + co, cs) + k.sad8(c2 + cat, r2 + cat + co, cs);
     return *lc + *cc;
   };
-  const int zero = cost(0, 0, &bestL, &bestC);
-  int bestX = 0, bestY = 0, best = zero - params.zeroBias;
-  if (motion && zero > params.exitCost) {
+  constexpr int kNoBound = std::numeric_limits<int>::max();
+  int bestL = 0, bestC = 0, bestX = 0, bestY = 0, best = 0;
+  const S_MV p{static_cast<int16_t>(Clamp(predicted.x, -kRange, kRange)),
+               static_cast<int16_t>(Clamp(predicted.y, -kRange, kRange))};
+  // Motion that goes on as before needs no other candidate, not even zero.
+  bool found = false;
+  if (motion && (p.x != 0 || p.y != 0)) {
+    best = cost(p.x, p.y, kNoBound, &bestL, &bestC);
+    bestX = p.x, bestY = p.y;
+    found = best <= params.exitCost;
+  }
+  int zero = 0;
+  if (!found) {
+    int zl = 0, zc = 0;
+    zero = cost(0, 0, kNoBound, &zl, &zc);
+    if ((bestX == 0 && bestY == 0) || zero - params.zeroBias <= best) {
+      best = zero - params.zeroBias, bestX = 0, bestY = 0, bestL = zl, bestC = zc;
+    }
+  }
+  if (motion && !found && zero > params.exitCost) {
     auto tryAt = [&](int vx, int vy) {
       vx = Clamp(vx, -kRange, kRange);
       vy = Clamp(vy, -kRange, kRange);
-      if ((vx == 0 && vy == 0) || (vx == bestX && vy == bestY)) return false;
-      int lc, cc;
-      const int c = cost(vx, vy, &lc, &cc);
+      if ((vx == 0 && vy == 0) || (vx == bestX && vy == bestY) || (vx == p.x && vy == p.y)) return false;
+      int lc, cc = 0;
+      const int c = cost(vx, vy, best, &lc, &cc);
       if (c >= best) return false;
       best = c, bestX = vx, bestY = vy, bestL = lc, bestC = cc;
       return true;
     };
-    tryAt(predicted.x, predicted.y);
     if (field) {
       if (bx > 0) tryAt(field[b - 1].x, field[b - 1].y);
       if (by > 0) {
