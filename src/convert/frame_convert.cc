@@ -73,9 +73,9 @@ void RgbToRgb(const LC2Frame& s, const LC2Frame& d) {
   }
   ByteShuffle shuffle;
   if (MakeByteShuffle(s.format, d.format, &shuffle)) {
-    const ShuffleRows rows = ChooseShuffleRows(ActiveImplementations());
+    const ShuffleRowFn row = Choose(kShuffleRows);
     for (int32_t r = 0; r < s.height; ++r)
-      rows.row(Row(d.data[0], d.stride[0], r), Row<const uint8_t>(s.data[0], s.stride[0], r), w, shuffle);
+      row(Row(d.data[0], d.stride[0], r), Row<const uint8_t>(s.data[0], s.stride[0], r), w, shuffle);
     return;
   }
   std::vector<uint8_t> bgra = Scratch(4 * int64_t{w});
@@ -96,11 +96,11 @@ void RgbToRgb(const LC2Frame& s, const LC2Frame& d) {
 void YuvToRgb(const LC2Frame& s, ColourSpace sc, const LC2Frame& d) {
   const std::ptrdiff_t w = s.width;
   const YuvToRgbCoeffs k = MakeYuvToRgbCoeffs(sc);
-  const YuvToRgbRows rows = ChooseYuvToRgbRows(ActiveImplementations());
+  const YuvToRgbRows& rows = ChooseYuvToRgbRows(ActiveImplementations());
   const int layout = Layout4Of(d.format);
   ByteShuffle pack;  // B,G,R,A -> 3-byte layouts
   const bool shuffled = layout < 0 && MakeByteShuffle(LC2_FMT_BGRA, d.format, &pack);
-  const ShuffleRows shuffles = ChooseShuffleRows(ActiveImplementations());
+  const ShuffleRowFn shuffleRow = Choose(kShuffleRows);
   YuvReader reader(s);
   std::vector<uint8_t> bgra = Scratch(layout < 0 ? 4 * int64_t{w} : 0);
   for (int32_t r = 0; r < s.height; ++r) {
@@ -111,7 +111,7 @@ void YuvToRgb(const LC2Frame& s, ColourSpace sc, const LC2Frame& d) {
       continue;
     }
     rows.row[in.form][kBgra](bgra.data(), in.y, in.u, in.v, w, k);
-    if (shuffled) shuffles.row(out, bgra.data(), w, pack);
+    if (shuffled) shuffleRow(out, bgra.data(), w, pack);
     else BgraRowToRgb(d.format, bgra.data(), out, w);
   }
 }
@@ -119,7 +119,7 @@ void YuvToRgb(const LC2Frame& s, ColourSpace sc, const LC2Frame& d) {
 void RgbToYuv(const LC2Frame& s, const LC2Frame& d, ColourSpace dc) {
   const std::ptrdiff_t w = s.width;
   const RgbToYuvCoeffs k = MakeRgbToYuvCoeffs(dc);
-  const RgbToYuvRows rows = ChooseRgbToYuvRows(ActiveImplementations());
+  const RgbToYuvRows& rows = ChooseRgbToYuvRows(ActiveImplementations());
   const FormatInfo di = Info(d.format);
   const bool full444 = di.store != ChromaStore::kNone && di.shiftX == 0;
   // 4:4:4 chroma reads B,G,R,A rows; the other layouts without a kernel are unpacked too.

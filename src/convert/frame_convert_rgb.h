@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/isa_namespace.h"
 #include "lumoconv2/frame_convert.h"
 
 namespace lumoconv2::frame {
@@ -28,11 +29,13 @@ enum Layout4 { kBgra, kRgba, kArgb, kAbgr, kLayout4Count };
 // The 4-byte layout of a format, or -1.
 int Layout4Of(LC2PixelFormat f);
 
+LUMOCONV2_ISA_BEGIN
 // 5- and 6-bit fields <-> 8-bit values, rounded to nearest (no ties occur).
 inline int Expand5(int x) { return (x * 255 + 15) / 31; }
 inline int Expand6(int x) { return (x * 255 + 31) / 63; }
 inline int Reduce5(int v) { return (v * 31 + 127) / 255; }
 inline int Reduce6(int v) { return (v * 63 + 127) / 255; }
+LUMOCONV2_ISA_END
 
 // `count` pixels of format f -> B,G,R,A (alpha 255 where f has none), and back.
 void RgbRowToBgra(LC2PixelFormat f, const uint8_t* src, uint8_t* bgra, std::ptrdiff_t count);

@@ -1,6 +1,5 @@
 #include "convert/frame_convert_rgb_shuffle.h"
 
-#include "common/cpu.h"
 #include "convert/frame_convert_formats.h"
 #include "convert/frame_convert_rgb.h"
 
@@ -23,6 +22,8 @@ bool OffsetsOf(LC2PixelFormat f, Offsets* o) {
   }
 }
 
+}  // namespace
+
 // Through B,G,R,A pixels, whose conversions know both layouts at compile time.
 void ShuffleRow_c(uint8_t* dst, const uint8_t* src, std::ptrdiff_t count, const ByteShuffle& s) {
   if (s.src == LC2_FMT_BGRA) return BgraRowToRgb(s.dst, src, dst, count);
@@ -35,8 +36,6 @@ void ShuffleRow_c(uint8_t* dst, const uint8_t* src, std::ptrdiff_t count, const 
     BgraRowToRgb(s.dst, bgra, dst + x * s.dstBytes, n);
   }
 }
-
-}  // namespace
 
 bool MakeByteShuffle(LC2PixelFormat src, LC2PixelFormat dst, ByteShuffle* s) {
   Offsets in, out;
@@ -52,12 +51,6 @@ bool MakeByteShuffle(LC2PixelFormat src, LC2PixelFormat dst, ByteShuffle* s) {
   return true;
 }
 
-ShuffleRows ChooseShuffleRows(uint32_t implementations) {
-  ShuffleRows rows{ShuffleRow_c};  // SSE2 has no byte shuffle: the scalar model serves it
-#if LUMOCONV2_ARCH_X86
-  if ((implementations & kImplSse2) && (implementations & kImplAvx2)) FillShuffleRowsAvx2(rows);
-#endif
-  return rows;
-}
+extern const ImplTable<ShuffleRowFn> kShuffleRows = {ShuffleRow_c, nullptr, LUMOCONV2_IMPL_AVX2(ShuffleRow_avx2)};
 
 }  // namespace lumoconv2::frame

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/impl_table.h"
+#include "common/isa_namespace.h"
 #include "lumoconv2/frame_convert.h"
 
 namespace lumoconv2::frame {
@@ -18,6 +20,8 @@ struct ByteShuffle {
 };
 // False unless both formats are 3- or 4-byte layouts.
 bool MakeByteShuffle(LC2PixelFormat src, LC2PixelFormat dst, ByteShuffle* shuffle);
+
+LUMOCONV2_ISA_BEGIN
 
 template <int S, int D>
 inline void ShuffleRangeOf(uint8_t* dst, const uint8_t* src, std::ptrdiff_t begin, std::ptrdiff_t end,
@@ -41,13 +45,14 @@ inline void ShuffleRange(uint8_t* dst, const uint8_t* src, std::ptrdiff_t begin,
   else ShuffleRangeOf<3, 3>(dst, src, begin, end, s);
 }
 
+LUMOCONV2_ISA_END
+
 using ShuffleRowFn = void (*)(uint8_t* dst, const uint8_t* src, std::ptrdiff_t count, const ByteShuffle& s);
 
-struct ShuffleRows {
-  ShuffleRowFn row;
-};
-ShuffleRows ChooseShuffleRows(uint32_t implementations);
-void FillShuffleRowsAvx2(ShuffleRows& rows);
+// Scalar model and AVX2 (SSE2 has no byte shuffle: the model serves it).
+void ShuffleRow_c(uint8_t* dst, const uint8_t* src, std::ptrdiff_t count, const ByteShuffle& s);
+void ShuffleRow_avx2(uint8_t* dst, const uint8_t* src, std::ptrdiff_t count, const ByteShuffle& s);
+extern const ImplTable<ShuffleRowFn> kShuffleRows;
 
 }  // namespace lumoconv2::frame
 

@@ -10,7 +10,6 @@
 #include "convert/frame_convert_rgb_shuffle.h"
 
 namespace lumoconv2::frame {
-namespace {
 
 void ShuffleRow_avx2(uint8_t* dst, const uint8_t* src, std::ptrdiff_t count, const ByteShuffle& s) {
   alignas(32) int8_t mask[32], alpha[32];
@@ -39,10 +38,6 @@ void ShuffleRow_avx2(uint8_t* dst, const uint8_t* src, std::ptrdiff_t count, con
   }
   ShuffleRange(dst, src, x, count, s);
 }
-
-}  // namespace
-
-void FillShuffleRowsAvx2(ShuffleRows& rows) { rows.row = ShuffleRow_avx2; }
 
 }  // namespace lumoconv2::frame
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "common/cpu.h"
 
 namespace lumoconv2::frame {
 namespace {
@@ -25,12 +24,6 @@ void PairRow_c(uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, const uint8_t* 
   ChromaRange<L>(u, v, s0, s1, 0, count, k);
 }
 
-template <class L>
-void FillLayout(RgbToYuvRows& rows, int layout) {
-  rows.luma[layout] = LumaRow_c<L>;
-  rows.chroma[layout] = ChromaRow_c<L>;
-  rows.pair[layout] = PairRow_c<L>;
-}
 
 // Weights rounded one by one, then G takes up the difference to `total`.
 void Quantise(const double m[3], int32_t total, int32_t out[3]) {
@@ -58,21 +51,17 @@ void ChromaRow444(uint8_t* u, uint8_t* v, const uint8_t* bgra, std::ptrdiff_t co
   }
 }
 
-RgbToYuvRows ChooseRgbToYuvRows(uint32_t implementations) {
-  RgbToYuvRows rows{};
-  FillLayout<BgraLayout>(rows, kBgra);
-  FillLayout<RgbaLayout>(rows, kRgba);
-  FillLayout<ArgbLayout>(rows, kArgb);
-  FillLayout<AbgrLayout>(rows, kAbgr);
-#if LUMOCONV2_ARCH_X86
-  if (!(implementations & kImplSse2)) return rows;
-  FillRgbToYuvRowsSse2(rows);
-  if (!(implementations & kImplAvx2)) return rows;
-  FillRgbToYuvRowsAvx2(rows);
-#elif LUMOCONV2_ARCH_ARM64
-  if (implementations & kImplNeon) FillRgbToYuvRowsNeon(rows);
-#endif
-  return rows;
-}
+
+extern const RgbToYuvRows kRgbToYuvRowsC = {
+    {LumaRow_c<BgraLayout>, LumaRow_c<RgbaLayout>, LumaRow_c<ArgbLayout>, LumaRow_c<AbgrLayout>},
+    {ChromaRow_c<BgraLayout>, ChromaRow_c<RgbaLayout>, ChromaRow_c<ArgbLayout>, ChromaRow_c<AbgrLayout>},
+    {PairRow_c<BgraLayout>, PairRow_c<RgbaLayout>, PairRow_c<ArgbLayout>, PairRow_c<AbgrLayout>}};
+
+extern const ImplTable<const RgbToYuvRows*> kRgbToYuvRowSets = {
+    &kRgbToYuvRowsC,
+    LUMOCONV2_IMPL_SSE2(&kRgbToYuvRowsSse2),
+    LUMOCONV2_IMPL_AVX2(&kRgbToYuvRowsAvx2),
+    LUMOCONV2_IMPL_NEON(&kRgbToYuvRowsNeon),
+};
 
 }  // namespace lumoconv2::frame

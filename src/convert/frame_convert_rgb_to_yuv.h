@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/impl_table.h"
+#include "common/isa_namespace.h"
 #include "convert/frame_convert_colour.h"
 #include "convert/frame_convert_rgb.h"
 
@@ -25,6 +27,8 @@ struct RgbToYuvCoeffs {
 };
 constexpr int32_t kChromaConst = (128 << 17) + (1 << 16);
 RgbToYuvCoeffs MakeRgbToYuvCoeffs(ColourSpace c);
+
+LUMOCONV2_ISA_BEGIN
 
 inline uint8_t ClampSample(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
@@ -57,6 +61,8 @@ inline void ChromaRange(uint8_t* u, uint8_t* v, const uint8_t* s0, const uint8_t
   }
 }
 
+LUMOCONV2_ISA_END
+
 // Full-resolution chroma of one row of B,G,R,A pixels.
 void ChromaRow444(uint8_t* u, uint8_t* v, const uint8_t* bgra, std::ptrdiff_t count, const RgbToYuvCoeffs& k);
 
@@ -73,10 +79,11 @@ struct RgbToYuvRows {
   RgbToUvRowFn chroma[kLayout4Count];
   RgbToPairRowFn pair[kLayout4Count];
 };
-RgbToYuvRows ChooseRgbToYuvRows(uint32_t implementations);
-void FillRgbToYuvRowsSse2(RgbToYuvRows& rows);
-void FillRgbToYuvRowsAvx2(RgbToYuvRows& rows);
-void FillRgbToYuvRowsNeon(RgbToYuvRows& rows);
+extern const RgbToYuvRows kRgbToYuvRowsC, kRgbToYuvRowsSse2, kRgbToYuvRowsAvx2, kRgbToYuvRowsNeon;
+extern const ImplTable<const RgbToYuvRows*> kRgbToYuvRowSets;
+inline const RgbToYuvRows& ChooseRgbToYuvRows(uint32_t implementations) {
+  return *Choose(kRgbToYuvRowSets, implementations);
+}
 
 }  // namespace lumoconv2::frame
 

@@ -37,7 +37,7 @@ struct Avx2 : Avx2Lanes {
 
 }  // namespace
 
-void FillRgbToYuvRowsAvx2(RgbToYuvRows& rows) { rgb_yuv_simd::Fill<Avx2>(rows); }
+extern const RgbToYuvRows kRgbToYuvRowsAvx2 = LUMOCONV2_RGB_TO_YUV_ROWS(Avx2);
 
 }  // namespace lumoconv2::frame
 

@@ -23,7 +23,7 @@ struct Neon : NeonLanes {
 
 }  // namespace
 
-void FillRgbToYuvRowsNeon(RgbToYuvRows& rows) { rgb_yuv_simd::Fill<Neon>(rows); }
+extern const RgbToYuvRows kRgbToYuvRowsNeon = LUMOCONV2_RGB_TO_YUV_ROWS(Neon);
 
 }  // namespace lumoconv2::frame
 

@@ -21,6 +21,7 @@
 #include "convert/frame_convert_rgb_to_yuv.h"
 
 namespace lumoconv2::frame::rgb_yuv_simd {
+LUMOCONV2_ISA_BEGIN
 
 // Weight of byte position p of layout L.
 template <class L>
@@ -129,21 +130,15 @@ void PairRow(uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, const uint8_t* s0
   ChromaRange<L>(u, v, s0, s1, x, count, k);
 }
 
-template <class V, class L>
-void FillLayout(RgbToYuvRows& rows, int layout) {
-  rows.luma[layout] = LumaRow<V, L>;
-  rows.chroma[layout] = ChromaRow<V, L>;
-  rows.pair[layout] = PairRow<V, L>;
-}
-
-template <class V>
-void Fill(RgbToYuvRows& rows) {
-  FillLayout<V, BgraLayout>(rows, kBgra);
-  FillLayout<V, RgbaLayout>(rows, kRgba);
-  FillLayout<V, ArgbLayout>(rows, kArgb);
-  FillLayout<V, AbgrLayout>(rows, kAbgr);
-}
-
+LUMOCONV2_ISA_END
 }  // namespace lumoconv2::frame::rgb_yuv_simd
+
+// The row set of traits V, every layout.
+#define LUMOCONV2_RGB_TO_YUV_ROWS(V)                                                                 \
+  {{LUMOCONV2_RGB_TO_YUV_LAYOUTS(rgb_yuv_simd::LumaRow, V)},                                         \
+   {LUMOCONV2_RGB_TO_YUV_LAYOUTS(rgb_yuv_simd::ChromaRow, V)},                                       \
+   {LUMOCONV2_RGB_TO_YUV_LAYOUTS(rgb_yuv_simd::PairRow, V)}}
+#define LUMOCONV2_RGB_TO_YUV_LAYOUTS(fn, V) \
+  fn<V, BgraLayout>, fn<V, RgbaLayout>, fn<V, ArgbLayout>, fn<V, AbgrLayout>
 
 #endif

@@ -31,7 +31,7 @@ struct Sse2 : Sse2Lanes {
 
 }  // namespace
 
-void FillRgbToYuvRowsSse2(RgbToYuvRows& rows) { rgb_yuv_simd::Fill<Sse2>(rows); }
+extern const RgbToYuvRows kRgbToYuvRowsSse2 = LUMOCONV2_RGB_TO_YUV_ROWS(Sse2);
 
 }  // namespace lumoconv2::frame
 

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "common/cpu.h"
-
 namespace lumoconv2::frame {
 namespace {
 
@@ -13,13 +11,9 @@ void YuvToRgbRow_c(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8
   YuvToRgbRange<L, form>(dst, y, u, v, 0, count, k);
 }
 
-template <ChromaForm form>
-void FillForm(YuvToRgbRows& rows) {
-  rows.row[form][kBgra] = YuvToRgbRow_c<BgraLayout, form>;
-  rows.row[form][kRgba] = YuvToRgbRow_c<RgbaLayout, form>;
-  rows.row[form][kArgb] = YuvToRgbRow_c<ArgbLayout, form>;
-  rows.row[form][kAbgr] = YuvToRgbRow_c<AbgrLayout, form>;
-}
+#define LUMOCONV2_FORM_ROWS(form)                                                                  \
+  {YuvToRgbRow_c<BgraLayout, form>, YuvToRgbRow_c<RgbaLayout, form>, YuvToRgbRow_c<ArgbLayout, form>, \
+   YuvToRgbRow_c<AbgrLayout, form>}
 
 int Round(double v) { return static_cast<int>(std::lround(v)); }
 
@@ -55,20 +49,16 @@ YuvToRgbCoeffs MakeYuvToRgbCoeffs(ColourSpace c) {
   return k;
 }
 
-YuvToRgbRows ChooseYuvToRgbRows(uint32_t implementations) {
-  YuvToRgbRows rows{};
-  FillForm<kHalfPlanar>(rows);
-  FillForm<kHalfPaired>(rows);
-  FillForm<kFull>(rows);
-#if LUMOCONV2_ARCH_X86
-  if (!(implementations & kImplSse2)) return rows;
-  FillYuvToRgbRowsSse2(rows);
-  if (!(implementations & kImplAvx2)) return rows;
-  FillYuvToRgbRowsAvx2(rows);
-#elif LUMOCONV2_ARCH_ARM64
-  if (implementations & kImplNeon) FillYuvToRgbRowsNeon(rows);
-#endif
-  return rows;
-}
+
+extern const YuvToRgbRows kYuvToRgbRowsC = {
+    {LUMOCONV2_FORM_ROWS(kHalfPlanar), LUMOCONV2_FORM_ROWS(kHalfPaired), LUMOCONV2_FORM_ROWS(kFull)}};
+#undef LUMOCONV2_FORM_ROWS
+
+extern const ImplTable<const YuvToRgbRows*> kYuvToRgbRowSets = {
+    &kYuvToRgbRowsC,
+    LUMOCONV2_IMPL_SSE2(&kYuvToRgbRowsSse2),
+    LUMOCONV2_IMPL_AVX2(&kYuvToRgbRowsAvx2),
+    LUMOCONV2_IMPL_NEON(&kYuvToRgbRowsNeon),
+};
 
 }  // namespace lumoconv2::frame

@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/impl_table.h"
+#include "common/isa_namespace.h"
 #include "convert/frame_convert_colour.h"
 #include "convert/frame_convert_rgb.h"
 
@@ -25,6 +27,16 @@ struct YuvToRgbCoeffs {
   int32_t kr, kg, kb;      // signed 16-bit
 };
 YuvToRgbCoeffs MakeYuvToRgbCoeffs(ColourSpace c);
+
+// Where pixel x finds its chroma.
+enum ChromaForm {
+  kHalfPlanar,  // u[x / 2], v[x / 2]
+  kHalfPaired,  // u[2 (x / 2)], v[2 (x / 2)]: v = u + 1 for U,V pairs, u = v + 1 for V,U
+  kFull,        // u[x], v[x]
+  kChromaFormCount
+};
+
+LUMOCONV2_ISA_BEGIN
 
 // The two terms, as the vector high-half products compute them.
 inline int LumaTerm(int y, int gy) {
@@ -42,14 +54,6 @@ inline void StoreYuvPixel(uint8_t* p, int y, int u, int v, const YuvToRgbCoeffs&
   p[L::kA] = 255;
 }
 
-// Where pixel x finds its chroma.
-enum ChromaForm {
-  kHalfPlanar,  // u[x / 2], v[x / 2]
-  kHalfPaired,  // u[2 (x / 2)], v[2 (x / 2)]: v = u + 1 for U,V pairs, u = v + 1 for V,U
-  kFull,        // u[x], v[x]
-  kChromaFormCount
-};
-
 // Pixels [begin, end) of one row; begin even. Vector kernels finish rows with it.
 template <class L, ChromaForm form>
 inline void YuvToRgbRange(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
@@ -60,18 +64,21 @@ inline void YuvToRgbRange(uint8_t* dst, const uint8_t* y, const uint8_t* u, cons
   }
 }
 
+LUMOCONV2_ISA_END
+
 using YuvToRgbRowFn = void (*)(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
                                std::ptrdiff_t count, const YuvToRgbCoeffs& k);
 
-// Row kernels by chroma form and 4-byte layout.
+// Row kernels by chroma form and 4-byte layout: one set per implementation,
+// in the family's table (scalar models, SSE2, AVX2, NEON).
 struct YuvToRgbRows {
   YuvToRgbRowFn row[kChromaFormCount][kLayout4Count];
 };
-// Scalar models, then each implementation the mask allows, in ascending order.
-YuvToRgbRows ChooseYuvToRgbRows(uint32_t implementations);
-void FillYuvToRgbRowsSse2(YuvToRgbRows& rows);
-void FillYuvToRgbRowsAvx2(YuvToRgbRows& rows);
-void FillYuvToRgbRowsNeon(YuvToRgbRows& rows);
+extern const YuvToRgbRows kYuvToRgbRowsC, kYuvToRgbRowsSse2, kYuvToRgbRowsAvx2, kYuvToRgbRowsNeon;
+extern const ImplTable<const YuvToRgbRows*> kYuvToRgbRowSets;
+inline const YuvToRgbRows& ChooseYuvToRgbRows(uint32_t implementations) {
+  return *Choose(kYuvToRgbRowSets, implementations);
+}
 
 }  // namespace lumoconv2::frame
 

@@ -33,7 +33,7 @@ struct Avx2 : Avx2Lanes {
 
 }  // namespace
 
-void FillYuvToRgbRowsAvx2(YuvToRgbRows& rows) { yuv_rgb_simd::Fill<Avx2>(rows); }
+extern const YuvToRgbRows kYuvToRgbRowsAvx2 = LUMOCONV2_YUV_TO_RGB_ROWS(Avx2);
 
 }  // namespace lumoconv2::frame
 

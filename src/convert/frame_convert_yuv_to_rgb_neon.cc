@@ -34,7 +34,7 @@ struct Neon : NeonLanes {
 
 }  // namespace
 
-void FillYuvToRgbRowsNeon(YuvToRgbRows& rows) { yuv_rgb_simd::Fill<Neon>(rows); }
+extern const YuvToRgbRows kYuvToRgbRowsNeon = LUMOCONV2_YUV_TO_RGB_ROWS(Neon);
 
 }  // namespace lumoconv2::frame
 

@@ -20,6 +20,7 @@
 #include "convert/frame_convert_yuv_to_rgb.h"
 
 namespace lumoconv2::frame::yuv_rgb_simd {
+LUMOCONV2_ISA_BEGIN
 
 template <class V, class L, ChromaForm form>
 void Row(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, std::ptrdiff_t count,
@@ -82,21 +83,15 @@ void Row(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, std
   YuvToRgbRange<L, form>(dst, y, u, v, x, count, k);
 }
 
-template <class V, ChromaForm form>
-void FillForm(YuvToRgbRows& rows) {
-  rows.row[form][kBgra] = Row<V, BgraLayout, form>;
-  rows.row[form][kRgba] = Row<V, RgbaLayout, form>;
-  rows.row[form][kArgb] = Row<V, ArgbLayout, form>;
-  rows.row[form][kAbgr] = Row<V, AbgrLayout, form>;
-}
-
-template <class V>
-void Fill(YuvToRgbRows& rows) {
-  FillForm<V, kHalfPlanar>(rows);
-  FillForm<V, kHalfPaired>(rows);
-  FillForm<V, kFull>(rows);
-}
-
+LUMOCONV2_ISA_END
 }  // namespace lumoconv2::frame::yuv_rgb_simd
+
+// The row set of traits V, every chroma form and layout.
+#define LUMOCONV2_YUV_TO_RGB_ROWS(V)                                                                 \
+  {{LUMOCONV2_YUV_TO_RGB_FORM(V, kHalfPlanar), LUMOCONV2_YUV_TO_RGB_FORM(V, kHalfPaired),           \
+    LUMOCONV2_YUV_TO_RGB_FORM(V, kFull)}}
+#define LUMOCONV2_YUV_TO_RGB_FORM(V, form)                                                           \
+  {yuv_rgb_simd::Row<V, BgraLayout, form>, yuv_rgb_simd::Row<V, RgbaLayout, form>,                  \
+   yuv_rgb_simd::Row<V, ArgbLayout, form>, yuv_rgb_simd::Row<V, AbgrLayout, form>}
 
 #endif

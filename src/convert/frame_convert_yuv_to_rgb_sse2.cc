@@ -32,7 +32,7 @@ struct Sse2 : Sse2Lanes {
 
 }  // namespace
 
-void FillYuvToRgbRowsSse2(YuvToRgbRows& rows) { yuv_rgb_simd::Fill<Sse2>(rows); }
+extern const YuvToRgbRows kYuvToRgbRowsSse2 = LUMOCONV2_YUV_TO_RGB_ROWS(Sse2);
 
 }  // namespace lumoconv2::frame
 

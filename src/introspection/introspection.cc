@@ -6,6 +6,9 @@
 #include "common/cpu.h"
 #include "common/impl_table.h"
 #include "background/overlay_blend.h"
+#include "convert/frame_convert_rgb_shuffle.h"
+#include "convert/frame_convert_rgb_to_yuv.h"
+#include "convert/frame_convert_yuv_to_rgb.h"
 #include "convert/packed422.h"
 #include "convert/rgb_to_rgb32.h"
 #include "convert/rgb_to_yv12.h"
@@ -74,6 +77,9 @@ const FamilyRow kFamilies[] = {
     {"RGB555 to RGB32", ChooseFrom<kRgb555ToRgb32Impls>},
     {"RGB565 to RGB32", ChooseFrom<kRgb565ToRgb32Impls>},
     {"RGB24 to RGB32", ChooseFrom<kRgb24ToRgb32Impls>},
+    {"frame YUV to RGB", ChooseFrom<frame::kYuvToRgbRowSets>},
+    {"frame RGB to YUV", ChooseFrom<frame::kRgbToYuvRowSets>},
+    {"frame RGB layouts", ChooseFrom<frame::kShuffleRows>},
     {"blend mask operations", ChooseFrom<blend::kMaskOpRunImpls>},
     {"blend colour operations", ChooseFrom<blend::kColourOpRunImpls>},
     {"box blur", ChooseFrom<kBoxBlurPlaneImpls>},
