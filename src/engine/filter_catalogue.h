@@ -11,12 +11,11 @@
 
 #include <cstdint>
 
+#include "common/variant_level.h"
 #include "lumoconv2/types.h"
 
 namespace lumoconv2 {
 
-// Kernel variant levels, in the order the kernel choice tries them.
-enum VariantLevel : int { kVariantPlain = 0, kVariantMmx = 1, kVariantSse = 2, kVariantSse2 = 3, kVariantLevels = 4 };
 
 // Which warp member of the engine runs a type.
 enum class WarpSlot : int { kNone, kFishEye, kPinch, kDrag };

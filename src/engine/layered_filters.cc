@@ -33,14 +33,14 @@ std::size_t StepsOnly(bool, uint8_t*, const uint8_t*, const uint8_t*, std::size_
 // whole 4-pixel groups, so the steps (which leave the SIMD levels' group
 // remainder as it is) see only the last pixels.
 template <class Step>
-void RunType(PrimitiveLevel level, const ImplTable<LayeredGroupsFn>& groups, unsigned char* frame, int width,
+void RunType(VariantLevel level, const ImplTable<LayeredGroupsFn>& groups, unsigned char* frame, int width,
              int height, unsigned char** masks, int maskCount, Step step) {
   const std::size_t pixels = PixelCount(width, height);
   if (pixels == 0 || frame == nullptr || masks == nullptr || masks[0] == nullptr ||
       (maskCount > 1 && masks[1] == nullptr))
     return;
   std::size_t start =
-      Choose(groups)(level == PrimitiveLevel::kPlain, frame, masks[0], maskCount > 1 ? masks[1] : nullptr, pixels);
+      Choose(groups)(level == kVariantPlain, frame, masks[0], maskCount > 1 ? masks[1] : nullptr, pixels);
   for (; start < pixels; start += kChunkPixels) {
     const std::size_t n = pixels - start < kChunkPixels ? pixels - start : kChunkPixels;
     const std::size_t offset = start * 4;
@@ -48,7 +48,7 @@ void RunType(PrimitiveLevel level, const ImplTable<LayeredGroupsFn>& groups, uns
   }
 }
 
-template <PrimitiveLevel L>
+template <VariantLevel L>
 void CurveScreen(unsigned char* frame, int width, int height, unsigned char** masks) {
   const ColorTable& table = CurveScreenTable();
   RunType(L, kCurveScreenGroupsImpls, frame, width, height, masks, 1,
@@ -58,7 +58,7 @@ void CurveScreen(unsigned char* frame, int width, int height, unsigned char** ma
           });
 }
 
-template <PrimitiveLevel L>
+template <VariantLevel L>
 void TintSoftLight(unsigned char* frame, int width, int height, unsigned char** masks) {
   const ColorTable& base = TintSoftLightBaseTable();
   const ColorTable& segment = TintSoftLightSegmentTable();
@@ -72,13 +72,13 @@ void TintSoftLight(unsigned char* frame, int width, int height, unsigned char** 
           });
 }
 
-template <PrimitiveLevel L>
+template <VariantLevel L>
 void TintSoftDarken(unsigned char* frame, int width, int height, unsigned char** masks) {
   RunType(L, kTintSoftDarkenGroupsImpls, frame, width, height, masks, 2,
           [&](uint8_t* f, const uint8_t* m1, const uint8_t* m2, int n) {
             ExclusionColor(L, ExclusionFamily::kA, f, n, 1, kTintSoftDarkenExclusion, 0.2);
             BrightnessContrast(L, f, 25, -5, 0, n, 1);
-            if (L == PrimitiveLevel::kPlain)
+            if (L == kVariantPlain)
               SoftLightBlend(f, m1, n, 1, 0.5);
             else
               SoftLightBlendFixed(f, m1, n, 1, 0.5);
@@ -86,12 +86,12 @@ void TintSoftDarken(unsigned char* frame, int width, int height, unsigned char**
           });
 }
 
-template <PrimitiveLevel L>
+template <VariantLevel L>
 void SoftOverlayScreen(unsigned char* frame, int width, int height, unsigned char** masks) {
   RunType(L, kSoftOverlayScreenGroupsImpls, frame, width, height, masks, 1,
           [&](uint8_t* f, const uint8_t* m1, const uint8_t*, int n) {
             BrightnessContrast(L, f, 15, -10, 0, n, 1);
-            if (L == PrimitiveLevel::kPlain)
+            if (L == kVariantPlain)
               SoftLightBlend(f, m1, n, 1, 1.0);
             else
               SoftLightBlendFixed(f, m1, n, 1, 1.0);
@@ -159,22 +159,41 @@ void SetUpSoftOverlayScreen() {
   PrepareLayeredGroups(15);
 }
 
-#define LUMOCONV2_LAYERED_KERNEL(Name, Type, Level)                               \
-  void Name(unsigned char* frame, int width, int height, unsigned char** masks) { \
-    Type<PrimitiveLevel::Level>(frame, width, height, masks);                     \
-  }
-LUMOCONV2_LAYERED_KERNEL(CurveScreenPlain, CurveScreen, kPlain)
-LUMOCONV2_LAYERED_KERNEL(CurveScreenMmx, CurveScreen, kMmx)
-LUMOCONV2_LAYERED_KERNEL(CurveScreenSse2, CurveScreen, kSse2)
-LUMOCONV2_LAYERED_KERNEL(TintSoftLightPlain, TintSoftLight, kPlain)
-LUMOCONV2_LAYERED_KERNEL(TintSoftLightMmx, TintSoftLight, kMmx)
-LUMOCONV2_LAYERED_KERNEL(TintSoftLightSse2, TintSoftLight, kSse2)
-LUMOCONV2_LAYERED_KERNEL(TintSoftDarkenPlain, TintSoftDarken, kPlain)
-LUMOCONV2_LAYERED_KERNEL(TintSoftDarkenMmx, TintSoftDarken, kMmx)
-LUMOCONV2_LAYERED_KERNEL(TintSoftDarkenSse2, TintSoftDarken, kSse2)
-LUMOCONV2_LAYERED_KERNEL(SoftOverlayScreenPlain, SoftOverlayScreen, kPlain)
-LUMOCONV2_LAYERED_KERNEL(SoftOverlayScreenMmx, SoftOverlayScreen, kMmx)
-LUMOCONV2_LAYERED_KERNEL(SoftOverlayScreenSse2, SoftOverlayScreen, kSse2)
-#undef LUMOCONV2_LAYERED_KERNEL
+void CurveScreenPlain(unsigned char* frame, int width, int height, unsigned char** masks) {
+  CurveScreen<kVariantPlain>(frame, width, height, masks);
+}
+void CurveScreenMmx(unsigned char* frame, int width, int height, unsigned char** masks) {
+  CurveScreen<kVariantMmx>(frame, width, height, masks);
+}
+void CurveScreenSse2(unsigned char* frame, int width, int height, unsigned char** masks) {
+  CurveScreen<kVariantSse2>(frame, width, height, masks);
+}
+void TintSoftLightPlain(unsigned char* frame, int width, int height, unsigned char** masks) {
+  TintSoftLight<kVariantPlain>(frame, width, height, masks);
+}
+void TintSoftLightMmx(unsigned char* frame, int width, int height, unsigned char** masks) {
+  TintSoftLight<kVariantMmx>(frame, width, height, masks);
+}
+void TintSoftLightSse2(unsigned char* frame, int width, int height, unsigned char** masks) {
+  TintSoftLight<kVariantSse2>(frame, width, height, masks);
+}
+void TintSoftDarkenPlain(unsigned char* frame, int width, int height, unsigned char** masks) {
+  TintSoftDarken<kVariantPlain>(frame, width, height, masks);
+}
+void TintSoftDarkenMmx(unsigned char* frame, int width, int height, unsigned char** masks) {
+  TintSoftDarken<kVariantMmx>(frame, width, height, masks);
+}
+void TintSoftDarkenSse2(unsigned char* frame, int width, int height, unsigned char** masks) {
+  TintSoftDarken<kVariantSse2>(frame, width, height, masks);
+}
+void SoftOverlayScreenPlain(unsigned char* frame, int width, int height, unsigned char** masks) {
+  SoftOverlayScreen<kVariantPlain>(frame, width, height, masks);
+}
+void SoftOverlayScreenMmx(unsigned char* frame, int width, int height, unsigned char** masks) {
+  SoftOverlayScreen<kVariantMmx>(frame, width, height, masks);
+}
+void SoftOverlayScreenSse2(unsigned char* frame, int width, int height, unsigned char** masks) {
+  SoftOverlayScreen<kVariantSse2>(frame, width, height, masks);
+}
 
 }  // namespace lumoconv2

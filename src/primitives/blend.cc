@@ -179,18 +179,18 @@ const uint8_t* SqrtTable() {
   return table.entries;
 }
 
-void ScreenBlend(PrimitiveLevel level, uint8_t* frame, const uint8_t* mask, int width, int height, double opacity) {
+void ScreenBlend(VariantLevel level, uint8_t* frame, const uint8_t* mask, int width, int height, double opacity) {
   const std::size_t pixels = PixelCount(width, height);
-  if (level == PrimitiveLevel::kPlain)
+  if (level == kVariantPlain)
     return blend::PairOpRun(blend::PairOp::kScreenPlain, opacity, frame, mask, pixels);
   const int k = blend::WeightTrunc(opacity);
-  const bool full = k > (level == PrimitiveLevel::kMmx ? 254 : 255);
+  const bool full = k > (level == kVariantMmx ? 254 : 255);
   blend::RunMaskOp(blend::MaskOp::kScreen, full, k, frame, mask, GroupedPixels(level, pixels) * 4);
 }
 
-void OverlayBlend(PrimitiveLevel level, uint8_t* frame, const uint8_t* mask, int width, int height, double opacity) {
+void OverlayBlend(VariantLevel level, uint8_t* frame, const uint8_t* mask, int width, int height, double opacity) {
   const std::size_t pixels = PixelCount(width, height);
-  if (level == PrimitiveLevel::kPlain)
+  if (level == kVariantPlain)
     return blend::PairOpRun(blend::PairOp::kOverlayPlain, opacity, frame, mask, pixels);
   const int k = blend::WeightTrunc(opacity);
   blend::RunMaskOp(blend::MaskOp::kOverlay, k > 255, k, frame, mask, GroupedPixels(level, pixels) * 4);
@@ -205,19 +205,19 @@ void SoftLightBlendFixed(uint8_t* frame, const uint8_t* mask, int width, int hei
   blend::PairOpRun(blend::PairOp::kSoftLightFixed, k, frame, mask, PixelCount(width, height));
 }
 
-void LightenColor(PrimitiveLevel level, uint8_t* frame, int width, int height, uint32_t colour, double opacity) {
+void LightenColor(VariantLevel level, uint8_t* frame, int width, int height, uint32_t colour, double opacity) {
   const std::size_t pixels = PixelCount(width, height);
-  if (level == PrimitiveLevel::kPlain)
+  if (level == kVariantPlain)
     return blend::RunColourCurves(frame, pixels, colour,
                                   [opacity](int x, int c) { return blend::LightenPlain(x, c, opacity); });
   const int k = blend::WeightRounded(opacity);
   blend::RunColourOp(blend::ColourOp::kLighten, k > 254, k, colour, frame, GroupedPixels(level, pixels));
 }
 
-void ExclusionColor(PrimitiveLevel level, ExclusionFamily family, uint8_t* frame, int width, int height,
+void ExclusionColor(VariantLevel level, ExclusionFamily family, uint8_t* frame, int width, int height,
                     uint32_t colour, double opacity) {
   const std::size_t pixels = PixelCount(width, height);
-  if (level == PrimitiveLevel::kPlain)
+  if (level == kVariantPlain)
     return blend::RunColourCurves(frame, pixels, colour, [opacity](int x, int c) {
       return blend::PlainStore(blend::ExclusionValue(x, c), x, opacity);
     });
@@ -231,9 +231,9 @@ void ExclusionColor(PrimitiveLevel level, ExclusionFamily family, uint8_t* frame
   }
 }
 
-void DarkenByMask(PrimitiveLevel level, uint8_t* frame, const uint8_t* mask, int width, int height) {
+void DarkenByMask(VariantLevel level, uint8_t* frame, const uint8_t* mask, int width, int height) {
   const std::size_t pixels = PixelCount(width, height);
-  if (level == PrimitiveLevel::kPlain) return blend::PairOpRun(blend::PairOp::kDarkenPlain, 0.0, frame, mask, pixels);
+  if (level == kVariantPlain) return blend::PairOpRun(blend::PairOp::kDarkenPlain, 0.0, frame, mask, pixels);
   blend::RunMaskOp(blend::MaskOp::kDarken, true, 0, frame, mask, GroupedPixels(level, pixels) * 4);
 }
 

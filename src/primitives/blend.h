@@ -15,22 +15,22 @@
 
 #include "common/frame_size.h"
 #include "common/isa_namespace.h"
+#include "common/variant_level.h"
 
 namespace lumoconv2 {
-
-enum class PrimitiveLevel { kPlain, kMmx, kSse2 };
 
 // Which fixed-point exclusion a SIMD level uses (A: clamped sum, weight
 // truncated; B: unclamped sum, weight rounded). The plain variant ignores it.
 enum class ExclusionFamily { kA, kB };
 
 LUMOCONV2_ISA_BEGIN
-// Pixels a level processes out of `pixels`: all (plain) or whole groups.
-inline std::size_t GroupedPixels(PrimitiveLevel level, std::size_t pixels) {
+// Pixels a level processes out of `pixels`: all (plain) or whole groups (the
+// primitives have plain, MMX and SSE2 levels).
+inline std::size_t GroupedPixels(VariantLevel level, std::size_t pixels) {
   switch (level) {
-    case PrimitiveLevel::kMmx:
+    case kVariantMmx:
       return pixels & ~std::size_t{1};
-    case PrimitiveLevel::kSse2:
+    case kVariantSse2:
       return pixels & ~std::size_t{3};
     default:
       return pixels;
@@ -42,18 +42,18 @@ LUMOCONV2_ISA_END
 // i < 255, entry 255 = 255. Filled once per process, never rewritten.
 const uint8_t* SqrtTable();
 
-void ScreenBlend(PrimitiveLevel level, uint8_t* frame, const uint8_t* mask, int width, int height, double opacity);
-void OverlayBlend(PrimitiveLevel level, uint8_t* frame, const uint8_t* mask, int width, int height, double opacity);
+void ScreenBlend(VariantLevel level, uint8_t* frame, const uint8_t* mask, int width, int height, double opacity);
+void OverlayBlend(VariantLevel level, uint8_t* frame, const uint8_t* mask, int width, int height, double opacity);
 // Floating-point soft light; plain only.
 void SoftLightBlend(uint8_t* frame, const uint8_t* mask, int width, int height, double opacity);
 // Integer soft light through SqrtTable, bytes 0..2, every pixel; one routine for all levels.
 void SoftLightBlendFixed(uint8_t* frame, const uint8_t* mask, int width, int height, double opacity);
 // colour: bytes 0, 1, 2 are B, G, R. The SIMD levels keep the frame's byte 3.
-void LightenColor(PrimitiveLevel level, uint8_t* frame, int width, int height, uint32_t colour, double opacity);
-void ExclusionColor(PrimitiveLevel level, ExclusionFamily family, uint8_t* frame, int width, int height,
+void LightenColor(VariantLevel level, uint8_t* frame, int width, int height, uint32_t colour, double opacity);
+void ExclusionColor(VariantLevel level, ExclusionFamily family, uint8_t* frame, int width, int height,
                     uint32_t colour, double opacity);
 // Blends toward black by the mask (the filters' second mask); no opacity.
-void DarkenByMask(PrimitiveLevel level, uint8_t* frame, const uint8_t* mask, int width, int height);
+void DarkenByMask(VariantLevel level, uint8_t* frame, const uint8_t* mask, int width, int height);
 
 }  // namespace lumoconv2
 

@@ -87,7 +87,7 @@ void BrightnessContrastCurve(int contrast, int brightness, uint8_t curve[256]) {
   }
 }
 
-void BrightnessContrast(PrimitiveLevel level, uint8_t* frame, int contrast, int brightness, int /*reserved*/, int width,
+void BrightnessContrast(VariantLevel level, uint8_t* frame, int contrast, int brightness, int /*reserved*/, int width,
                         int height) {
   uint8_t curve[256];
   BrightnessContrastCurve(contrast, brightness, curve);

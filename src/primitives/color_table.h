@@ -33,7 +33,7 @@ void ApplyColorTable(uint8_t* frame, int width, int height, const ColorTable& ta
 
 // Bytes 0..2 through clampedContrast(clampedBrightness(x)); byte 3 kept.
 // `reserved` is ignored. MMX / SSE2 leave the last pixels count mod 2 / 4 unchanged.
-void BrightnessContrast(PrimitiveLevel level, uint8_t* frame, int contrast, int brightness, int reserved, int width,
+void BrightnessContrast(VariantLevel level, uint8_t* frame, int contrast, int brightness, int reserved, int width,
                         int height);
 
 // The 256-entry curve BrightnessContrast applies.

@@ -19,7 +19,7 @@
 namespace lumoconv2 {
 namespace {
 
-using L = PrimitiveLevel;
+using L = VariantLevel;
 
 struct Kernel {
   const char* name;
@@ -29,12 +29,12 @@ struct Kernel {
 };
 
 const Kernel kKernels[] = {
-    {"12 plain", CurveScreenPlain, L::kPlain, 12},    {"12 mmx", CurveScreenMmx, L::kMmx, 12},
-    {"12 sse2", CurveScreenSse2, L::kSse2, 12},       {"13 plain", TintSoftLightPlain, L::kPlain, 13},
-    {"13 mmx", TintSoftLightMmx, L::kMmx, 13},        {"13 sse2", TintSoftLightSse2, L::kSse2, 13},
-    {"14 plain", TintSoftDarkenPlain, L::kPlain, 14}, {"14 mmx", TintSoftDarkenMmx, L::kMmx, 14},
-    {"14 sse2", TintSoftDarkenSse2, L::kSse2, 14},    {"15 plain", SoftOverlayScreenPlain, L::kPlain, 15},
-    {"15 mmx", SoftOverlayScreenMmx, L::kMmx, 15},    {"15 sse2", SoftOverlayScreenSse2, L::kSse2, 15},
+    {"12 plain", CurveScreenPlain, kVariantPlain, 12},    {"12 mmx", CurveScreenMmx, kVariantMmx, 12},
+    {"12 sse2", CurveScreenSse2, kVariantSse2, 12},       {"13 plain", TintSoftLightPlain, kVariantPlain, 13},
+    {"13 mmx", TintSoftLightMmx, kVariantMmx, 13},        {"13 sse2", TintSoftLightSse2, kVariantSse2, 13},
+    {"14 plain", TintSoftDarkenPlain, kVariantPlain, 14}, {"14 mmx", TintSoftDarkenMmx, kVariantMmx, 14},
+    {"14 sse2", TintSoftDarkenSse2, kVariantSse2, 14},    {"15 plain", SoftOverlayScreenPlain, kVariantPlain, 15},
+    {"15 mmx", SoftOverlayScreenMmx, kVariantMmx, 15},    {"15 sse2", SoftOverlayScreenSse2, kVariantSse2, 15},
 };
 
 // A frame with its fitted-mask slots (masks 1 and 2, two scratch slots).
@@ -55,7 +55,7 @@ TEST(LayeredFilters, CurveScreenBlackAndWhiteMasks) {
     // Black under black: the table gives 21, the plain screen 22 (shift by 8), the SIMD screens 21.
     Frame black(8, 8);
     black.Run(k.run);
-    const int expected = k.level == L::kPlain ? 22 : 21;
+    const int expected = k.level == kVariantPlain ? 22 : 21;
     for (std::size_t i = 0; i < black.pixels.size(); ++i)
       ASSERT_EQ(black.pixels[i], i % 4 == 3 ? 0 : expected) << k.name << " byte " << i;
     Frame white(8, 8);
@@ -81,13 +81,13 @@ TEST(LayeredFilters, TintSoftDarkenWhiteSecondMaskGivesBlack) {
     const std::vector<uint8_t> before = f.pixels;
     f.Run(k.run);
     for (std::size_t i = 0; i < f.pixels.size(); ++i)
-      ASSERT_EQ(f.pixels[i], i % 4 == 3 ? (k.level == L::kPlain ? before[i] : 0) : 0) << k.name << " byte " << i;
+      ASSERT_EQ(f.pixels[i], i % 4 == 3 ? (k.level == kVariantPlain ? before[i] : 0) : 0) << k.name << " byte " << i;
   }
 }
 
 // The steps of each type run one after the other over the whole frame.
 void Steps(int type, L level, uint8_t* f, const uint8_t* m1, const uint8_t* m2, int w, int h) {
-  const bool plain = level == L::kPlain;
+  const bool plain = level == kVariantPlain;
   switch (type) {
     case 12:
       ApplyColorTable(f, w, h, CurveScreenTable(), 10);

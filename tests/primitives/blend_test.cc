@@ -19,9 +19,9 @@
 namespace lumoconv2 {
 namespace {
 
-using L = PrimitiveLevel;
-constexpr L kLevels[] = {L::kPlain, L::kMmx, L::kSse2};
-const char* LevelName(L level) { return level == L::kPlain ? "plain" : level == L::kMmx ? "mmx" : "sse2"; }
+using L = VariantLevel;
+constexpr L kLevels[] = {kVariantPlain, kVariantMmx, kVariantSse2};
+const char* LevelName(L level) { return level == kVariantPlain ? "plain" : level == kVariantMmx ? "mmx" : "sse2"; }
 
 // ---- independent model, written from the operation definitions ----
 namespace model {
@@ -178,15 +178,15 @@ TEST(BlendPrimitives, EveryBytePairMatchesModel) {
   for (double op : {0.3, 0.5, 1.0, 1.0 - 5e-7}) {
     const std::string at = " at " + std::to_string(op);
     cases.push_back({"plain screen" + at,
-                     [op](uint8_t* f, const uint8_t* m) { ScreenBlend(L::kPlain, f, m, 256, 256, op); },
+                     [op](uint8_t* f, const uint8_t* m) { ScreenBlend(kVariantPlain, f, m, 256, 256, op); },
                      [op](int x, int m) { return model::ScreenPlain(x, m, op); }, false});
     cases.push_back({"plain overlay" + at,
-                     [op](uint8_t* f, const uint8_t* m) { OverlayBlend(L::kPlain, f, m, 256, 256, op); },
+                     [op](uint8_t* f, const uint8_t* m) { OverlayBlend(kVariantPlain, f, m, 256, 256, op); },
                      [op](int x, int m) { return model::OverlayPlain(x, m, op); }, false});
     cases.push_back({"soft light" + at, [op](uint8_t* f, const uint8_t* m) { SoftLightBlend(f, m, 256, 256, op); },
                      [op](int x, int m) { return model::SoftLightPlain(x, m, op); }, false});
   }
-  cases.push_back({"plain darken", [](uint8_t* f, const uint8_t* m) { DarkenByMask(L::kPlain, f, m, 256, 256); },
+  cases.push_back({"plain darken", [](uint8_t* f, const uint8_t* m) { DarkenByMask(kVariantPlain, f, m, 256, 256); },
                    [](int x, int m) { return model::DarkenPlain(x, m); }, false});
   for (double op : {0.4, 0.5, 1.0}) {
     const int k = static_cast<int>(op * 256);
@@ -196,16 +196,16 @@ TEST(BlendPrimitives, EveryBytePairMatchesModel) {
   }
   for (double op : {0.0, 0.3, 255.5 / 256, 1.0}) {
     const int k = static_cast<int>(op * 256);
-    for (L level : {L::kMmx, L::kSse2}) {
+    for (L level : {kVariantMmx, kVariantSse2}) {
       const std::string at = std::string(" ") + LevelName(level) + " k " + std::to_string(k);
-      const int threshold = level == L::kMmx ? 254 : 255;
+      const int threshold = level == kVariantMmx ? 254 : 255;
       cases.push_back({"screen" + at, [=](uint8_t* f, const uint8_t* m) { ScreenBlend(level, f, m, 256, 256, op); },
                        [=](int x, int m) { return model::ScreenFixed(x, m, k, threshold); }, true});
       cases.push_back({"overlay" + at, [=](uint8_t* f, const uint8_t* m) { OverlayBlend(level, f, m, 256, 256, op); },
                        [=](int x, int m) { return model::OverlayFixed(x, m, k); }, true});
     }
   }
-  for (L level : {L::kMmx, L::kSse2})
+  for (L level : {kVariantMmx, kVariantSse2})
     cases.push_back({std::string("darken ") + LevelName(level),
                      [=](uint8_t* f, const uint8_t* m) { DarkenByMask(level, f, m, 256, 256); },
                      [](int x, int m) { return model::DarkenFixed(x, m); }, true});
@@ -247,7 +247,7 @@ TEST(BlendPrimitives, GroupRemaindersKeepTheirValues) {
       std::memset(frame.data(), 100, 15 * 4);
       const std::vector<uint8_t> mask = Pixels(15, 200);
       run(level, frame.data(), mask.data());
-      const int processed = level == L::kPlain ? 15 : level == L::kMmx ? 14 : 12;
+      const int processed = level == kVariantPlain ? 15 : level == kVariantMmx ? 14 : 12;
       for (int p = 0; p < 15; ++p)
         EXPECT_EQ(frame.data()[p * 4] != 100, p < processed) << name << " " << LevelName(level) << " pixel " << p;
       EXPECT_TRUE(frame.CanariesIntact()) << name;
@@ -257,8 +257,8 @@ TEST(BlendPrimitives, GroupRemaindersKeepTheirValues) {
 
 TEST(BlendPrimitives, SimdColourOpsKeepByte3) {
   std::vector<uint8_t> frame = Pixels(4, 77);
-  LightenColor(L::kSse2, frame.data(), 4, 1, 0xff000000u | Grey(200), 0.4);
-  ExclusionColor(L::kMmx, ExclusionFamily::kB, frame.data(), 4, 1, 0xff000000u | Grey(20), 1.0);
+  LightenColor(kVariantSse2, frame.data(), 4, 1, 0xff000000u | Grey(200), 0.4);
+  ExclusionColor(kVariantMmx, ExclusionFamily::kB, frame.data(), 4, 1, 0xff000000u | Grey(20), 1.0);
   for (int p = 0; p < 4; ++p) EXPECT_EQ(frame[p * 4 + 3], 77);
 }
 
@@ -283,7 +283,7 @@ TEST(BlendPrimitives, ImplementationsAgree) {
   test::CheckOptions options;
   options.trials = 20;
   for (const Family& family : families) {
-    for (L level : {L::kMmx, L::kSse2}) {
+    for (L level : {kVariantMmx, kVariantSse2}) {
       test::ExpectImplementationsAgree(
           std::string(family.name) + " " + LevelName(level), options,
           [&](test::Rng& rng, int w, int h, uint32_t) {

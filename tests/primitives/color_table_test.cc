@@ -104,7 +104,7 @@ TEST(ColorTables, BrightnessContrastSamples) {
       {{30, 0}, {64, 42}, {128, 122}, {133, 128}, {200, 211}, {240, 255}, {255, 255}},
   };
   for (int s = 0; s < 2; ++s) {
-    for (PrimitiveLevel level : {PrimitiveLevel::kPlain, PrimitiveLevel::kMmx, PrimitiveLevel::kSse2}) {
+    for (VariantLevel level : {kVariantPlain, kVariantMmx, kVariantSse2}) {
       for (const auto& [in, out] : expected[s]) {
         std::vector<uint8_t> frame(16, static_cast<uint8_t>(in));
         BrightnessContrast(level, frame.data(), settings[s][0], settings[s][1], 0, 4, 1);
@@ -117,11 +117,11 @@ TEST(ColorTables, BrightnessContrastSamples) {
 }
 
 TEST(ColorTables, BrightnessContrastRemainders) {
-  for (PrimitiveLevel level : {PrimitiveLevel::kPlain, PrimitiveLevel::kMmx, PrimitiveLevel::kSse2}) {
+  for (VariantLevel level : {kVariantPlain, kVariantMmx, kVariantSse2}) {
     test::GuardedBuffer frame(15 * 4);
     std::memset(frame.data(), 200, 15 * 4);
     BrightnessContrast(level, frame.data(), 25, -5, 0, 5, 3);
-    const int processed = level == PrimitiveLevel::kPlain ? 15 : level == PrimitiveLevel::kMmx ? 14 : 12;
+    const int processed = level == kVariantPlain ? 15 : level == kVariantMmx ? 14 : 12;
     for (int p = 0; p < 15; ++p) EXPECT_EQ(frame.data()[p * 4 + 1], p < processed ? 211 : 200) << "pixel " << p;
     EXPECT_TRUE(frame.CanariesIntact());
   }
