@@ -19,8 +19,8 @@ namespace {
 #define PEER_BENCH(Op) static_assert(true, "")
 #endif
 #define LOOK_ROWS(Op, Name)                  \
-  LOOK_BENCH(Op, Name##Sse2, "lumoconv2_sse2"); \
-  LOOK_BENCH(Op, Name##Plain, "lumoconv2_plain"); \
+  LOOK_BENCH(Op, Name##VariantSse2, "lumoconv2_sse2"); \
+  LOOK_BENCH(Op, Name##VariantPlain, "lumoconv2_plain"); \
   PEER_BENCH(Op)
 
 LOOK_ROWS(FT_CurveOverlay_1080p, CurveOverlay);

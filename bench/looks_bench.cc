@@ -21,14 +21,14 @@ namespace {
 #define LOOK_BENCH(Op, Kernel, Prepare, Who) \
   BENCHMARK_CAPTURE(RunEffectKernel, Op, Kernel, Prepare)->Name(#Op "/" Who)->Unit(benchmark::kMillisecond)
 
-LOOK_BENCH(FT_ColorSketch_1080p, ColorSketchSse2, nullptr, "lumoconv2_sse2");
-LOOK_BENCH(FT_ColorSketch_1080p, ColorSketchPlain, nullptr, "lumoconv2_plain");
-LOOK_BENCH(FT_GraySketch_1080p, GraySketchSse2, nullptr, "lumoconv2_sse2");
-LOOK_BENCH(FT_GraySketch_1080p, GraySketchPlain, nullptr, "lumoconv2_plain");
-LOOK_BENCH(FT_HueColorize_1080p, HueColorizeSse2, MaskToHueSat, "lumoconv2_sse2");
-LOOK_BENCH(FT_HueColorize_1080p, HueColorizePlain, MaskToHueSat, "lumoconv2_plain");
-LOOK_BENCH(FT_ToneRamp_1080p, ToneRampSse2, nullptr, "lumoconv2_sse2");
-LOOK_BENCH(FT_ToneRamp_1080p, ToneRampPlain, nullptr, "lumoconv2_plain");
+LOOK_BENCH(FT_ColorSketch_1080p, ColorSketchVariantSse2, nullptr, "lumoconv2_sse2");
+LOOK_BENCH(FT_ColorSketch_1080p, ColorSketchVariantPlain, nullptr, "lumoconv2_plain");
+LOOK_BENCH(FT_GraySketch_1080p, GraySketchVariantSse2, nullptr, "lumoconv2_sse2");
+LOOK_BENCH(FT_GraySketch_1080p, GraySketchVariantPlain, nullptr, "lumoconv2_plain");
+LOOK_BENCH(FT_HueColorize_1080p, HueColorizeVariantSse2, MaskToHueSat, "lumoconv2_sse2");
+LOOK_BENCH(FT_HueColorize_1080p, HueColorizeVariantPlain, MaskToHueSat, "lumoconv2_plain");
+LOOK_BENCH(FT_ToneRamp_1080p, ToneRampVariantSse2, nullptr, "lumoconv2_sse2");
+LOOK_BENCH(FT_ToneRamp_1080p, ToneRampVariantPlain, nullptr, "lumoconv2_plain");
 
 // The blur alone on a one-byte plane of the frame's size (49 x 49 box).
 void BlurPlane(benchmark::State& state) {

@@ -122,51 +122,63 @@ const ImplTable<CurveLookRunFn> kBurnScreenRunImpls = {
     LUMOCONV2_IMPL_AVX2(BurnScreenRun_avx2),
 };
 
-void CurveOverlayPlain(unsigned char* f, int w, int h, unsigned char** m) {
+void CurveOverlayVariantPlain(unsigned char* f, int w, int h, unsigned char** m) {
   RunModel<2>(f, PixelCount(w, h), m, CurveOverlayPixel<false>);
 }
-void CurveOverlaySse2(unsigned char* f, int w, int h, unsigned char** m) { RunLook(kCurveOverlayRunImpls, f, w, h, m); }
-void TintScreenPlain(unsigned char* f, int w, int h, unsigned char** m) {
+void CurveOverlayVariantSse2(unsigned char* f, int w, int h, unsigned char** m) {
+  RunLook(kCurveOverlayRunImpls, f, w, h, m);
+}
+void TintScreenVariantPlain(unsigned char* f, int w, int h, unsigned char** m) {
   RunModel<2>(f, PixelCount(w, h), m, TintScreenPixel<false>);
 }
-void TintScreenSse2(unsigned char* f, int w, int h, unsigned char** m) { RunLook(kTintScreenRunImpls, f, w, h, m); }
-void FadeScreenPlain(unsigned char* f, int w, int h, unsigned char** m) {
+void TintScreenVariantSse2(unsigned char* f, int w, int h, unsigned char** m) {
+  RunLook(kTintScreenRunImpls, f, w, h, m);
+}
+void FadeScreenVariantPlain(unsigned char* f, int w, int h, unsigned char** m) {
   RunModel<3>(f, PixelCount(w, h), m, FadeScreenPixel<false>);
 }
-void FadeScreenSse2(unsigned char* f, int w, int h, unsigned char** m) { RunLook(kFadeScreenRunImpls, f, w, h, m); }
-void ScreenCurvePlain(unsigned char* f, int w, int h, unsigned char** m) {
+void FadeScreenVariantSse2(unsigned char* f, int w, int h, unsigned char** m) {
+  RunLook(kFadeScreenRunImpls, f, w, h, m);
+}
+void ScreenCurveVariantPlain(unsigned char* f, int w, int h, unsigned char** m) {
   RunModel<1>(f, PixelCount(w, h), m, ScreenCurvePixel<false>);
 }
-void ScreenCurveSse2(unsigned char* f, int w, int h, unsigned char** m) { RunLook(kScreenCurveRunImpls, f, w, h, m); }
-void CurveDarkenPlain(unsigned char* f, int w, int h, unsigned char** m) {
+void ScreenCurveVariantSse2(unsigned char* f, int w, int h, unsigned char** m) {
+  RunLook(kScreenCurveRunImpls, f, w, h, m);
+}
+void CurveDarkenVariantPlain(unsigned char* f, int w, int h, unsigned char** m) {
   RunModel<2>(f, PixelCount(w, h), m, CurveDarkenPixel<false>);
 }
-void CurveDarkenSse2(unsigned char* f, int w, int h, unsigned char** m) { RunLook(kCurveDarkenRunImpls, f, w, h, m); }
-void BurnScreenPlain(unsigned char* f, int w, int h, unsigned char** m) {
+void CurveDarkenVariantSse2(unsigned char* f, int w, int h, unsigned char** m) {
+  RunLook(kCurveDarkenRunImpls, f, w, h, m);
+}
+void BurnScreenVariantPlain(unsigned char* f, int w, int h, unsigned char** m) {
   RunModel<2>(f, PixelCount(w, h), m, BurnScreenPixel<false>);
 }
-void BurnScreenSse2(unsigned char* f, int w, int h, unsigned char** m) { RunLook(kBurnScreenRunImpls, f, w, h, m); }
+void BurnScreenVariantSse2(unsigned char* f, int w, int h, unsigned char** m) {
+  RunLook(kBurnScreenRunImpls, f, w, h, m);
+}
 
 // The 2-pixel levels compute what the SSE2 level computes, in the scalar model.
-void CurveOverlayMmx(unsigned char* f, int w, int h, unsigned char** m) {
+void CurveOverlayVariantMmx(unsigned char* f, int w, int h, unsigned char** m) {
   SimdModelRun<2, CurveOverlayPixel<true>>(f, PixelCount(w, h), m);
 }
-void TintScreenMmx(unsigned char* f, int w, int h, unsigned char** m) {
+void TintScreenVariantMmx(unsigned char* f, int w, int h, unsigned char** m) {
   SimdModelRun<2, TintScreenPixel<true>>(f, PixelCount(w, h), m);
 }
-void FadeScreenMmx(unsigned char* f, int w, int h, unsigned char** m) {
+void FadeScreenVariantMmx(unsigned char* f, int w, int h, unsigned char** m) {
   SimdModelRun<3, FadeScreenPixel<true>>(f, PixelCount(w, h), m);
 }
-void ScreenCurveMmx(unsigned char* f, int w, int h, unsigned char** m) {
+void ScreenCurveVariantMmx(unsigned char* f, int w, int h, unsigned char** m) {
   SimdModelRun<1, ScreenCurvePixel<true>>(f, PixelCount(w, h), m);
 }
-void CurveDarkenMmx(unsigned char* f, int w, int h, unsigned char** m) {
+void CurveDarkenVariantMmx(unsigned char* f, int w, int h, unsigned char** m) {
   SimdModelRun<2, CurveDarkenPixel<true>>(f, PixelCount(w, h), m);
 }
-void CurveDarkenSse(unsigned char* f, int w, int h, unsigned char** m) {
+void CurveDarkenVariantSse(unsigned char* f, int w, int h, unsigned char** m) {
   SimdModelRun<2, CurveDarkenPixel<true>>(f, PixelCount(w, h), m);
 }
-void BurnScreenSse(unsigned char* f, int w, int h, unsigned char** m) {
+void BurnScreenVariantSse(unsigned char* f, int w, int h, unsigned char** m) {
   SimdModelRun<2, BurnScreenPixel<true>>(f, PixelCount(w, h), m);
 }
 

@@ -18,30 +18,30 @@
 
 namespace lumoconv2 {
 
-void CurveOverlayPlain(unsigned char* frame, int width, int height, unsigned char** masks);
-void CurveOverlayMmx(unsigned char* frame, int width, int height, unsigned char** masks);
-void CurveOverlaySse2(unsigned char* frame, int width, int height, unsigned char** masks);
+void CurveOverlayVariantPlain(unsigned char* frame, int width, int height, unsigned char** masks);
+void CurveOverlayVariantMmx(unsigned char* frame, int width, int height, unsigned char** masks);
+void CurveOverlayVariantSse2(unsigned char* frame, int width, int height, unsigned char** masks);
 
-void TintScreenPlain(unsigned char* frame, int width, int height, unsigned char** masks);
-void TintScreenMmx(unsigned char* frame, int width, int height, unsigned char** masks);
-void TintScreenSse2(unsigned char* frame, int width, int height, unsigned char** masks);
+void TintScreenVariantPlain(unsigned char* frame, int width, int height, unsigned char** masks);
+void TintScreenVariantMmx(unsigned char* frame, int width, int height, unsigned char** masks);
+void TintScreenVariantSse2(unsigned char* frame, int width, int height, unsigned char** masks);
 
-void FadeScreenPlain(unsigned char* frame, int width, int height, unsigned char** masks);
-void FadeScreenMmx(unsigned char* frame, int width, int height, unsigned char** masks);
-void FadeScreenSse2(unsigned char* frame, int width, int height, unsigned char** masks);
+void FadeScreenVariantPlain(unsigned char* frame, int width, int height, unsigned char** masks);
+void FadeScreenVariantMmx(unsigned char* frame, int width, int height, unsigned char** masks);
+void FadeScreenVariantSse2(unsigned char* frame, int width, int height, unsigned char** masks);
 
-void ScreenCurvePlain(unsigned char* frame, int width, int height, unsigned char** masks);
-void ScreenCurveMmx(unsigned char* frame, int width, int height, unsigned char** masks);
-void ScreenCurveSse2(unsigned char* frame, int width, int height, unsigned char** masks);
+void ScreenCurveVariantPlain(unsigned char* frame, int width, int height, unsigned char** masks);
+void ScreenCurveVariantMmx(unsigned char* frame, int width, int height, unsigned char** masks);
+void ScreenCurveVariantSse2(unsigned char* frame, int width, int height, unsigned char** masks);
 
-void CurveDarkenPlain(unsigned char* frame, int width, int height, unsigned char** masks);
-void CurveDarkenMmx(unsigned char* frame, int width, int height, unsigned char** masks);
-void CurveDarkenSse(unsigned char* frame, int width, int height, unsigned char** masks);
-void CurveDarkenSse2(unsigned char* frame, int width, int height, unsigned char** masks);
+void CurveDarkenVariantPlain(unsigned char* frame, int width, int height, unsigned char** masks);
+void CurveDarkenVariantMmx(unsigned char* frame, int width, int height, unsigned char** masks);
+void CurveDarkenVariantSse(unsigned char* frame, int width, int height, unsigned char** masks);
+void CurveDarkenVariantSse2(unsigned char* frame, int width, int height, unsigned char** masks);
 
-void BurnScreenPlain(unsigned char* frame, int width, int height, unsigned char** masks);
-void BurnScreenSse(unsigned char* frame, int width, int height, unsigned char** masks);
-void BurnScreenSse2(unsigned char* frame, int width, int height, unsigned char** masks);
+void BurnScreenVariantPlain(unsigned char* frame, int width, int height, unsigned char** masks);
+void BurnScreenVariantSse(unsigned char* frame, int width, int height, unsigned char** masks);
+void BurnScreenVariantSse2(unsigned char* frame, int width, int height, unsigned char** masks);
 
 // Vector implementations of the SIMD variants over n pixels (x86 only; AVX2
 // ones need the processor's AVX2); whole groups of 4 (SSE2) or 8 (AVX2) pixels

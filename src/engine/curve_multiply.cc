@@ -10,7 +10,7 @@ const ChannelWords& CurveMultiplyWords() {
   return *words;
 }
 
-void CurveMultiplyPlain(unsigned char* frame, int width, int height, unsigned char** masks) {
+void CurveMultiplyVariantPlain(unsigned char* frame, int width, int height, unsigned char** masks) {
   const std::size_t n = PixelCount(width, height);
   const uint8_t* mask = masks[0];
   for (std::size_t i = 0; i < n; ++i) {
@@ -33,11 +33,11 @@ const ImplTable<CurveOnlyRunFn> kCurveOnlyRunImpls = {
 
 void CurveOnlyRun(uint8_t* pixels, std::size_t count) { Choose(kCurveOnlyRunImpls)(pixels, count); }
 
-void CurveMultiplyMmx(unsigned char* frame, int width, int height, unsigned char**) {
+void CurveMultiplyVariantMmx(unsigned char* frame, int width, int height, unsigned char**) {
   CurveOnlyRun(frame, PixelCount(width, height));
 }
 
-void CurveMultiplySse2(unsigned char* frame, int width, int height, unsigned char**) {
+void CurveMultiplyVariantSse2(unsigned char* frame, int width, int height, unsigned char**) {
   CurveOnlyRun(frame, PixelCount(width, height));
 }
 

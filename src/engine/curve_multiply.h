@@ -19,9 +19,9 @@ extern const uint8_t kCurveMultiplyRed[256];
 // Variant kernels (FilterKernel). Plain reads mask slot 0; MMX and SSE2 apply
 // the curves only and ignore the mask (the remainder of their 2- or 4-pixel
 // step gets the same per-pixel formula, so the two give identical bytes).
-void CurveMultiplyPlain(unsigned char* frame, int width, int height, unsigned char** masks);
-void CurveMultiplyMmx(unsigned char* frame, int width, int height, unsigned char** masks);
-void CurveMultiplySse2(unsigned char* frame, int width, int height, unsigned char** masks);
+void CurveMultiplyVariantPlain(unsigned char* frame, int width, int height, unsigned char** masks);
+void CurveMultiplyVariantMmx(unsigned char* frame, int width, int height, unsigned char** masks);
+void CurveMultiplyVariantSse2(unsigned char* frame, int width, int height, unsigned char** masks);
 
 // One pixel of the curve-only variants; alpha unchanged.
 inline void CurveOnlyPixel(uint8_t* p) {

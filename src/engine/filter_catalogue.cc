@@ -21,66 +21,66 @@ const FilterCatalogueRow kCatalogue[kFilterTypeCount] = {
     {"FT_None", kAnyMaskCount, {NoOpKernel, nullptr, nullptr, nullptr}, nullptr, nullptr, WarpSlot::kNone},
 
     // 1 FT_CurveMultiply
-    {"FT_CurveMultiply", 1, {CurveMultiplyPlain, CurveMultiplyMmx, nullptr, CurveMultiplySse2},
+    {"FT_CurveMultiply", 1, {CurveMultiplyVariantPlain, CurveMultiplyVariantMmx, nullptr, CurveMultiplyVariantSse2},
      nullptr, nullptr, WarpSlot::kNone},
 
     // 2 FT_CurveOverlay
-    {"FT_CurveOverlay", 3, {CurveOverlayPlain, CurveOverlayMmx, nullptr, CurveOverlaySse2},
+    {"FT_CurveOverlay", 3, {CurveOverlayVariantPlain, CurveOverlayVariantMmx, nullptr, CurveOverlayVariantSse2},
      nullptr, nullptr, WarpSlot::kNone},
 
     // 3 FT_ColorSketch
-    {"FT_ColorSketch", 2, {ColorSketchPlain, nullptr, ColorSketchSse, ColorSketchSse2},
+    {"FT_ColorSketch", 2, {ColorSketchVariantPlain, nullptr, ColorSketchVariantSse, ColorSketchVariantSse2},
      nullptr, nullptr, WarpSlot::kNone, false},
 
     // 4 FT_TintScreen
-    {"FT_TintScreen", 2, {TintScreenPlain, TintScreenMmx, nullptr, TintScreenSse2},
+    {"FT_TintScreen", 2, {TintScreenVariantPlain, TintScreenVariantMmx, nullptr, TintScreenVariantSse2},
      nullptr, nullptr, WarpSlot::kNone},
 
     // 5 FT_FadeScreen
-    {"FT_FadeScreen", 3, {FadeScreenPlain, FadeScreenMmx, nullptr, FadeScreenSse2},
+    {"FT_FadeScreen", 3, {FadeScreenVariantPlain, FadeScreenVariantMmx, nullptr, FadeScreenVariantSse2},
      nullptr, nullptr, WarpSlot::kNone},
 
     // 6 FT_GraySketch
-    {"FT_GraySketch", 2, {GraySketchPlain, nullptr, GraySketchSse, GraySketchSse2},
+    {"FT_GraySketch", 2, {GraySketchVariantPlain, nullptr, GraySketchVariantSse, GraySketchVariantSse2},
      nullptr, nullptr, WarpSlot::kNone, false},
 
     // 7 FT_ScreenCurve
-    {"FT_ScreenCurve", 1, {ScreenCurvePlain, ScreenCurveMmx, nullptr, ScreenCurveSse2},
+    {"FT_ScreenCurve", 1, {ScreenCurveVariantPlain, ScreenCurveVariantMmx, nullptr, ScreenCurveVariantSse2},
      nullptr, nullptr, WarpSlot::kNone},
 
     // 8 FT_CurveDarken
-    {"FT_CurveDarken", 2, {CurveDarkenPlain, CurveDarkenMmx, CurveDarkenSse, CurveDarkenSse2},
+    {"FT_CurveDarken", 2,
+     {CurveDarkenVariantPlain, CurveDarkenVariantMmx, CurveDarkenVariantSse, CurveDarkenVariantSse2},
      nullptr, nullptr, WarpSlot::kNone},
 
     // 9 FT_BurnScreen
-    {"FT_BurnScreen", 2, {BurnScreenPlain, nullptr, BurnScreenSse, BurnScreenSse2},
+    {"FT_BurnScreen", 2, {BurnScreenVariantPlain, nullptr, BurnScreenVariantSse, BurnScreenVariantSse2},
      nullptr, nullptr, WarpSlot::kNone},
 
     // 10 FT_HueColorize
-    {"FT_HueColorize", 3, {HueColorizePlain, HueColorizeMmx, nullptr, HueColorizeSse2},
+    {"FT_HueColorize", 3, {HueColorizeVariantPlain, HueColorizeVariantMmx, nullptr, HueColorizeVariantSse2},
      nullptr, MaskToHueSat, WarpSlot::kNone},
 
     // 11 FT_ToneRamp
-    {"FT_ToneRamp", 1, {ToneRampPlain, ToneRampMmx, nullptr, ToneRampSse2}, nullptr, nullptr, WarpSlot::kNone},
+    {"FT_ToneRamp", 1, {ToneRampVariantPlain, ToneRampVariantMmx, nullptr, ToneRampVariantSse2},
+     nullptr, nullptr, WarpSlot::kNone},
 
     // 12 FT_CurveScreen
-    {"FT_CurveScreen", 1, {CurveScreenPlain, CurveScreenMmx, nullptr, CurveScreenSse2},
+    {"FT_CurveScreen", 1, {CurveScreenVariantPlain, CurveScreenVariantMmx, nullptr, CurveScreenVariantSse2},
      SetUpCurveScreen, nullptr, WarpSlot::kNone},
 
     // 13 FT_TintSoftLight
-    {"FT_TintSoftLight", 1, {TintSoftLightPlain, TintSoftLightMmx, nullptr, TintSoftLightSse2},
-     SetUpTintSoftLight, nullptr,
-     WarpSlot::kNone},
+    {"FT_TintSoftLight", 1, {TintSoftLightVariantPlain, TintSoftLightVariantMmx, nullptr, TintSoftLightVariantSse2},
+     SetUpTintSoftLight, nullptr, WarpSlot::kNone},
 
     // 14 FT_TintSoftDarken
-    {"FT_TintSoftDarken", 2, {TintSoftDarkenPlain, TintSoftDarkenMmx, nullptr, TintSoftDarkenSse2},
-     SetUpTintSoftDarken, nullptr,
-     WarpSlot::kNone},
+    {"FT_TintSoftDarken", 2, {TintSoftDarkenVariantPlain, TintSoftDarkenVariantMmx, nullptr, TintSoftDarkenVariantSse2},
+     SetUpTintSoftDarken, nullptr, WarpSlot::kNone},
 
     // 15 FT_SoftOverlayScreen
-    {"FT_SoftOverlayScreen", 1, {SoftOverlayScreenPlain, SoftOverlayScreenMmx, nullptr, SoftOverlayScreenSse2},
-     SetUpSoftOverlayScreen,
-     nullptr, WarpSlot::kNone},
+    {"FT_SoftOverlayScreen", 1,
+     {SoftOverlayScreenVariantPlain, SoftOverlayScreenVariantMmx, nullptr, SoftOverlayScreenVariantSse2},
+     SetUpSoftOverlayScreen, nullptr, WarpSlot::kNone},
 
     // 16 FT_FishEye
     {"FT_FishEye", 0, {nullptr, nullptr, nullptr, nullptr}, nullptr, nullptr, WarpSlot::kFishEye},

@@ -115,7 +115,7 @@ const ImplTable<HueColorizeRunFn> kHueColorizePlainRunImpls = {
     LUMOCONV2_IMPL_AVX2(HueColorizePlainRun_avx2),
 };
 
-void HueColorizePlain(unsigned char* frame, int width, int height, unsigned char** masks) {
+void HueColorizeVariantPlain(unsigned char* frame, int width, int height, unsigned char** masks) {
   Choose(kHueColorizePlainRunImpls)(frame, masks[0], masks[1], masks[2], PixelCount(width, height));
 }
 
@@ -139,11 +139,11 @@ void RunOpaque(unsigned char* frame, int width, int height, unsigned char** mask
 
 }  // namespace
 
-void HueColorizeMmx(unsigned char* frame, int width, int height, unsigned char** masks) {
+void HueColorizeVariantMmx(unsigned char* frame, int width, int height, unsigned char** masks) {
   RunOpaque(frame, width, height, masks);
 }
 
-void HueColorizeSse2(unsigned char* frame, int width, int height, unsigned char** masks) {
+void HueColorizeVariantSse2(unsigned char* frame, int width, int height, unsigned char** masks) {
   RunOpaque(frame, width, height, masks);
 }
 

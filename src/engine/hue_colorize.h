@@ -51,9 +51,9 @@ LUMOCONV2_ISA_END
 
 // Variant kernels (FilterKernel): masks[0] HueSat, masks[1] overlay, masks[2] screen.
 // MMX and SSE2 give the plain colour bytes with byte 3 set to 255.
-void HueColorizePlain(unsigned char* frame, int width, int height, unsigned char** masks);
-void HueColorizeMmx(unsigned char* frame, int width, int height, unsigned char** masks);
-void HueColorizeSse2(unsigned char* frame, int width, int height, unsigned char** masks);
+void HueColorizeVariantPlain(unsigned char* frame, int width, int height, unsigned char** masks);
+void HueColorizeVariantMmx(unsigned char* frame, int width, int height, unsigned char** masks);
+void HueColorizeVariantSse2(unsigned char* frame, int width, int height, unsigned char** masks);
 
 // Overlay with masks[1] and screen with masks[2] on all four bytes of every
 // pixel, then byte 3 = 255.

@@ -159,40 +159,40 @@ void SetUpSoftOverlayScreen() {
   PrepareLayeredGroups(15);
 }
 
-void CurveScreenPlain(unsigned char* frame, int width, int height, unsigned char** masks) {
+void CurveScreenVariantPlain(unsigned char* frame, int width, int height, unsigned char** masks) {
   CurveScreen<kVariantPlain>(frame, width, height, masks);
 }
-void CurveScreenMmx(unsigned char* frame, int width, int height, unsigned char** masks) {
+void CurveScreenVariantMmx(unsigned char* frame, int width, int height, unsigned char** masks) {
   CurveScreen<kVariantMmx>(frame, width, height, masks);
 }
-void CurveScreenSse2(unsigned char* frame, int width, int height, unsigned char** masks) {
+void CurveScreenVariantSse2(unsigned char* frame, int width, int height, unsigned char** masks) {
   CurveScreen<kVariantSse2>(frame, width, height, masks);
 }
-void TintSoftLightPlain(unsigned char* frame, int width, int height, unsigned char** masks) {
+void TintSoftLightVariantPlain(unsigned char* frame, int width, int height, unsigned char** masks) {
   TintSoftLight<kVariantPlain>(frame, width, height, masks);
 }
-void TintSoftLightMmx(unsigned char* frame, int width, int height, unsigned char** masks) {
+void TintSoftLightVariantMmx(unsigned char* frame, int width, int height, unsigned char** masks) {
   TintSoftLight<kVariantMmx>(frame, width, height, masks);
 }
-void TintSoftLightSse2(unsigned char* frame, int width, int height, unsigned char** masks) {
+void TintSoftLightVariantSse2(unsigned char* frame, int width, int height, unsigned char** masks) {
   TintSoftLight<kVariantSse2>(frame, width, height, masks);
 }
-void TintSoftDarkenPlain(unsigned char* frame, int width, int height, unsigned char** masks) {
+void TintSoftDarkenVariantPlain(unsigned char* frame, int width, int height, unsigned char** masks) {
   TintSoftDarken<kVariantPlain>(frame, width, height, masks);
 }
-void TintSoftDarkenMmx(unsigned char* frame, int width, int height, unsigned char** masks) {
+void TintSoftDarkenVariantMmx(unsigned char* frame, int width, int height, unsigned char** masks) {
   TintSoftDarken<kVariantMmx>(frame, width, height, masks);
 }
-void TintSoftDarkenSse2(unsigned char* frame, int width, int height, unsigned char** masks) {
+void TintSoftDarkenVariantSse2(unsigned char* frame, int width, int height, unsigned char** masks) {
   TintSoftDarken<kVariantSse2>(frame, width, height, masks);
 }
-void SoftOverlayScreenPlain(unsigned char* frame, int width, int height, unsigned char** masks) {
+void SoftOverlayScreenVariantPlain(unsigned char* frame, int width, int height, unsigned char** masks) {
   SoftOverlayScreen<kVariantPlain>(frame, width, height, masks);
 }
-void SoftOverlayScreenMmx(unsigned char* frame, int width, int height, unsigned char** masks) {
+void SoftOverlayScreenVariantMmx(unsigned char* frame, int width, int height, unsigned char** masks) {
   SoftOverlayScreen<kVariantMmx>(frame, width, height, masks);
 }
-void SoftOverlayScreenSse2(unsigned char* frame, int width, int height, unsigned char** masks) {
+void SoftOverlayScreenVariantSse2(unsigned char* frame, int width, int height, unsigned char** masks) {
   SoftOverlayScreen<kVariantSse2>(frame, width, height, masks);
 }
 

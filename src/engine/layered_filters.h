@@ -29,18 +29,18 @@ void SetUpTintSoftLight();
 void SetUpTintSoftDarken();
 void SetUpSoftOverlayScreen();
 
-void CurveScreenPlain(unsigned char* frame, int width, int height, unsigned char** masks);
-void CurveScreenMmx(unsigned char* frame, int width, int height, unsigned char** masks);
-void CurveScreenSse2(unsigned char* frame, int width, int height, unsigned char** masks);
-void TintSoftLightPlain(unsigned char* frame, int width, int height, unsigned char** masks);
-void TintSoftLightMmx(unsigned char* frame, int width, int height, unsigned char** masks);
-void TintSoftLightSse2(unsigned char* frame, int width, int height, unsigned char** masks);
-void TintSoftDarkenPlain(unsigned char* frame, int width, int height, unsigned char** masks);
-void TintSoftDarkenMmx(unsigned char* frame, int width, int height, unsigned char** masks);
-void TintSoftDarkenSse2(unsigned char* frame, int width, int height, unsigned char** masks);
-void SoftOverlayScreenPlain(unsigned char* frame, int width, int height, unsigned char** masks);
-void SoftOverlayScreenMmx(unsigned char* frame, int width, int height, unsigned char** masks);
-void SoftOverlayScreenSse2(unsigned char* frame, int width, int height, unsigned char** masks);
+void CurveScreenVariantPlain(unsigned char* frame, int width, int height, unsigned char** masks);
+void CurveScreenVariantMmx(unsigned char* frame, int width, int height, unsigned char** masks);
+void CurveScreenVariantSse2(unsigned char* frame, int width, int height, unsigned char** masks);
+void TintSoftLightVariantPlain(unsigned char* frame, int width, int height, unsigned char** masks);
+void TintSoftLightVariantMmx(unsigned char* frame, int width, int height, unsigned char** masks);
+void TintSoftLightVariantSse2(unsigned char* frame, int width, int height, unsigned char** masks);
+void TintSoftDarkenVariantPlain(unsigned char* frame, int width, int height, unsigned char** masks);
+void TintSoftDarkenVariantMmx(unsigned char* frame, int width, int height, unsigned char** masks);
+void TintSoftDarkenVariantSse2(unsigned char* frame, int width, int height, unsigned char** masks);
+void SoftOverlayScreenVariantPlain(unsigned char* frame, int width, int height, unsigned char** masks);
+void SoftOverlayScreenVariantMmx(unsigned char* frame, int width, int height, unsigned char** masks);
+void SoftOverlayScreenVariantSse2(unsigned char* frame, int width, int height, unsigned char** masks);
 
 }  // namespace lumoconv2
 

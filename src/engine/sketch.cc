@@ -160,23 +160,23 @@ void GraySketchFinish_c(uint8_t* frame, const uint8_t* plane, const uint8_t* mas
   }
 }
 
-void ColorSketchPlain(unsigned char* frame, int width, int height, unsigned char** masks) {
+void ColorSketchVariantPlain(unsigned char* frame, int width, int height, unsigned char** masks) {
   RunSketch(frame, width, height, masks, kColorSketchBox, kColorSketchFinishImpls, false);
 }
-void ColorSketchSse(unsigned char* frame, int width, int height, unsigned char** masks) {
+void ColorSketchVariantSse(unsigned char* frame, int width, int height, unsigned char** masks) {
   RunSketch(frame, width, height, masks, kColorSketchBox, kColorSketchFinishImpls, true);
 }
-void ColorSketchSse2(unsigned char* frame, int width, int height, unsigned char** masks) {
+void ColorSketchVariantSse2(unsigned char* frame, int width, int height, unsigned char** masks) {
   RunSketch(frame, width, height, masks, kColorSketchBox, kColorSketchFinishImpls, true);
 }
 
-void GraySketchPlain(unsigned char* frame, int width, int height, unsigned char** masks) {
+void GraySketchVariantPlain(unsigned char* frame, int width, int height, unsigned char** masks) {
   RunSketch(frame, width, height, masks, kGraySketchBox, kGraySketchFinishImpls, false);
 }
-void GraySketchSse(unsigned char* frame, int width, int height, unsigned char** masks) {
+void GraySketchVariantSse(unsigned char* frame, int width, int height, unsigned char** masks) {
   RunSketch(frame, width, height, masks, kGraySketchBox, kGraySketchFinishImpls, true);
 }
-void GraySketchSse2(unsigned char* frame, int width, int height, unsigned char** masks) {
+void GraySketchVariantSse2(unsigned char* frame, int width, int height, unsigned char** masks) {
   RunSketch(frame, width, height, masks, kGraySketchBox, kGraySketchFinishImpls, true);
 }
 

@@ -79,12 +79,12 @@ struct SketchCurveWords {
 const SketchCurveWords& ColorSketchSecondWords();
 
 // Variant kernels (FilterKernel): masks[0], masks[1] textures, masks[2], masks[3] scratch.
-void ColorSketchPlain(unsigned char* frame, int width, int height, unsigned char** masks);
-void ColorSketchSse(unsigned char* frame, int width, int height, unsigned char** masks);
-void ColorSketchSse2(unsigned char* frame, int width, int height, unsigned char** masks);
-void GraySketchPlain(unsigned char* frame, int width, int height, unsigned char** masks);
-void GraySketchSse(unsigned char* frame, int width, int height, unsigned char** masks);
-void GraySketchSse2(unsigned char* frame, int width, int height, unsigned char** masks);
+void ColorSketchVariantPlain(unsigned char* frame, int width, int height, unsigned char** masks);
+void ColorSketchVariantSse(unsigned char* frame, int width, int height, unsigned char** masks);
+void ColorSketchVariantSse2(unsigned char* frame, int width, int height, unsigned char** masks);
+void GraySketchVariantPlain(unsigned char* frame, int width, int height, unsigned char** masks);
+void GraySketchVariantSse(unsigned char* frame, int width, int height, unsigned char** masks);
+void GraySketchVariantSse2(unsigned char* frame, int width, int height, unsigned char** masks);
 
 // Passes of the kernels, per implementation. The negative plane: plane[i] =
 // 255 - grey of pixel i. The finish passes apply the pixel steps above to

@@ -44,13 +44,13 @@ void ToneRampRun_c(uint8_t* frame, const uint8_t* mask, std::size_t count, bool 
   }
 }
 
-void ToneRampPlain(unsigned char* frame, int width, int height, unsigned char** masks) {
+void ToneRampVariantPlain(unsigned char* frame, int width, int height, unsigned char** masks) {
   Run(frame, width, height, masks, false);
 }
-void ToneRampMmx(unsigned char* frame, int width, int height, unsigned char** masks) {
+void ToneRampVariantMmx(unsigned char* frame, int width, int height, unsigned char** masks) {
   Run(frame, width, height, masks, true);
 }
-void ToneRampSse2(unsigned char* frame, int width, int height, unsigned char** masks) {
+void ToneRampVariantSse2(unsigned char* frame, int width, int height, unsigned char** masks) {
   Run(frame, width, height, masks, true);
 }
 

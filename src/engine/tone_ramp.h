@@ -44,9 +44,9 @@ const uint32_t* ToneRampPairWords();
 
 // Variant kernels (FilterKernel, mask in slot 0). MMX and SSE2 give the plain
 // bytes with alpha set to 255.
-void ToneRampPlain(unsigned char* frame, int width, int height, unsigned char** masks);
-void ToneRampMmx(unsigned char* frame, int width, int height, unsigned char** masks);
-void ToneRampSse2(unsigned char* frame, int width, int height, unsigned char** masks);
+void ToneRampVariantPlain(unsigned char* frame, int width, int height, unsigned char** masks);
+void ToneRampVariantMmx(unsigned char* frame, int width, int height, unsigned char** masks);
+void ToneRampVariantSse2(unsigned char* frame, int width, int height, unsigned char** masks);
 
 // `count` pixels; with `opaque` alpha becomes 255, else it is kept.
 void ToneRampRun_c(uint8_t* frame, const uint8_t* mask, std::size_t count, bool opaque);

@@ -63,19 +63,19 @@ struct SweepCase {
 
 TEST(CurveLooks, SweepEveryChannelValueMatchesIndependentModel) {
   const std::vector<SweepCase> cases = {
-    {"CurveOverlay", CurveOverlayPlain, {{0, 0, 0, 0}, {0, 0, 0, 0}}, 0x09e8390du},
-    {"CurveOverlay", CurveOverlayPlain, {{128, 128, 128, 128}, {128, 128, 128, 128}}, 0xc7d0898du},
-    {"CurveOverlay", CurveOverlayPlain, {{200, 30, 255, 9}, {60, 240, 0, 77}}, 0xc3a82f74u},
-    {"TintScreen", TintScreenPlain, {{0, 0, 0, 0}, {0, 0, 0, 0}}, 0xbaf2ecb8u},
-    {"TintScreen", TintScreenPlain, {{200, 30, 255, 9}, {60, 240, 0, 77}}, 0x00d9967au},
-    {"FadeScreen", FadeScreenPlain, {{255, 255, 255, 255}, {0, 0, 0, 0}, {0, 0, 0, 0}}, 0x43d243d2u},
-    {"FadeScreen", FadeScreenPlain, {{200, 30, 255, 9}, {60, 240, 0, 77}, {13, 0, 99, 5}}, 0x0648365bu},
-    {"ScreenCurve", ScreenCurvePlain, {{0, 0, 0, 0}}, 0xe91dd7b8u},
-    {"ScreenCurve", ScreenCurvePlain, {{200, 30, 255, 9}}, 0x7df92d62u},
-    {"CurveDarken", CurveDarkenPlain, {{255, 255, 255, 255}, {255, 255, 255, 255}}, 0x3443dbfbu},
-    {"CurveDarken", CurveDarkenPlain, {{200, 30, 255, 9}, {60, 240, 140, 77}}, 0x5a8d0ab1u},
-    {"BurnScreen", BurnScreenPlain, {{255, 255, 255, 255}, {0, 0, 0, 0}}, 0x1ec13ac3u},
-    {"BurnScreen", BurnScreenPlain, {{200, 30, 255, 9}, {60, 240, 0, 77}}, 0x4622d8deu},
+    {"CurveOverlay", CurveOverlayVariantPlain, {{0, 0, 0, 0}, {0, 0, 0, 0}}, 0x09e8390du},
+    {"CurveOverlay", CurveOverlayVariantPlain, {{128, 128, 128, 128}, {128, 128, 128, 128}}, 0xc7d0898du},
+    {"CurveOverlay", CurveOverlayVariantPlain, {{200, 30, 255, 9}, {60, 240, 0, 77}}, 0xc3a82f74u},
+    {"TintScreen", TintScreenVariantPlain, {{0, 0, 0, 0}, {0, 0, 0, 0}}, 0xbaf2ecb8u},
+    {"TintScreen", TintScreenVariantPlain, {{200, 30, 255, 9}, {60, 240, 0, 77}}, 0x00d9967au},
+    {"FadeScreen", FadeScreenVariantPlain, {{255, 255, 255, 255}, {0, 0, 0, 0}, {0, 0, 0, 0}}, 0x43d243d2u},
+    {"FadeScreen", FadeScreenVariantPlain, {{200, 30, 255, 9}, {60, 240, 0, 77}, {13, 0, 99, 5}}, 0x0648365bu},
+    {"ScreenCurve", ScreenCurveVariantPlain, {{0, 0, 0, 0}}, 0xe91dd7b8u},
+    {"ScreenCurve", ScreenCurveVariantPlain, {{200, 30, 255, 9}}, 0x7df92d62u},
+    {"CurveDarken", CurveDarkenVariantPlain, {{255, 255, 255, 255}, {255, 255, 255, 255}}, 0x3443dbfbu},
+    {"CurveDarken", CurveDarkenVariantPlain, {{200, 30, 255, 9}, {60, 240, 140, 77}}, 0x5a8d0ab1u},
+    {"BurnScreen", BurnScreenVariantPlain, {{255, 255, 255, 255}, {0, 0, 0, 0}}, 0x1ec13ac3u},
+    {"BurnScreen", BurnScreenVariantPlain, {{200, 30, 255, 9}, {60, 240, 0, 77}}, 0x4622d8deu},
   };
   std::vector<Pixel> sweep;
   for (int x = 0; x < 256; ++x)
@@ -101,30 +101,34 @@ TEST(CurveLooks, DocumentedValues) {
   const std::vector<ValueCase> cases = {
       // Type 2: alpha 100 with mask alphas 0 goes 100 -> 60 -> 36 in the SIMD
       // variants and stays in the plain one; alpha 255 stays 255 whatever the masks.
-      {"overlay alpha, plain", CurveOverlayPlain, {0, 0, 0, 100}, {black, black}, {0, 0, 0, 100}},
-      {"overlay alpha, sse2", CurveOverlaySse2, {0, 0, 0, 100}, {black, black}, {0, 0, 0, 36}},
-      {"overlay alpha, mmx", CurveOverlayMmx, {0, 0, 0, 255}, {{0, 0, 0, 3}, {0, 0, 0, 250}}, {0, 0, 0, 255}},
+      {"overlay alpha, plain", CurveOverlayVariantPlain, {0, 0, 0, 100}, {black, black}, {0, 0, 0, 100}},
+      {"overlay alpha, sse2", CurveOverlayVariantSse2, {0, 0, 0, 100}, {black, black}, {0, 0, 0, 36}},
+      {"overlay alpha, mmx", CurveOverlayVariantMmx, {0, 0, 0, 255}, {{0, 0, 0, 3}, {0, 0, 0, 250}}, {0, 0, 0, 255}},
       // Type 4: white mask in either slot makes the colour bytes 255.
-      {"tint white mask 0", TintScreenPlain, {10, 128, 240, 7}, {white, black}, {255, 255, 255, 7}},
-      {"tint white mask 1", TintScreenSse2, {10, 128, 240, 7}, {black, white}, {255, 255, 255, 255}},
+      {"tint white mask 0", TintScreenVariantPlain, {10, 128, 240, 7}, {white, black}, {255, 255, 255, 7}},
+      {"tint white mask 1", TintScreenVariantSse2, {10, 128, 240, 7}, {black, white}, {255, 255, 255, 255}},
       // Type 5: SIMD variants output alpha 255, plain keeps it.
-      {"fade alpha, plain", FadeScreenPlain, {0, 0, 0, 17}, {black, black, black}, {f0, f0, f0, 17}},
-      {"fade alpha, sse2", FadeScreenSse2, {0, 0, 0, 17}, {black, black, black}, {f0, f0, f0, 255}},
+      {"fade alpha, plain", FadeScreenVariantPlain, {0, 0, 0, 17}, {black, black, black}, {f0, f0, f0, 17}},
+      {"fade alpha, sse2", FadeScreenVariantSse2, {0, 0, 0, 17}, {black, black, black}, {f0, f0, f0, 255}},
       // Type 7: white mask gives curve[255] = 154, 229, 252; SIMD alpha 0 under
       // mask alpha 0 becomes 1.
-      {"screen-curve white", ScreenCurvePlain, {3, 100, 200, 9}, {white}, {154, 229, 252, 9}},
-      {"screen-curve alpha", ScreenCurveSse2, {3, 100, 200, 0}, {white}, {154, 229, 252, 255}},
-      {"screen-curve alpha 0", ScreenCurveMmx, {0, 0, 0, 0}, {{255, 255, 255, 0}}, {154, 229, 252, 1}},
+      {"screen-curve white", ScreenCurveVariantPlain, {3, 100, 200, 9}, {white}, {154, 229, 252, 9}},
+      {"screen-curve alpha", ScreenCurveVariantSse2, {3, 100, 200, 0}, {white}, {154, 229, 252, 255}},
+      {"screen-curve alpha 0", ScreenCurveVariantMmx, {0, 0, 0, 0}, {{255, 255, 255, 0}}, {154, 229, 252, 1}},
       // Type 8: a black frame under opaque white masks gives 170, 67, 0; SIMD
       // alpha 254; mask 1 black makes every colour byte 0.
-      {"darken black frame", CurveDarkenPlain, {0, 0, 0, 33}, {white, white}, {170, 67, 0, 33}},
-      {"darken alpha sse2", CurveDarkenSse2, {0, 0, 0, 33}, {white, white}, {170, 67, 0, 254}},
-      {"darken alpha sse", CurveDarkenSse, {0, 0, 0, 33}, {white, white}, {170, 67, 0, 254}},
-      {"darken alpha mmx", CurveDarkenMmx, {0, 0, 0, 33}, {white, white}, {170, 67, 0, 254}},
-      {"darken mask 1 black", CurveDarkenPlain, {90, 180, 250, 5}, {white, {0, 0, 0, 5}}, {0, 0, 0, 5}},
+      {"darken black frame", CurveDarkenVariantPlain, {0, 0, 0, 33}, {white, white}, {170, 67, 0, 33}},
+      {"darken alpha sse2", CurveDarkenVariantSse2, {0, 0, 0, 33}, {white, white}, {170, 67, 0, 254}},
+      {"darken alpha sse", CurveDarkenVariantSse, {0, 0, 0, 33}, {white, white}, {170, 67, 0, 254}},
+      {"darken alpha mmx", CurveDarkenVariantMmx, {0, 0, 0, 33}, {white, white}, {170, 67, 0, 254}},
+      {"darken mask 1 black", CurveDarkenVariantPlain, {90, 180, 250, 5}, {white, {0, 0, 0, 5}}, {0, 0, 0, 5}},
       // Type 9: mask 1 white makes every byte 255; alpha per variant.
-      {"burn mask 1 white", BurnScreenPlain, {12, 130, 250, 40}, {{128, 128, 128, 128}, white}, {255, 255, 255, 40}},
-      {"burn alpha sse", BurnScreenSse, {12, 130, 250, 40}, {{128, 128, 128, 128}, white}, {255, 255, 255, 255}},
+      {"burn mask 1 white",
+       BurnScreenVariantPlain,
+       {12, 130, 250, 40},
+       {{128, 128, 128, 128}, white},
+       {255, 255, 255, 40}},
+      {"burn alpha sse", BurnScreenVariantSse, {12, 130, 250, 40}, {{128, 128, 128, 128}, white}, {255, 255, 255, 255}},
   };
   for (const auto& c : cases) {
     const Pixel got = RunOne(c.kernel, c.in, c.masks);
@@ -139,15 +143,17 @@ TEST(CurveLooks, StepValuesThroughNeutralLayers) {
   const Pixel black{0, 0, 0, 0};
   // Type 4, blue 128: the multiply branch gives Overlay(128, 32) = 32 and
   // (128 * 108 + 32 * 20) >> 7 = 113 before the curve; then two black screens.
-  EXPECT_EQ(RunOne(TintScreenPlain, {128, 0, 0, 0}, {black, black})[0], TwoBlackScreens(kTintScreenCurves.blue[113]));
+  EXPECT_EQ(RunOne(TintScreenVariantPlain, {128, 0, 0, 0}, {black, black})[0],
+            TwoBlackScreens(kTintScreenCurves.blue[113]));
   // Type 5: a grey pixel stays grey through the pull toward grey (all three
   // channels see the same curve and layers), whatever its level.
   for (int g = 0; g < 256; g += 5) {
-    const Pixel out = RunOne(FadeScreenPlain, {uint8_t(g), uint8_t(g), uint8_t(g), 0}, {{90, 90, 90, 0}, black, black});
+    const Pixel out =
+        RunOne(FadeScreenVariantPlain, {uint8_t(g), uint8_t(g), uint8_t(g), 0}, {{90, 90, 90, 0}, black, black});
     EXPECT_TRUE(out[0] == out[1] && out[1] == out[2]) << "grey " << g;
   }
   // Type 7, black mask: x + 1 for x < 255, 255 for 255.
-  EXPECT_EQ(RunOne(ScreenCurvePlain, {0, 100, 255, 0}, {black}),
+  EXPECT_EQ(RunOne(ScreenCurveVariantPlain, {0, 100, 255, 0}, {black}),
             (Pixel{kScreenCurveCurves.blue[1], kScreenCurveCurves.green[101], kScreenCurveCurves.red[255], 0}));
   // Type 2 with black masks: v <= 128 gives Overlay 0 and Soften(v, 0).
   // 100 -> 60 -> 36 in the SIMD alpha (no curve) shows the same step for colours.
@@ -156,17 +162,17 @@ TEST(CurveLooks, StepValuesThroughNeutralLayers) {
   // with black (one step up).
   auto burnGrey = [](int b, int g, int r) { return ScreenRef((76 * r + 150 * g + 29 * b) >> 8, 0); };
   const auto& c9 = kBurnScreenCurves;
-  EXPECT_EQ(RunOne(BurnScreenPlain, {200, 100, 200, 0}, {{128, 128, 128, 0}, black})[0],
+  EXPECT_EQ(RunOne(BurnScreenVariantPlain, {200, 100, 200, 0}, {{128, 128, 128, 0}, black})[0],
             burnGrey(c9.blue[146], c9.green[0], c9.red[146]));
-  EXPECT_EQ(RunOne(BurnScreenPlain, {255, 254, 255, 0}, {{1, 1, 1, 0}, black})[1],
+  EXPECT_EQ(RunOne(BurnScreenVariantPlain, {255, 254, 255, 0}, {{1, 1, 1, 0}, black})[1],
             burnGrey(c9.blue[255], c9.green[0], c9.red[255]));
 }
 
 // Plain kernels never change alpha; each look's SIMD alpha rule holds for any
 // input, including remainders after the last whole 4-pixel group.
 TEST(CurveLooks, PlainKernelsKeepAlpha) {
-  const FilterKernel plain[] = {CurveOverlayPlain, TintScreenPlain, FadeScreenPlain,
-                                ScreenCurvePlain,  CurveDarkenPlain, BurnScreenPlain};
+  const FilterKernel plain[] = {CurveOverlayVariantPlain, TintScreenVariantPlain, FadeScreenVariantPlain,
+                                ScreenCurveVariantPlain,  CurveDarkenVariantPlain, BurnScreenVariantPlain};
   test::Rng rng(test::TestSeed());
   for (FilterKernel k : plain) {
     const int n = 23;
@@ -188,16 +194,16 @@ TEST(CurveLooks, EngineChoosesEachLooksLevels) {
     CpuFeatureFlags flags;
     FilterKernel expected;
   } cases[] = {
-      {DFS::FT_CurveOverlay, 3, CPU_MMX, CurveOverlayMmx},
-      {DFS::FT_TintScreen, 2, CPU_MMX | CPU_MMXEXT | CPU_SSE, TintScreenMmx},
-      {DFS::FT_FadeScreen, 3, CPU_MMX, FadeScreenMmx},
-      {DFS::FT_ScreenCurve, 1, CPU_SSE2 | CPU_MMX, ScreenCurveSse2},
-      {DFS::FT_CurveDarken, 2, CPU_MMX, CurveDarkenMmx},
-      {DFS::FT_CurveDarken, 2, CPU_MMX | CPU_MMXEXT | CPU_SSE, CurveDarkenSse},
-      {DFS::FT_CurveDarken, 2, CPU_MMX | CPU_MMXEXT | CPU_SSE | CPU_SSE2, CurveDarkenSse2},
-      {DFS::FT_BurnScreen, 2, CPU_MMX, BurnScreenPlain},
-      {DFS::FT_BurnScreen, 2, CPU_MMX | CPU_MMXEXT | CPU_SSE, BurnScreenSse},
-      {DFS::FT_BurnScreen, 2, CPU_SSE2, BurnScreenSse2},
+      {DFS::FT_CurveOverlay, 3, CPU_MMX, CurveOverlayVariantMmx},
+      {DFS::FT_TintScreen, 2, CPU_MMX | CPU_MMXEXT | CPU_SSE, TintScreenVariantMmx},
+      {DFS::FT_FadeScreen, 3, CPU_MMX, FadeScreenVariantMmx},
+      {DFS::FT_ScreenCurve, 1, CPU_SSE2 | CPU_MMX, ScreenCurveVariantSse2},
+      {DFS::FT_CurveDarken, 2, CPU_MMX, CurveDarkenVariantMmx},
+      {DFS::FT_CurveDarken, 2, CPU_MMX | CPU_MMXEXT | CPU_SSE, CurveDarkenVariantSse},
+      {DFS::FT_CurveDarken, 2, CPU_MMX | CPU_MMXEXT | CPU_SSE | CPU_SSE2, CurveDarkenVariantSse2},
+      {DFS::FT_BurnScreen, 2, CPU_MMX, BurnScreenVariantPlain},
+      {DFS::FT_BurnScreen, 2, CPU_MMX | CPU_MMXEXT | CPU_SSE, BurnScreenVariantSse},
+      {DFS::FT_BurnScreen, 2, CPU_SSE2, BurnScreenVariantSse2},
   };
   test::Rng rng(test::TestSeed());
   for (const auto& c : cases) {
@@ -214,9 +220,10 @@ TEST(CurveLooks, VectorImplementationsMatchScalarModel) {
     const char* name;
     FilterKernel kernel;
   };
-  const Family families[] = {{"CurveOverlaySse2", CurveOverlaySse2}, {"TintScreenSse2", TintScreenSse2},
-                             {"FadeScreenSse2", FadeScreenSse2},     {"ScreenCurveSse2", ScreenCurveSse2},
-                             {"CurveDarkenSse2", CurveDarkenSse2},   {"BurnScreenSse2", BurnScreenSse2}};
+  const Family families[] = {
+      {"CurveOverlayVariantSse2", CurveOverlayVariantSse2}, {"TintScreenVariantSse2", TintScreenVariantSse2},
+      {"FadeScreenVariantSse2", FadeScreenVariantSse2},     {"ScreenCurveVariantSse2", ScreenCurveVariantSse2},
+      {"CurveDarkenVariantSse2", CurveDarkenVariantSse2},   {"BurnScreenVariantSse2", BurnScreenVariantSse2}};
   test::CheckOptions options;
   options.maxWidth = 300;
   options.maxHeight = 5;

@@ -18,8 +18,8 @@ struct Variant {
   Kernel kernel;
 };
 const Variant kVariants[] = {
-    {"plain", CurveMultiplyPlain}, {"mmx", CurveMultiplyMmx}, {"sse2", CurveMultiplySse2}};
-const Variant kCurveOnlyVariants[] = {{"mmx", CurveMultiplyMmx}, {"sse2", CurveMultiplySse2}};
+    {"plain", CurveMultiplyVariantPlain}, {"mmx", CurveMultiplyVariantMmx}, {"sse2", CurveMultiplyVariantSse2}};
+const Variant kCurveOnlyVariants[] = {{"mmx", CurveMultiplyVariantMmx}, {"sse2", CurveMultiplyVariantSse2}};
 
 // Runs a kernel on `frame` (w x h) with one mask slot plus three scratch slots.
 void RunKernel(Kernel k, std::vector<uint8_t>& frame, int w, int h, std::vector<uint8_t> mask) {
@@ -69,10 +69,10 @@ TEST(CurveMultiply, CurveValuesWithoutMask) {
 // mask 255 gives c - 1 for every c > 0 (255 -> 254), mask 0 gives 0.
 TEST(CurveMultiply, PlainMultipliesByTheMask) {
   std::vector<uint8_t> curves = Ramp();
-  RunKernel(CurveMultiplySse2, curves, 256, 1, std::vector<uint8_t>(256 * 4));
+  RunKernel(CurveMultiplyVariantSse2, curves, 256, 1, std::vector<uint8_t>(256 * 4));
   for (const int m : {255, 0, 128}) {
     std::vector<uint8_t> frame = Ramp();
-    RunKernel(CurveMultiplyPlain, frame, 256, 1, std::vector<uint8_t>(256 * 4, static_cast<uint8_t>(m)));
+    RunKernel(CurveMultiplyVariantPlain, frame, 256, 1, std::vector<uint8_t>(256 * 4, static_cast<uint8_t>(m)));
     for (int i = 0; i < 256 * 4; ++i) {
       const int expected = i % 4 == 3 ? 255 - i / 4 : (curves[i] * m) >> 8;
       ASSERT_EQ(frame[i], expected) << "mask " << m << " byte " << i;
@@ -85,7 +85,7 @@ TEST(CurveMultiply, PlainMultipliesByTheMask) {
   }
   // Each channel takes its own mask byte.
   std::vector<uint8_t> frame = {255, 255, 255, 9};
-  RunKernel(CurveMultiplyPlain, frame, 1, 1, {255, 0, 128, 0});
+  RunKernel(CurveMultiplyVariantPlain, frame, 1, 1, {255, 0, 128, 0});
   EXPECT_EQ(frame, (std::vector<uint8_t>{254, 0, 127, 9}));
 }
 
@@ -104,7 +104,7 @@ TEST(CurveMultiply, RemaindersGetTheSameFormula) {
       std::vector<uint8_t> mask(static_cast<std::size_t>(n) * 4, 255);
       unsigned char* slots[4] = {mask.data(), nullptr, nullptr, nullptr};
       v.kernel(frame.data(), n, 1, slots);
-      const bool plain = v.kernel == CurveMultiplyPlain;
+      const bool plain = v.kernel == CurveMultiplyVariantPlain;
       for (int i = 0; i < n; ++i) {
         const uint8_t* p = frame.data() + i * 4;
         EXPECT_EQ(p[0], plain ? 122 : 123) << v.name << " n " << n << " pixel " << i;

@@ -282,7 +282,7 @@ TEST(Engine, FramesBelowFourPixelsFailTheRefit) {
 
 
 TEST(Engine, KernelChoicePerFlagSet) {
-  const FilterKernel plain = CurveMultiplyPlain, mmx = CurveMultiplyMmx, sse2 = CurveMultiplySse2;
+  const FilterKernel plain = CurveMultiplyVariantPlain, mmx = CurveMultiplyVariantMmx, sse2 = CurveMultiplyVariantSse2;
   struct Case {
     CpuFeatureFlags flags;
     FilterKernel kernel;

@@ -93,9 +93,9 @@ struct Variant {
   FilterKernel kernel;
   bool opaque;
 };
-const Variant kVariants[] = {{"HueColorizePlain", HueColorizePlain, false},
-                             {"HueColorizeMmx", HueColorizeMmx, true},
-                             {"HueColorizeSse2", HueColorizeSse2, true}};
+const Variant kVariants[] = {{"HueColorizeVariantPlain", HueColorizeVariantPlain, false},
+                             {"HueColorizeVariantMmx", HueColorizeVariantMmx, true},
+                             {"HueColorizeVariantSse2", HueColorizeVariantSse2, true}};
 
 // Byte 3 per variant: plain gives 0 under a coloured mask pixel and keeps it under
 // a grey one; MMX and SSE2 give 255. Black overlay and screen layers: channels

@@ -29,12 +29,18 @@ struct Kernel {
 };
 
 const Kernel kKernels[] = {
-    {"12 plain", CurveScreenPlain, kVariantPlain, 12},    {"12 mmx", CurveScreenMmx, kVariantMmx, 12},
-    {"12 sse2", CurveScreenSse2, kVariantSse2, 12},       {"13 plain", TintSoftLightPlain, kVariantPlain, 13},
-    {"13 mmx", TintSoftLightMmx, kVariantMmx, 13},        {"13 sse2", TintSoftLightSse2, kVariantSse2, 13},
-    {"14 plain", TintSoftDarkenPlain, kVariantPlain, 14}, {"14 mmx", TintSoftDarkenMmx, kVariantMmx, 14},
-    {"14 sse2", TintSoftDarkenSse2, kVariantSse2, 14},    {"15 plain", SoftOverlayScreenPlain, kVariantPlain, 15},
-    {"15 mmx", SoftOverlayScreenMmx, kVariantMmx, 15},    {"15 sse2", SoftOverlayScreenSse2, kVariantSse2, 15},
+    {"12 plain", CurveScreenVariantPlain, kVariantPlain, 12},
+    {"12 mmx", CurveScreenVariantMmx, kVariantMmx, 12},
+    {"12 sse2", CurveScreenVariantSse2, kVariantSse2, 12},
+    {"13 plain", TintSoftLightVariantPlain, kVariantPlain, 13},
+    {"13 mmx", TintSoftLightVariantMmx, kVariantMmx, 13},
+    {"13 sse2", TintSoftLightVariantSse2, kVariantSse2, 13},
+    {"14 plain", TintSoftDarkenVariantPlain, kVariantPlain, 14},
+    {"14 mmx", TintSoftDarkenVariantMmx, kVariantMmx, 14},
+    {"14 sse2", TintSoftDarkenVariantSse2, kVariantSse2, 14},
+    {"15 plain", SoftOverlayScreenVariantPlain, kVariantPlain, 15},
+    {"15 mmx", SoftOverlayScreenVariantMmx, kVariantMmx, 15},
+    {"15 sse2", SoftOverlayScreenVariantSse2, kVariantSse2, 15},
 };
 
 // A frame with its fitted-mask slots (masks 1 and 2, two scratch slots).

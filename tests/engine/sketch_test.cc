@@ -106,9 +106,12 @@ struct Variant {
   bool opaque;  // sets alpha to 255
 };
 const Variant kVariants[] = {
-    {"ColorSketchPlain", ColorSketchPlain, true, false}, {"ColorSketchSse", ColorSketchSse, true, true},
-    {"ColorSketchSse2", ColorSketchSse2, true, true},    {"GraySketchPlain", GraySketchPlain, false, false},
-    {"GraySketchSse", GraySketchSse, false, true},       {"GraySketchSse2", GraySketchSse2, false, true},
+    {"ColorSketchVariantPlain", ColorSketchVariantPlain, true, false},
+    {"ColorSketchVariantSse", ColorSketchVariantSse, true, true},
+    {"ColorSketchVariantSse2", ColorSketchVariantSse2, true, true},
+    {"GraySketchVariantPlain", GraySketchVariantPlain, false, false},
+    {"GraySketchVariantSse", GraySketchVariantSse, false, true},
+    {"GraySketchVariantSse2", GraySketchVariantSse2, false, true},
 };
 
 // Every variant against the model on random frames: sizes at and just above the
@@ -159,7 +162,7 @@ TEST(Sketch, BlackFrameGraySketch) {
   std::fill(f.slots[0].begin(), f.slots[0].end(), 0);
   std::fill(f.slots[1].begin(), f.slots[1].end(), 0);
   for (std::size_t i = 0; i < f.count(); ++i) f.pixels[i * 4 + 3] = 77;
-  GraySketchPlain(f.pixels.data(), f.width, f.height, f.masks);
+  GraySketchVariantPlain(f.pixels.data(), f.width, f.height, f.masks);
   for (int y = 0; y < f.height; ++y)
     for (int x = 0; x < f.width; ++x) {
       const bool inside = x >= 14 && x < 21 && y >= 14 && y < 17;

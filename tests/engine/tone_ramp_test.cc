@@ -19,9 +19,9 @@ struct Variant {
   FilterKernel kernel;
   bool opaque;
 };
-const Variant kVariants[] = {{"ToneRampPlain", ToneRampPlain, false},
-                             {"ToneRampMmx", ToneRampMmx, true},
-                             {"ToneRampSse2", ToneRampSse2, true}};
+const Variant kVariants[] = {{"ToneRampVariantPlain", ToneRampVariantPlain, false},
+                             {"ToneRampVariantMmx", ToneRampVariantMmx, true},
+                             {"ToneRampVariantSse2", ToneRampVariantSse2, true}};
 
 // Frame pixel (B, G, R), mask (B, R) -> output (B, G, R), worked by hand from the tables.
 TEST(ToneRamp, WorkedPixels) {
