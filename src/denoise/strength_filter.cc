@@ -256,8 +256,8 @@ int StrengthFilter::Temporal(uint8_t* frame, int w, int h, bool motionSearch) {
 }
 
 // Predictive search of one 16x16 block (cost: luma SAD plus both chroma SADs):
-// the vector of the same block one frame earlier, taken at once when it matches
-// within the noise; the zero vector, likewise; then, given the field being
+// the vector of the same block one frame earlier, taken when it matches within
+// the noise and zero does no better; the zero vector, likewise; then, given the field being
 // built, those of the left, upper and upper-right neighbours; a coarse star of
 // radius 4, 8 and 16 where none of them matches; finally a descent in single
 // steps, while no candidate matches within the noise. Zero keeps an advantage
@@ -270,39 +270,37 @@ StrengthFilter::BlockMatch StrengthFilter::SearchBlock(Slot& cur, Slot& ref, int
   const uint8_t* c1 = cur.at(planes_[1]);
   const uint8_t* c2 = cur.at(planes_[2]);
   const uint8_t* rl = ref.at(planes_[0]);
-  const uint8_t* r1 = ref.at(planes_[1]);
-  const uint8_t* r2 = ref.at(planes_[2]);
   const StrengthKernels& k = kernels_;
   const int b = by * bw_ + bx;
   const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(kBlock * by) * ls + kBlock * bx;
   const std::ptrdiff_t cat = static_cast<std::ptrdiff_t>(kBlock / 2 * by) * cs + kBlock / 2 * bx;
   // The luma SAD alone already rules out a candidate whose luma costs as much
   // as the best: its chroma is then not compared (the choice is the same).
+  // Chroma of an odd vector sits half a pixel off the grid (ChromaRef).
   auto cost = [&](int vx, int vy, int bound, int* lc, int* cc) {
     *lc = k.sad16(cl + at, rl + at + static_cast<std::ptrdiff_t>(vy) * ls + vx, ls);
     if (*lc >= bound) return *lc;
-    const std::ptrdiff_t co = static_cast<std::ptrdiff_t>(vy >> 1) * cs + (vx >> 1);
-    *cc = k.sad8(c1 + cat, r1 + cat + co, cs) + k.sad8(c2 + cat, r2 + cat + co, cs);
+    const S_MV v{static_cast<int16_t>(vx), static_cast<int16_t>(vy)};
+    *cc = k.sad8(c1 + cat, ChromaRef(ref, 1, cat, v, halfPel_[0].data()), cs) +
+          k.sad8(c2 + cat, ChromaRef(ref, 2, cat, v, halfPel_[1].data()), cs);
     return *lc + *cc;
   };
   constexpr int kNoBound = std::numeric_limits<int>::max();
   int bestL = 0, bestC = 0, bestX = 0, bestY = 0, best = 0;
   const S_MV p{static_cast<int16_t>(Clamp(predicted.x, -kRange, kRange)),
                static_cast<int16_t>(Clamp(predicted.y, -kRange, kRange))};
-  // Motion that goes on as before needs no other candidate, not even zero.
+  // Motion that goes on as before, matching within the noise, needs no
+  // candidate but zero (whose chroma is compared only if its luma can win).
   bool found = false;
   if (motion && (p.x != 0 || p.y != 0)) {
     best = cost(p.x, p.y, kNoBound, &bestL, &bestC);
     bestX = p.x, bestY = p.y;
     found = best <= params.exitCost;
   }
-  int zero = 0;
-  if (!found) {
-    int zl = 0, zc = 0;
-    zero = cost(0, 0, kNoBound, &zl, &zc);
-    if ((bestX == 0 && bestY == 0) || zero - params.zeroBias <= best) {
-      best = zero - params.zeroBias, bestX = 0, bestY = 0, bestL = zl, bestC = zc;
-    }
+  int zl = 0, zc = 0;
+  const int zero = cost(0, 0, found ? best + params.zeroBias + 1 : kNoBound, &zl, &zc);
+  if ((bestX == 0 && bestY == 0) || zero - params.zeroBias <= best) {
+    best = zero - params.zeroBias, bestX = 0, bestY = 0, bestL = zl, bestC = zc;
   }
   if (motion && !found && zero > params.exitCost) {
     auto tryAt = [&](int vx, int vy) {
@@ -349,11 +347,6 @@ StrengthFilter::BlockMatch StrengthFilter::SearchBlock(Slot& cur, Slot& ref, int
   BlockMatch m;
   m.mv.x = static_cast<int16_t>(bestX);
   m.mv.y = static_cast<int16_t>(bestY);
-  if ((bestX | bestY) & 1) {
-    // Chroma of an odd vector sits half a pixel off the grid.
-    bestC = k.sad8(c1 + cat, ChromaRef(ref, 1, cat, m.mv, halfPel_[0].data()), cs) +
-            k.sad8(c2 + cat, ChromaRef(ref, 2, cat, m.mv, halfPel_[1].data()), cs);
-  }
   m.lumaCost = bestL;
   m.chromaCost = bestC;
   return m;

@@ -21,6 +21,13 @@ Ramp MakeRamp(int t0, int t1, int full) {
   return r;
 }
 
+Ramp GatedRamp(const Ramp& r, int gate) {
+  Ramp g = r;
+  g.slope = static_cast<int16_t>(r.slope * gate / 64);
+  g.full = static_cast<int16_t>(r.full * gate / 64);
+  return g;
+}
+
 int StrengthSad16_c(const uint8_t* a, const uint8_t* b, int stride) {
   int s = 0;
   for (int r = 0; r < 16; ++r, a += stride, b += stride)
@@ -37,10 +44,11 @@ int StrengthSad8_c(const uint8_t* a, const uint8_t* b, int stride) {
 
 void StrengthBlend_c(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int size, const BlendWeights& w,
                      int gateOlder, int gateNewer) {
+  const Ramp older = GatedRamp(w.older, gateOlder), newer = GatedRamp(w.newer, gateNewer);
   for (int r = 0; r < size; ++r) {
     const std::ptrdiff_t o = static_cast<std::ptrdiff_t>(r) * stride;
     for (int x = 0; x < size; ++x)
-      c[o + x] = static_cast<uint8_t>(StrengthBlendPixel(c[o + x], p[o + x], n[o + x], w, gateOlder, gateNewer));
+      c[o + x] = static_cast<uint8_t>(StrengthBlendPixel(c[o + x], p[o + x], n[o + x], w, older, newer));
   }
 }
 

@@ -35,10 +35,11 @@ inline int RampWeight(int a, const Ramp& r) {
 
 LUMOCONV2_ISA_END
 
-// Weights of the temporal blend. Ramps give 0..64 per reference from |ref - c|;
-// the block gates (0..64) scale them. The blend factors (Q7) move from the
-// "both references agree" values to the "only this one agrees" values as the
-// other reference's weight falls, so a lone reference is not under-used.
+// Weights of the temporal blend. Ramps give 0..64 per reference from
+// |ref - c|, scaled by the reference's block gate (0..64, GatedRamp); the blend
+// factors (Q7) move from the "both references agree" values to the "only this
+// one agrees" values as the other reference's weight falls, so a lone
+// reference is not under-used.
 struct BlendWeights {
   Ramp older, newer;      // full = 64
   int16_t olderBoth = 0;  // Q7 factor of the older reference when both agree
@@ -47,18 +48,21 @@ struct BlendWeights {
   int16_t newerAlone = 0;
 };
 
+// The ramp of a reference whose block gate is `gate` (0..64).
+Ramp GatedRamp(const Ramp& r, int gate);
+
 LUMOCONV2_ISA_BEGIN
-// One pixel: c the pixel, p the older (already filtered) reference, n the newer.
-inline int StrengthBlendPixel(int c, int p, int n, const BlendWeights& w, int gateOlder, int gateNewer) {
+// One pixel: c the pixel, p the older (already filtered) reference, n the
+// newer; older and newer are the gated ramps.
+inline int StrengthBlendPixel(int c, int p, int n, const BlendWeights& w, const Ramp& older, const Ramp& newer) {
   const int dp = p - c, dn = n - c;
-  const int rp = (RampWeight(dp < 0 ? -dp : dp, w.older) * gateOlder) >> 6;
-  const int rn = (RampWeight(dn < 0 ? -dn : dn, w.newer) * gateNewer) >> 6;
+  const int rp = RampWeight(dp < 0 ? -dp : dp, older);
+  const int rn = RampWeight(dn < 0 ? -dn : dn, newer);
   const int fp = (rp * ((w.olderAlone * 64 - (w.olderAlone - w.olderBoth) * rn) >> 6)) >> 6;
   const int fn = (rn * ((w.newerAlone * 64 - (w.newerAlone - w.newerBoth) * rp) >> 6)) >> 6;
   const int v = c + ((dp * fp + dn * fn + 64) >> 7);
   return v < 0 ? 0 : v > 255 ? 255 : v;
 }
-
 LUMOCONV2_ISA_END
 
 // Spatial smoothing: D = sum of |neighbour - c| over the 8 neighbours, each

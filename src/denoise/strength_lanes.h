@@ -33,24 +33,22 @@ template <class Ops>
 struct BlendLanes {
   using V = typename Ops::V;
   RampLanes<Ops> older, newer;
-  V olderAlone64, olderDrop, newerAlone64, newerDrop, gateOlder, gateNewer;
+  V olderAlone64, olderDrop, newerAlone64, newerDrop;
   BlendLanes(const BlendWeights& w, int go, int gn)
-      : older(w.older),
-        newer(w.newer),
+      : older(GatedRamp(w.older, go)),
+        newer(GatedRamp(w.newer, gn)),
         olderAlone64(Ops::Set16(static_cast<int16_t>(w.olderAlone * 64))),
         olderDrop(Ops::Set16(static_cast<int16_t>(w.olderAlone - w.olderBoth))),
         newerAlone64(Ops::Set16(static_cast<int16_t>(w.newerAlone * 64))),
-        newerDrop(Ops::Set16(static_cast<int16_t>(w.newerAlone - w.newerBoth))),
-        gateOlder(Ops::Set16(static_cast<int16_t>(go))),
-        gateNewer(Ops::Set16(static_cast<int16_t>(gn))) {}
+        newerDrop(Ops::Set16(static_cast<int16_t>(w.newerAlone - w.newerBoth))) {}
 };
 
 // StrengthBlendPixel on every lane, 16-bit in and out (lane order kept).
 template <class Ops>
 inline typename Ops::V BlendLanesOf(typename Ops::V c, typename Ops::V p, typename Ops::V n, const BlendLanes<Ops>& k) {
   const auto dp = Ops::Sub16(p, c), dn = Ops::Sub16(n, c);
-  const auto rp = Ops::template Srli16<6>(Ops::Mullo16(RampWeightLanes(Ops::Abs16(dp), k.older), k.gateOlder));
-  const auto rn = Ops::template Srli16<6>(Ops::Mullo16(RampWeightLanes(Ops::Abs16(dn), k.newer), k.gateNewer));
+  const auto rp = RampWeightLanes(Ops::Abs16(dp), k.older);
+  const auto rn = RampWeightLanes(Ops::Abs16(dn), k.newer);
   const auto tp = Ops::template Srli16<6>(Ops::Sub16(k.olderAlone64, Ops::Mullo16(k.olderDrop, rn)));
   const auto tn = Ops::template Srli16<6>(Ops::Sub16(k.newerAlone64, Ops::Mullo16(k.newerDrop, rp)));
   const auto fp = Ops::template Srli16<6>(Ops::Mullo16(rp, tp));
