@@ -4,10 +4,10 @@
 
 #include "bench_util.h"
 #include "common/cpu.h"
-#include "common/fit_rgb32.h"
 #include "engine/curve_multiply.h"
 #include "lumoconv2/dfs_filter.h"
 #include "lumoconv2/warp.h"
+#include "scale/fit_rgb32.h"
 
 
 namespace lumoconv2::bench {

@@ -9,9 +9,9 @@
 
 #include "background/overlay_blend.h"
 #include "common/aligned_alloc.h"
-#include "common/fit_rgb32.h"
 #include "common/parallel.h"
 #include "lumoconv2/new_scale.h"
+#include "scale/fit_rgb32.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "common/impl_table.h"
 #include "engine/channel_words.h"
-#include "engine/pixel_ops.h"
+#include "primitives/pixel_ops.h"
 
 namespace lumoconv2 {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "common/isa_namespace.h"
-#include "engine/pixel_ops.h"
+#include "primitives/pixel_ops.h"
 
 namespace lumoconv2 {
 

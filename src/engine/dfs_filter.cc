@@ -5,10 +5,10 @@
 #include <new>
 
 #include "common/aligned_alloc.h"
-#include "common/fit_rgb32.h"
 #include "common/parallel.h"
 #include "engine/filter_catalogue.h"
 #include "lumoconv2/new_scale.h"
+#include "scale/fit_rgb32.h"
 
 namespace {
 

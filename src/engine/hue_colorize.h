@@ -13,8 +13,8 @@
 
 #include "common/impl_table.h"
 #include "common/isa_namespace.h"
-#include "engine/pixel_ops.h"
 #include "lumoconv2/types.h"
+#include "primitives/pixel_ops.h"
 
 namespace lumoconv2 {
 

@@ -13,10 +13,9 @@
 
 #include "common/impl_table.h"
 #include "common/isa_namespace.h"
-#include "lumoconv2/types.h"
-
-#include "engine/pixel_ops.h"
 #include "engine/reciprocal_table.h"
+#include "lumoconv2/types.h"
+#include "primitives/pixel_ops.h"
 
 namespace lumoconv2 {
 

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/pixel_ops.h"
+#include "primitives/pixel_ops.h"
 
 namespace lumoconv2::blend {
 

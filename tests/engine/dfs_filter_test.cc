@@ -9,11 +9,11 @@
 
 #include "common/aligned_alloc.h"
 #include "common/cpu.h"
-#include "common/fit_rgb32.h"
 #include "engine/curve_multiply.h"
 #include "engine/filter_catalogue.h"
 #include "engine_support.h"
 #include "lumoconv2/new_scale.h"
+#include "scale/fit_rgb32.h"
 #include "support/compare.h"
 #include "support/random.h"
 #include "warp/mapping64.h"

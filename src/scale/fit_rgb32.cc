@@ -1,4 +1,4 @@
-#include "common/fit_rgb32.h"
+#include "scale/fit_rgb32.h"
 
 #include <cstdint>
 #include <cstring>

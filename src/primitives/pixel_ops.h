@@ -1,6 +1,6 @@
 // Per-pixel helpers shared by the effect kernels (RGB32: bytes B, G, R, A).
-#ifndef LUMOCONV2_ENGINE_PIXEL_OPS_H
-#define LUMOCONV2_ENGINE_PIXEL_OPS_H
+#ifndef LUMOCONV2_PRIMITIVES_PIXEL_OPS_H
+#define LUMOCONV2_PRIMITIVES_PIXEL_OPS_H
 
 #include <cstdint>
 

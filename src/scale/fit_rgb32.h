@@ -4,8 +4,8 @@
 // at the rounded width. A fitted image here is laid out at the frame's own
 // width x height instead: the 1-3 columns and rows the scaler does not produce
 // repeat its last column and row, so every byte of the slot is defined.
-#ifndef LUMOCONV2_COMMON_FIT_RGB32_H
-#define LUMOCONV2_COMMON_FIT_RGB32_H
+#ifndef LUMOCONV2_SCALE_FIT_RGB32_H
+#define LUMOCONV2_SCALE_FIT_RGB32_H
 
 #include "lumoconv2/new_scale.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "common/fit_rgb32.h"
+#include "scale/fit_rgb32.h"
 #include "support/compare.h"
 #include "support/random.h"
 
