@@ -1,0 +1,52 @@
+// The choice rule of the implementation tables: ascending ISA order, each x86
+// slot needing the narrower ones, empty slots skipped, and the chain of
+// narrower implementations that finish what a vector kernel leaves.
+#include "common/impl_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace lumoconv2 {
+namespace {
+
+// Names stand in for the functions: the rule only compares and copies slots.
+using Table = ImplTable<const char*>;
+constexpr uint32_t kX86 = kImplSse2 | kImplAvx2;
+
+std::string ChainOf(const Table& t, uint32_t active) {
+  const ImplChain<const char*> chain = ChooseChain(t, active);
+  std::string s;
+  for (int k = 0; k < chain.count; ++k) s += std::string(k ? " " : "") + chain.fn[k];
+  return s;
+}
+
+TEST(ImplTable, ChoosesTheWidestAllowedFilledSlot) {
+  const Table full = {"c", "sse2", "avx2", "neon"};
+  const Table noAvx2 = {"c", "sse2"};
+  const Table noSse2 = {"c", nullptr, "avx2"};
+  struct Case {
+    const Table* table;
+    uint32_t active;
+    const char* chosen;
+    const char* chain;
+  };
+  const Case cases[] = {
+      {&full, 0, "c", "c"},
+      {&full, kImplSse2, "sse2", "sse2 c"},
+      {&full, kImplAvx2, "c", "c"},  // AVX2 bodies may finish with SSE2 code
+      {&full, kX86, "avx2", "avx2 sse2 c"},
+      {&full, kImplAll & ~kImplNeon, "avx2", "avx2 sse2 c"},
+      {&full, kImplNeon, "neon", "neon c"},
+      {&noAvx2, kX86, "sse2", "sse2 c"},
+      {&noSse2, kImplSse2, "c", "c"},
+      {&noSse2, kX86, "avx2", "avx2 c"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_STREQ(Choose(*c.table, c.active), c.chosen) << "active " << c.active;
+    EXPECT_EQ(ChainOf(*c.table, c.active), c.chain) << "active " << c.active;
+  }
+}
+
+}  // namespace
+}  // namespace lumoconv2
