@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "common/cpu.h"
@@ -304,6 +305,8 @@ int Convert(const LC2Frame* src, const LC2Colour* srcColour, const LC2Frame* dst
     else if (srcRgb) RgbToYuv(*src, *dst, dc);
     else YuvToYuv(*src, sc, *dst, dc);
   } catch (const std::bad_alloc&) {
+    return LC2_ERROR_NO_MEMORY;
+  } catch (const std::length_error&) {  // a scratch row longer than a vector can hold
     return LC2_ERROR_NO_MEMORY;
   }
   return LC2_OK;
