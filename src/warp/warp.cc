@@ -315,8 +315,32 @@ bool CBaseObject::RunSplit(uint32_t* frame) {
   lumoconv2::ForEachBand(static_cast<int64_t>(H), granule, [&](int64_t first, int64_t end) {
     std::memcpy(copy.data() + first * W, frame + first * W, static_cast<std::size_t>(end - first) * W * 4);
   });
-  lumoconv2::ForEachBand(static_cast<int64_t>(H), granule, [&](int64_t first, int64_t end) {
-    for (int64_t row = first; row < end; ++row) GatherRow(frame + row * W, copy.data(), static_cast<std::size_t>(row));
+  if (!m_schedule.columnIndex.empty()) {  // one source row per row: rows are cache-friendly already
+    lumoconv2::ForEachBand(static_cast<int64_t>(H), granule, [&](int64_t first, int64_t end) {
+      for (int64_t row = first; row < end; ++row)
+        GatherRow(frame + row * W, copy.data(), static_cast<std::size_t>(row));
+    });
+    return true;
+  }
+  // A general table is gathered in tiles of kTileRows x kTileColumns output
+  // pixels, whose sources lie close together, rather than along whole rows
+  // that cross many source rows.
+  constexpr int64_t kTileRows = 16;
+  constexpr std::size_t kTileColumns = 256;
+  const int64_t bandRows = (granule + kTileRows - 1) / kTileRows * kTileRows;
+  lumoconv2::ForEachBand(static_cast<int64_t>(H), bandRows, [&](int64_t first, int64_t end) {
+    for (int64_t r0 = first; r0 < end; r0 += kTileRows) {
+      const int64_t r1 = r0 + kTileRows < end ? r0 + kTileRows : end;
+      for (std::size_t c0 = 0; c0 < W; c0 += kTileColumns) {
+        const std::size_t c1 = c0 + kTileColumns < W ? c0 + kTileColumns : W;
+        for (int64_t row = r0; row < r1; ++row) {
+          const std::size_t a = m_schedule.spans[2 * row], b = m_schedule.spans[2 * row + 1];
+          const std::size_t x0 = a > c0 ? a : c0, x1 = b < c1 ? b : c1;
+          if (x0 < x1)
+            m_schedule.gather(frame + row * W + x0, copy.data(), m_pMapping + row * W + x0, x1 - x0);
+        }
+      }
+    }
   });
   return true;
 }
