@@ -12,6 +12,7 @@
 #include "lumoconv2/introspection.h"
 #include "lumoconv2/library_version.h"
 #include "lumoconv2/threads.h"
+#include "y4m.h"
 
 namespace {
 
@@ -25,8 +26,9 @@ void PrintUsage() {
       "\n'lumoconv COMMAND --help' describes one command. --version prints the library version.\n"
       "--impl=NAME before the command restricts the vector implementations to NAME and\n"
       "narrower ones (same bytes): scalar, all, or a name 'lumoconv cpu' lists.\n"
-      "--threads N (anywhere on the line) splits each frame over N threads (same bytes);\n"
-      "the default is one per processor core, 1 runs everything on one thread.\n");
+      "--threads N (anywhere on the line) splits each frame over N threads and, above 1,\n"
+      "reads and writes video streams on threads of their own (same bytes); the default\n"
+      "is one per processor core, 1 runs everything on one thread.\n");
 }
 
 // Takes every "--threads N" / "--threads=N" out of argv; false (with a message)
@@ -76,6 +78,8 @@ int main(int argc, char** argv) {
   if (threads > 1) {
     pool = std::make_unique<lumoconv2::ThreadPool>(threads);
     scope = std::make_unique<lumoconv2::UseThreads>(*pool);
+    // Streams are read ahead and written behind while frames are filtered.
+    lumoconv::SetStreamOverlap(true);
   }
   // --impl=... before the command: field debugging of the vector implementations.
   if (argc >= 2 && std::strncmp(argv[1], "--impl=", 7) == 0) {

@@ -82,7 +82,17 @@ std::string Y4mRangeProblem(const Y4mInfo& info) {
          "(XCOLORRANGE=LIMITED)";
 }
 
+namespace {
+bool g_overlap = false;
+}  // namespace
+
+void SetStreamOverlap(bool on) { g_overlap = on; }
+
 Y4mReader::~Y4mReader() {
+  if (ahead_) {
+    ahead_->Cancel();
+    reader_.join();
+  }
   if (file_ && owns_) std::fclose(file_);
 }
 
@@ -190,7 +200,40 @@ bool Y4mReader::ReadHeader(std::string* error, Y4mAccept accept) {
 }
 
 Y4mRead Y4mReader::ReadFrame(uint8_t* frame, std::string* error) {
-  const std::string which = name_ + ": frame " + std::to_string(frames_ + 1);
+  if (!g_overlap || !file_) {
+    const Y4mRead got = ReadFrameNow(frame, frames_, error);
+    if (got == Y4mRead::kFrame) ++frames_;
+    return got;
+  }
+  if (!ahead_) {
+    ahead_ = std::make_unique<FrameRelay>(info_.FrameBytes());
+    reader_ = std::thread([this, first = frames_] {
+      for (int index = first;; ++index) {
+        FrameRelay::Slot* slot = ahead_->Empty();
+        if (!slot) break;
+        const Y4mRead got = ReadFrameNow(slot->bytes.data(), index, &slot->error);
+        slot->status = static_cast<int>(got);
+        ahead_->Fill(slot);
+        if (got != Y4mRead::kFrame) break;
+      }
+      ahead_->Finish();
+    });
+  }
+  FrameRelay::Slot* slot = ahead_->Next();
+  if (!slot) return Y4mRead::kEnd;  // only after the last result was taken
+  const auto got = static_cast<Y4mRead>(slot->status);
+  if (got == Y4mRead::kFrame) {
+    std::memcpy(frame, slot->bytes.data(), slot->bytes.size());
+    ++frames_;
+  } else if (got == Y4mRead::kError) {
+    *error = slot->error;
+  }
+  ahead_->Done(slot);
+  return got;
+}
+
+Y4mRead Y4mReader::ReadFrameNow(uint8_t* frame, int index, std::string* error) {
+  const std::string which = name_ + ": frame " + std::to_string(index + 1);
   std::string line;
   bool eof = false;
   if (!ReadLine(&line, kMaxFrameLine, &eof)) {
@@ -212,11 +255,15 @@ Y4mRead Y4mReader::ReadFrame(uint8_t* frame, std::string* error) {
     *error = which + ": truncated (" + std::to_string(got) + " of " + std::to_string(want) + " bytes)";
     return Y4mRead::kError;
   }
-  ++frames_;
   return Y4mRead::kFrame;
 }
 
-Y4mWriter::~Y4mWriter() = default;
+// Frames already handed over are still written, as they would have been
+// without the overlap (on a pipe they reach the reader; a file is removed).
+Y4mWriter::~Y4mWriter() {
+  std::string ignored;
+  Drain(&ignored);
+}
 
 bool Y4mWriter::Open(const std::string& path, const Y4mInfo& info, std::string* error, Y4mAccept accept) {
   const std::string problem = Y4mInfoProblem(info, accept);
@@ -236,6 +283,40 @@ bool Y4mWriter::Open(const std::string& path, const Y4mInfo& info, std::string* 
 }
 
 bool Y4mWriter::WriteFrame(const uint8_t* frame, std::string* error) {
+  if (!g_overlap || !out_.file()) return WriteFrameNow(frame, error);
+  if (!behind_) {
+    behind_ = std::make_unique<FrameRelay>(info_.FrameBytes());
+    writer_ = std::thread([this] {
+      while (FrameRelay::Slot* slot = behind_->Next()) {
+        std::string message;
+        const bool ok = failure_.empty() && WriteFrameNow(slot->bytes.data(), &message);
+        behind_->Done(slot);
+        if (!ok) {
+          failure_ = message;
+          behind_->Cancel();  // the next WriteFrame or Close reports it
+          break;
+        }
+      }
+    });
+  }
+  FrameRelay::Slot* slot = behind_->Empty();
+  if (!slot) return Drain(error);
+  std::memcpy(slot->bytes.data(), frame, slot->bytes.size());
+  behind_->Fill(slot);
+  return true;
+}
+
+bool Y4mWriter::Drain(std::string* error) {
+  if (!behind_) return true;
+  behind_->Finish();
+  writer_.join();
+  behind_.reset();
+  if (failure_.empty()) return true;
+  *error = failure_;
+  return false;
+}
+
+bool Y4mWriter::WriteFrameNow(const uint8_t* frame, std::string* error) {
   std::FILE* file = out_.file();
   if (!file) {
     *error = out_.name() + ": not open";
@@ -249,6 +330,6 @@ bool Y4mWriter::WriteFrame(const uint8_t* frame, std::string* error) {
   return true;
 }
 
-bool Y4mWriter::Close(std::string* error) { return out_.Commit(error); }
+bool Y4mWriter::Close(std::string* error) { return Drain(error) && out_.Commit(error); }
 
 }  // namespace lumoconv

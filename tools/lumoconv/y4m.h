@@ -24,6 +24,10 @@
 #include <cstdio>
 #include <string>
 
+#include <memory>
+#include <thread>
+
+#include "frame_relay.h"
 #include "output_file.h"
 
 namespace lumoconv {
@@ -72,11 +76,16 @@ class Y4mReader {
  private:
   bool ReadLine(std::string* line, std::size_t limit, bool* eof);
   bool ReadHeader(std::string* error, Y4mAccept accept);
+  // Reads frame number `index` + 1 from the stream itself.
+  Y4mRead ReadFrameNow(uint8_t* frame, int index, std::string* error);
   std::string name_;
   std::FILE* file_ = nullptr;
   bool owns_ = false;
   Y4mInfo info_;
   int frames_ = 0;
+  // With stream overlap: frames read ahead on a thread of their own.
+  std::unique_ptr<FrameRelay> ahead_;
+  std::thread reader_;
 };
 
 class Y4mWriter {
@@ -98,9 +107,22 @@ class Y4mWriter {
   bool Close(std::string* error);
 
  private:
+  bool WriteFrameNow(const uint8_t* frame, std::string* error);
+  // Waits for the frames handed to the writing thread; false with its error.
+  bool Drain(std::string* error);
   OutputFile out_;
   Y4mInfo info_;
+  // With stream overlap: frames written behind on a thread of their own, the
+  // first failure kept for the next call.
+  std::unique_ptr<FrameRelay> behind_;
+  std::thread writer_;
+  std::string failure_;
 };
+
+// Lets readers read ahead and writers write behind on threads of their own
+// (the tool turns it on when it runs on several threads). Same bytes, same
+// messages; off by default.
+void SetStreamOverlap(bool on);
 
 // Checks a stream description: sizes within 1..16384, a frame rate, and (for
 // k420Video) even sizes and a 4:2:0 colour space, else a known one. Returns an
