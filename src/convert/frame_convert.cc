@@ -258,6 +258,7 @@ void YuvToYuv(const LC2Frame& s, ColourSpace sc, const LC2Frame& d, ColourSpace 
     return ResampleYuv(s, d);
   const std::ptrdiff_t w = s.width;
   const YuvToYuvCoeffs k = MakeYuvToYuvCoeffs(sc, dc);
+  const YuvMapRows& rows = *Choose(kYuvMapRowSets);
   const FormatInfo di = Info(d.format);
   YuvReader reader(s);
   YuvWriter writer(d);
@@ -278,12 +279,12 @@ void YuvToYuv(const LC2Frame& s, ColourSpace sc, const LC2Frame& d, ColourSpace 
     if (writer.Chroma(r, &u, &v)) {
       const std::vector<uint8_t>& uu = second ? u1 : u0;
       const std::vector<uint8_t>& vv = second ? v1 : v0;
-      MapChromaRow(u, v, u0.data(), v0.data(), uu.data(), vv.data(), w, di.shiftX, di.shiftY, k);
+      rows.chroma[di.shiftY][di.shiftX](u, v, u0.data(), v0.data(), uu.data(), vv.data(), w, k);
     }
-    MapLumaRow(writer.Luma(r), y0.data(), u0.data(), v0.data(), w, k);
+    rows.luma(writer.Luma(r), y0.data(), u0.data(), v0.data(), w, k);
     writer.Commit(r);
     if (second) {
-      MapLumaRow(writer.Luma(r + 1), y1.data(), u1.data(), v1.data(), w, k);
+      rows.luma(writer.Luma(r + 1), y1.data(), u1.data(), v1.data(), w, k);
       writer.Commit(r + 1);
     }
   }

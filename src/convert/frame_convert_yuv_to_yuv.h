@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/impl_table.h"
+#include "common/isa_namespace.h"
 #include "convert/frame_convert_colour.h"
 
 namespace lumoconv2::frame {
@@ -19,21 +21,65 @@ namespace lumoconv2::frame {
 struct YuvToYuvCoeffs {
   int32_t m[3][3];  // 2^-16
   int32_t k[3];     // 2^-16
-  bool identity;    // equal colours: samples are only moved or averaged
 };
 YuvToYuvCoeffs MakeYuvToYuvCoeffs(ColourSpace src, ColourSpace dst);
+
+
+LUMOCONV2_ISA_BEGIN
 
 // v / 2^s rounded to nearest, halves to even (s >= 1). Sums stay within 32
 // bits: gains below 2^18 on samples or four-sample sums below 2^10.
 inline int32_t RoundShiftEven(int32_t v, int s) { return (v + (1 << (s - 1)) - 1 + ((v >> s) & 1)) >> s; }
 
+inline uint8_t ClampMapped(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
 // Output luma of one row from full-resolution Y, U, V.
-void MapLumaRow(uint8_t* out, const uint8_t* y, const uint8_t* u, const uint8_t* v, std::ptrdiff_t count,
-                const YuvToYuvCoeffs& k);
-// Output chroma from full-resolution U, V of two rows (the same row twice for
-// one-row blocks), over blocks 2^shiftX wide and 2^shiftY high.
-void MapChromaRow(uint8_t* outU, uint8_t* outV, const uint8_t* u0, const uint8_t* v0, const uint8_t* u1,
-                  const uint8_t* v1, std::ptrdiff_t count, int shiftX, int shiftY, const YuvToYuvCoeffs& k);
+inline void MapLumaRange(uint8_t* out, const uint8_t* y, const uint8_t* u, const uint8_t* v, std::ptrdiff_t count,
+                         const YuvToYuvCoeffs& k) {
+  const int32_t my = k.m[0][0], mu = k.m[0][1], mv = k.m[0][2], c = k.k[0];
+  for (std::ptrdiff_t x = 0; x < count; ++x) out[x] = ClampMapped(RoundShiftEven(my * y[x] + mu * u[x] + mv * v[x] + c, 16));
+}
+
+// Output chroma of blocks 2^sx wide and 2^sy high from full-resolution U, V
+// of two rows (the same row twice for one-row blocks); a block cut by the
+// right edge repeats its last column.
+template <int sx, int sy>
+inline void MapChromaRange(uint8_t* outU, uint8_t* outV, const uint8_t* u0, const uint8_t* v0, const uint8_t* u1,
+                           const uint8_t* v1, std::ptrdiff_t count, const YuvToYuvCoeffs& k) {
+  constexpr int shift = 16 + sx + sy;
+  const int32_t uu = k.m[1][1], uv = k.m[1][2], vu = k.m[2][1], vv = k.m[2][2];
+  const int32_t cu = k.k[1] * (1 << (sx + sy)), cv = k.k[2] * (1 << (sx + sy));
+  auto block = [&](std::ptrdiff_t i, std::ptrdiff_t a, std::ptrdiff_t b) {
+    int32_t su = u0[a], sv = v0[a];
+    if (sx) su += u0[b], sv += v0[b];
+    if (sy) {
+      su += u1[a], sv += v1[a];
+      if (sx) su += u1[b], sv += v1[b];
+    }
+    outU[i] = ClampMapped(RoundShiftEven(uu * su + uv * sv + cu, shift));
+    outV[i] = ClampMapped(RoundShiftEven(vu * su + vv * sv + cv, shift));
+  };
+  const std::ptrdiff_t whole = count >> sx;
+  for (std::ptrdiff_t i = 0; i < whole; ++i) block(i, i << sx, (i << sx) + sx);
+  if (sx && (count & 1)) block(whole, count - 1, count - 1);
+}
+
+LUMOCONV2_ISA_END
+
+// Whole rows: luma of one row; chroma of one block row, blocks 2^shiftX by
+// 2^shiftY. Scalar models and an AVX2 build of the same code.
+struct YuvMapRows {
+  void (*luma)(uint8_t* out, const uint8_t* y, const uint8_t* u, const uint8_t* v, std::ptrdiff_t count,
+               const YuvToYuvCoeffs& k);
+  void (*chroma[2][2])(uint8_t* outU, uint8_t* outV, const uint8_t* u0, const uint8_t* v0, const uint8_t* u1,
+                       const uint8_t* v1, std::ptrdiff_t count, const YuvToYuvCoeffs& k);  // [shiftY][shiftX]
+};
+extern const YuvMapRows kYuvMapRowsC, kYuvMapRowsAvx2;
+extern const ImplTable<const YuvMapRows*> kYuvMapRowSets;
+
+#define LUMOCONV2_YUV_MAP_ROWS                                                                      \
+  {MapLumaRange,                                                                                    \
+   {{MapChromaRange<0, 0>, MapChromaRange<1, 0>}, {MapChromaRange<0, 1>, MapChromaRange<1, 1>}}}
 
 // Equal colours: one output chroma row from one or two source chroma rows
 // (in1 = in0 unless two rows merge), samples `step` bytes apart. Output sample i

@@ -386,6 +386,8 @@ TEST(FrameConvert, ImplementationsAgree) {
        {LC2_FMT_BGRA, LC2_FMT_RGBA, LC2_FMT_ARGB, LC2_FMT_ABGR, LC2_FMT_RGB24}},
       {"rgb_to_yuv", {LC2_FMT_BGRA, LC2_FMT_RGBA, LC2_FMT_ARGB, LC2_FMT_ABGR},
        {LC2_FMT_I420, LC2_FMT_I422, LC2_FMT_NV12, LC2_FMT_YUY2}},
+      {"yuv_to_yuv", {LC2_FMT_I420, LC2_FMT_NV12, LC2_FMT_I422, LC2_FMT_I444, LC2_FMT_YUY2},
+       {LC2_FMT_I420, LC2_FMT_NV21, LC2_FMT_I422, LC2_FMT_I444, LC2_FMT_UYVY}},
       {"rgb_layouts", {LC2_FMT_BGR24, LC2_FMT_RGB24, LC2_FMT_BGRA, LC2_FMT_RGBA, LC2_FMT_ARGB, LC2_FMT_ABGR},
        {LC2_FMT_BGR24, LC2_FMT_RGB24, LC2_FMT_BGRA, LC2_FMT_RGBA, LC2_FMT_ARGB, LC2_FMT_ABGR}},
   };
@@ -396,11 +398,11 @@ TEST(FrameConvert, ImplementationsAgree) {
     ExpectImplementationsAgree(fam.name, options, [&](Rng& rng, int width, int height, uint32_t) {
       const LC2PixelFormat s = fam.sources[rng.Uniform(0, int(fam.sources.size()) - 1)];
       const LC2PixelFormat d = fam.destinations[rng.Uniform(0, int(fam.destinations.size()) - 1)];
-      const LC2Colour& c = colours[rng.Uniform(0, 5)];
+      const LC2Colour &sc = colours[rng.Uniform(0, 5)], &dc = colours[rng.Uniform(0, 5)];
       Image src(s, width, height, rng.Uniform(0, 9), rng.Coin()), dst(d, width, height);
       src.Randomize(rng);
       std::vector<uint8_t> out = {uint8_t(s), uint8_t(d)};
-      if (LC2ConvertFrame(&src.frame(), &c, &dst.frame(), &c) != LC2_OK) return out;
+      if (LC2ConvertFrame(&src.frame(), &sc, &dst.frame(), &dc) != LC2_OK) return out;
       const std::vector<uint8_t> bytes = dst.Bytes();
       out.insert(out.end(), bytes.begin(), bytes.end());
       return out;
