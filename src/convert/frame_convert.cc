@@ -3,14 +3,16 @@
 // rows are allocated before the first byte is written.
 #include "lumoconv2/frame_convert.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 #include <vector>
 
 #include "common/cpu.h"
+#include "common/parallel.h"
 #include "convert/frame_convert_formats.h"
 #include "convert/frame_convert_planes.h"
 #include "convert/frame_convert_rgb.h"
@@ -64,23 +66,23 @@ int CheckPlanes(const LC2Frame& f) {
 
 std::vector<uint8_t> Scratch(int64_t bytes) { return std::vector<uint8_t>(static_cast<std::size_t>(bytes)); }
 
-void RgbToRgb(const LC2Frame& s, const LC2Frame& d) {
+void RgbToRgb(const LC2Frame& s, const LC2Frame& d, int32_t first, int32_t end) {
   const std::ptrdiff_t w = s.width;
   if (s.format == d.format) {
     const std::size_t bytes = static_cast<std::size_t>(w * Info(s.format).pixelBytes);
-    for (int32_t r = 0; r < s.height; ++r)
+    for (int32_t r = first; r < end; ++r)
       std::memcpy(Row(d.data[0], d.stride[0], r), Row<const uint8_t>(s.data[0], s.stride[0], r), bytes);
     return;
   }
   ByteShuffle shuffle;
   if (MakeByteShuffle(s.format, d.format, &shuffle)) {
     const ShuffleRowFn row = Choose(kShuffleRows);
-    for (int32_t r = 0; r < s.height; ++r)
+    for (int32_t r = first; r < end; ++r)
       row(Row(d.data[0], d.stride[0], r), Row<const uint8_t>(s.data[0], s.stride[0], r), w, shuffle);
     return;
   }
   std::vector<uint8_t> bgra = Scratch(4 * int64_t{w});
-  for (int32_t r = 0; r < s.height; ++r) {
+  for (int32_t r = first; r < end; ++r) {
     const uint8_t* in = Row<const uint8_t>(s.data[0], s.stride[0], r);
     uint8_t* out = Row(d.data[0], d.stride[0], r);
     if (s.format == LC2_FMT_BGRA) {
@@ -94,7 +96,7 @@ void RgbToRgb(const LC2Frame& s, const LC2Frame& d) {
   }
 }
 
-void YuvToRgb(const LC2Frame& s, ColourSpace sc, const LC2Frame& d) {
+void YuvToRgb(const LC2Frame& s, ColourSpace sc, const LC2Frame& d, int32_t first, int32_t end) {
   const std::ptrdiff_t w = s.width;
   const YuvToRgbCoeffs k = MakeYuvToRgbCoeffs(sc);
   const YuvToRgbRows& rows = ChooseYuvToRgbRows(ActiveImplementations());
@@ -104,7 +106,7 @@ void YuvToRgb(const LC2Frame& s, ColourSpace sc, const LC2Frame& d) {
   const ShuffleRowFn shuffleRow = Choose(kShuffleRows);
   YuvReader reader(s);
   std::vector<uint8_t> bgra = Scratch(layout < 0 ? 4 * int64_t{w} : 0);
-  for (int32_t r = 0; r < s.height; ++r) {
+  for (int32_t r = first; r < end; ++r) {
     const YuvRow in = reader.Row(r);
     uint8_t* out = Row(d.data[0], d.stride[0], r);
     if (layout >= 0) {
@@ -117,7 +119,7 @@ void YuvToRgb(const LC2Frame& s, ColourSpace sc, const LC2Frame& d) {
   }
 }
 
-void RgbToYuv(const LC2Frame& s, const LC2Frame& d, ColourSpace dc) {
+void RgbToYuv(const LC2Frame& s, const LC2Frame& d, ColourSpace dc, int32_t first, int32_t end) {
   const std::ptrdiff_t w = s.width;
   const RgbToYuvCoeffs k = MakeRgbToYuvCoeffs(dc);
   const RgbToYuvRows& rows = ChooseRgbToYuvRows(ActiveImplementations());
@@ -136,7 +138,7 @@ void RgbToYuv(const LC2Frame& s, const LC2Frame& d, ColourSpace dc) {
     return static_cast<const uint8_t*>(scratch.data());
   };
   const int32_t step = di.shiftY ? 2 : 1;
-  for (int32_t r = 0; r < s.height; r += step) {
+  for (int32_t r = first; r < end; r += step) {
     const bool two = step == 2 && r + 1 < s.height;
     const uint8_t* s0 = source(r, bgra0);
     const uint8_t* s1 = two ? source(r + 1, bgra1) : s0;
@@ -177,12 +179,13 @@ ChromaRowRef ChromaRowOf(const LC2Frame& f, int64_t j) {
   return {Row(f.data[ui], f.stride[ui], j), Row(f.data[3 - ui], f.stride[3 - ui], j), nullptr, swapped};
 }
 
-void CopyYuv(const LC2Frame& s, const LC2Frame& d) {
+void CopyYuv(const LC2Frame& s, const LC2Frame& d, int32_t first, int32_t end) {
   const FormatInfo di = Info(d.format);
   const std::size_t w = static_cast<std::size_t>(s.width), cw = static_cast<std::size_t>(ChromaWidth(di, s.width));
-  for (int32_t r = 0; r < s.height; ++r)
+  for (int32_t r = first; r < end; ++r)
     std::memcpy(Row(d.data[0], d.stride[0], r), Row<const uint8_t>(s.data[0], s.stride[0], r), w);
-  for (int32_t j = 0; j < ChromaHeight(di, s.height); ++j) {
+  const int32_t chromaEnd = std::min<int32_t>(ChromaHeight(di, s.height), (end + (1 << di.shiftY) - 1) >> di.shiftY);
+  for (int32_t j = first >> di.shiftY; j < chromaEnd; ++j) {
     const ChromaRowRef in = ChromaRowOf(s, j), out = ChromaRowOf(d, j);
     if (!in.pairs && !out.pairs) {
       std::memcpy(out.u, in.u, cw);
@@ -215,7 +218,7 @@ void ExpandChroma(const YuvRow& in, std::ptrdiff_t w, uint8_t* u, uint8_t* v) {
 
 // Equal colours on different chroma grids: luma moves, chroma is averaged or
 // repeated straight from the source's samples.
-void ResampleYuv(const LC2Frame& s, const LC2Frame& d) {
+void ResampleYuv(const LC2Frame& s, const LC2Frame& d, int32_t first, int32_t end) {
   const FormatInfo si = Info(s.format), di = Info(d.format);
   const std::ptrdiff_t w = s.width, inCount = ChromaWidth(si, s.width), outCount = ChromaWidth(di, s.width);
   const Horizontal h = di.shiftX > si.shiftX   ? Horizontal::kMerge
@@ -238,7 +241,7 @@ void ResampleYuv(const LC2Frame& s, const LC2Frame& d) {
     }
   };
   const int32_t step = mergeRows ? 2 : 1;
-  for (int32_t r = 0; r < s.height; r += step) {
+  for (int32_t r = first; r < end; r += step) {
     load(r, u0, v0);
     const bool second = mergeRows && r + 1 < s.height;
     if (second) load(r + 1, u1, v1);
@@ -252,10 +255,11 @@ void ResampleYuv(const LC2Frame& s, const LC2Frame& d) {
   }
 }
 
-void YuvToYuv(const LC2Frame& s, ColourSpace sc, const LC2Frame& d, ColourSpace dc) {
-  if (CopiesSamples(s, sc, d, dc)) return CopyYuv(s, d);
+void YuvToYuv(const LC2Frame& s, ColourSpace sc, const LC2Frame& d, ColourSpace dc, int32_t first,
+              int32_t end) {
+  if (CopiesSamples(s, sc, d, dc)) return CopyYuv(s, d, first, end);
   if (sc == dc && Info(s.format).store != ChromaStore::kNone && Info(d.format).store != ChromaStore::kNone)
-    return ResampleYuv(s, d);
+    return ResampleYuv(s, d, first, end);
   const std::ptrdiff_t w = s.width;
   const YuvToYuvCoeffs k = MakeYuvToYuvCoeffs(sc, dc);
   const YuvMapRows& rows = *Choose(kYuvMapRowSets);
@@ -271,7 +275,7 @@ void YuvToYuv(const LC2Frame& s, ColourSpace sc, const LC2Frame& d, ColourSpace 
     ExpandChroma(in, w, u.data(), v.data());
   };
   const int32_t step = di.shiftY ? 2 : 1;
-  for (int32_t r = 0; r < s.height; r += step) {
+  for (int32_t r = first; r < end; r += step) {
     load(r, y0, u0, v0);
     const bool second = step == 2 && r + 1 < s.height;
     if (second) load(r + 1, y1, u1, v1);
@@ -300,17 +304,27 @@ int Convert(const LC2Frame* src, const LC2Colour* srcColour, const LC2Frame* dst
   if (const int e = CheckPlanes(*dst)) return e;
   const ColourSpace sc = ColourOf(srcColour, src->format), dc = ColourOf(dstColour, dst->format);
   const bool srcRgb = IsRgb(src->format), dstRgb = IsRgb(dst->format);
-  try {
-    if (srcRgb && dstRgb) RgbToRgb(*src, *dst);
-    else if (dstRgb) YuvToRgb(*src, sc, *dst);
-    else if (srcRgb) RgbToYuv(*src, *dst, dc);
-    else YuvToYuv(*src, sc, *dst, dc);
-  } catch (const std::bad_alloc&) {
-    return LC2_ERROR_NO_MEMORY;
-  } catch (const std::length_error&) {  // a scratch row longer than a vector can hold
-    return LC2_ERROR_NO_MEMORY;
-  }
-  return LC2_OK;
+  // Rows [first, end), first even so 4:2:0 rows keep their pairs. Each walk
+  // allocates its scratch rows before it writes a byte.
+  std::atomic<bool> noMemory{false};
+  auto rows = [&](int32_t first, int32_t end) {
+    try {
+      if (srcRgb && dstRgb) RgbToRgb(*src, *dst, first, end);
+      else if (dstRgb) YuvToRgb(*src, sc, *dst, first, end);
+      else if (srcRgb) RgbToYuv(*src, *dst, dc, first, end);
+      else YuvToYuv(*src, sc, *dst, dc, first, end);
+    } catch (const std::bad_alloc&) {
+      noMemory = true;
+    } catch (const std::length_error&) {  // a scratch row longer than a vector can hold
+      noMemory = true;
+    }
+  };
+  // With a thread pool, bands of row pairs run on its threads.
+  const int32_t height = src->height;
+  ForEachBand((int64_t{height} + 1) / 2, BandGranule(src->width, 2), [&](int64_t first, int64_t end) {
+    rows(static_cast<int32_t>(2 * first), static_cast<int32_t>(std::min<int64_t>(2 * end, height)));
+  });
+  return noMemory ? LC2_ERROR_NO_MEMORY : LC2_OK;
 }
 
 }  // namespace

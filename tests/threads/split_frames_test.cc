@@ -2,6 +2,7 @@
 // split over pools of 1, 2, 3 and 7 threads (odd sizes, so bands end unevenly).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "lumoconv2/convert.h"
 #include "lumoconv2/cov_rgb_yv12_resize.h"
 #include "lumoconv2/dfs_filter.h"
+#include "lumoconv2/frame_convert.h"
 #include "lumoconv2/new_scale.h"
 #include "lumoconv2/threads.h"
 #include "lumoconv2/video_bg_mgr.h"
@@ -133,6 +135,73 @@ TEST(SplitFramesThreads, ConversionsToRgb32) {
     RGB565ToRGB32(src16, out.data(), kWidth, kHeight);
     return out;
   });
+}
+
+// A frame of `format` at kWidth x kHeight in one buffer with tight rows: plane
+// offsets and strides as the format sizes them (chroma ceil(w/2), ceil(h/2)).
+struct TightFrame {
+  Bytes bytes;
+  LC2Frame frame{};
+};
+
+TightFrame MakeTight(LC2PixelFormat format, test::Rng* rng) {
+  const int w = kWidth, h = kHeight, cw = (w + 1) / 2, ch = (h + 1) / 2;
+  struct Plane {
+    std::ptrdiff_t stride;
+    int rows;
+  };
+  std::vector<Plane> planes;
+  switch (format) {
+    case LC2_FMT_I420: case LC2_FMT_YV12: planes = {{w, h}, {cw, ch}, {cw, ch}}; break;
+    case LC2_FMT_NV12: case LC2_FMT_NV21: planes = {{w, h}, {2 * cw, ch}}; break;
+    case LC2_FMT_I422: planes = {{w, h}, {cw, h}, {cw, h}}; break;
+    case LC2_FMT_I444: planes = {{w, h}, {w, h}, {w, h}}; break;
+    case LC2_FMT_YUY2: case LC2_FMT_UYVY: planes = {{4 * cw, h}}; break;
+    case LC2_FMT_GRAY8: planes = {{w, h}}; break;
+    case LC2_FMT_BGR24: case LC2_FMT_RGB24: planes = {{3 * w, h}}; break;
+    case LC2_FMT_RGB565LE: case LC2_FMT_RGB555LE: planes = {{2 * w, h}}; break;
+    default: planes = {{4 * w, h}}; break;
+  }
+  std::size_t total = 0;
+  for (const Plane& p : planes) total += static_cast<std::size_t>(p.stride) * p.rows;
+  TightFrame t;
+  t.bytes = test::RandomBytes(*rng, total);
+  t.frame.format = format;
+  t.frame.width = w;
+  t.frame.height = h;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < planes.size(); ++i) {
+    t.frame.data[i] = t.bytes.data() + at;
+    t.frame.stride[i] = planes[i].stride;
+    at += static_cast<std::size_t>(planes[i].stride) * planes[i].rows;
+  }
+  return t;
+}
+
+TEST(SplitFramesThreads, ColourAccurateConversions) {
+  constexpr LC2Colour k601{LC2_MATRIX_BT601, LC2_RANGE_LIMITED}, k601Full{LC2_MATRIX_BT601, LC2_RANGE_FULL};
+  constexpr LC2Colour k709{LC2_MATRIX_BT709, LC2_RANGE_LIMITED}, k2020{LC2_MATRIX_BT2020, LC2_RANGE_LIMITED};
+  struct Pair {
+    LC2PixelFormat from, to;
+    LC2Colour fromColour, toColour;  // of the YUV sides
+  };
+  const Pair pairs[] = {
+      {LC2_FMT_I420, LC2_FMT_BGRA, k709, k709},       {LC2_FMT_NV12, LC2_FMT_RGB24, k601Full, k601Full},
+      {LC2_FMT_BGRA, LC2_FMT_NV21, k2020, k2020},     {LC2_FMT_RGB565LE, LC2_FMT_I420, k709, k709},
+      {LC2_FMT_YUY2, LC2_FMT_I444, k601, k601},       {LC2_FMT_I422, LC2_FMT_YV12, k709, k709},
+      {LC2_FMT_NV21, LC2_FMT_I420, k709, k709},       {LC2_FMT_I420, LC2_FMT_I444, k601, k709},
+      {LC2_FMT_ARGB, LC2_FMT_RGB555LE, k601, k601},
+  };
+  test::Rng rng(test::TestSeed() + 8);
+  for (const Pair& p : pairs) {
+    const TightFrame src = MakeTight(p.from, &rng);
+    ExpectSameOnEveryPool("LC2ConvertFrame " + std::to_string(p.from) + " -> " + std::to_string(p.to), [&] {
+      TightFrame dst = MakeTight(p.to, &rng);
+      std::fill(dst.bytes.begin(), dst.bytes.end(), 0);
+      if (LC2ConvertFrame(&src.frame, &p.fromColour, &dst.frame, &p.toColour) != LC2_OK) return Bytes{};
+      return dst.bytes;
+    });
+  }
 }
 
 uint32_t FixedTick() { return 0; }
