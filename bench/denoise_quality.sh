@@ -1,8 +1,9 @@
 #!/bin/sh
 # Denoiser quality next to ffmpeg's hqdn3d and atadenoise: PSNR (ffmpeg's psnr
 # filter, all planes) against the clean clip, for a 1920x1080 testsrc2 clip
-# with temporal noise at three strengths, and for a clean photograph panned at
-# five speeds. Every filter runs through a pipe, temporal and spatial together.
+# with temporal noise at three strengths, and for a photograph panned at five
+# speeds, clean and with noise. Every filter runs through a pipe, temporal and
+# spatial together.
 #
 # usage: bench/denoise_quality.sh [LUMOCONV_BINARY] [FRAMES]
 # The binary defaults to build/release/tools/lumoconv, FRAMES to 30.
@@ -32,7 +33,7 @@ ATA_STRONG="atadenoise=0a=0.1:0b=0.2:1a=0.1:1b=0.2:2a=0.1:2b=0.2:s=15"
 # psnr CLEAN: average PSNR of standard input against CLEAN.
 psnr() {
   ffmpeg -nostdin -v info -f yuv4mpegpipe -i - -i "$1" -lavfi "[0:v][1:v]psnr" -f null - 2>&1 |
-    sed -n 's/.*PSNR.* average:\([0-9.inf]*\).*/\1/p' | tail -n 1
+    sed -n 's/.*PSNR.* average:\([0-9.inf]*\).*/\1/p' | tail -n 1 | awk '{ printf "%.2f", $1 }'
 }
 
 # peer IN FILTER CLEAN
@@ -52,7 +53,7 @@ ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=1920x1080:rate=25 -frames:v "
 
 echo "testsrc2 1920x1080, $frames frames, noise=alls=N:allf=t; PSNR dB against the clean clip"
 echo "peers: hqdn3d strong = $HQ_STRONG; atadenoise strong = $ATA_STRONG"
-printf '%-8s %7s %10s %10s %10s %10s %10s %10s %10s\n' noise noisy specified "auto" "sigma=N/2" \
+printf '%-8s %7s %10s %10s %10s %10s %10s %10s %10s\n' noise noisy specified "auto" "sigma N/2" \
   hqdn3d hqdn3d-str atadenoise ata-str
 for n in 5 10 20; do
   ffmpeg -nostdin -v error -i "$work/clean.y4m" -vf "noise=alls=$n:allf=t" -y "$work/noisy.y4m"
@@ -74,17 +75,33 @@ if [ -z "$photo" ] || [ ! -f "$photo" ]; then
   echo "clean pan: no photograph (python3-skimage), skipped"
   exit 0
 fi
-echo
-echo "clean pan of $(basename "$photo"), 320x256 window, 16 frames; PSNR dB against the input"
-printf '%-8s %10s %10s %10s %10s %10s %10s\n' "px/frame" specified "auto" hqdn3d hqdn3d-str atadenoise ata-str
-for s in 1 2 4 7 12; do
-  ffmpeg -nostdin -v error -loop 1 -i "$photo" -vf "crop=320:256:x='n*$s':y=128,format=yuv420p" \
+# pan_row SPEED NOISE: one table row for the pan at SPEED px/frame, with
+# noise=alls=NOISE added (none for 0); PSNR against the clean pan.
+pan_row() {
+  ffmpeg -nostdin -v error -loop 1 -i "$photo" -vf "crop=320:256:x='n*$1':y=128,format=yuv420p" \
     -frames:v 16 -y "$work/pan.y4m"
-  printf '%-8s %10s %10s %10s %10s %10s %10s\n' "$s" \
-    "$(ours "$work/pan.y4m" "$work/pan.y4m")" \
-    "$(ours "$work/pan.y4m" "$work/pan.y4m" --strength auto)" \
-    "$(peer "$work/pan.y4m" "$HQ_DEFAULT" "$work/pan.y4m")" \
-    "$(peer "$work/pan.y4m" "$HQ_STRONG" "$work/pan.y4m")" \
-    "$(peer "$work/pan.y4m" "$ATA_DEFAULT" "$work/pan.y4m")" \
-    "$(peer "$work/pan.y4m" "$ATA_STRONG" "$work/pan.y4m")"
+  in=$work/pan.y4m
+  if [ "$2" -gt 0 ]; then
+    ffmpeg -nostdin -v error -i "$work/pan.y4m" -vf "noise=alls=$2:allf=t" -y "$work/pan_noisy.y4m"
+    in=$work/pan_noisy.y4m
+  fi
+  printf '%-8s %7s %10s %10s %10s %10s %10s %10s\n' "$1" \
+    "$(psnr "$work/pan.y4m" <"$in")" \
+    "$(ours "$in" "$work/pan.y4m")" \
+    "$(ours "$in" "$work/pan.y4m" --strength auto)" \
+    "$(peer "$in" "$HQ_DEFAULT" "$work/pan.y4m")" \
+    "$(peer "$in" "$HQ_STRONG" "$work/pan.y4m")" \
+    "$(peer "$in" "$ATA_DEFAULT" "$work/pan.y4m")" \
+    "$(peer "$in" "$ATA_STRONG" "$work/pan.y4m")"
+}
+for noise in 0 10; do
+  echo
+  if [ "$noise" -eq 0 ]; then
+    echo "clean pan of $(basename "$photo"), 320x256 window, 16 frames; PSNR dB against the input"
+  else
+    echo "the same pan with noise=alls=$noise:allf=t; PSNR dB against the clean pan"
+  fi
+  printf '%-8s %7s %10s %10s %10s %10s %10s %10s\n' "px/frame" input specified "auto" hqdn3d hqdn3d-str \
+    atadenoise ata-str
+  for s in 1 2 4 7 12; do pan_row "$s" "$noise"; done
 done

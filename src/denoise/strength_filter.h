@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "denoise/strength_kernels.h"
@@ -18,7 +19,7 @@ namespace lumoconv2 {
 // Thresholds of the temporal pass for one noise level (luma and chroma).
 struct TemporalParams {
   BlendWeights luma, chroma;
-  int exitCost = 0;   // block costs up to this keep the zero vector unsearched
+  int exitCost = 0;   // a candidate costing up to this matches within the noise: the search ends
   int zeroBias = 0;   // advantage of the zero vector over any other candidate
   int gateFull = 0;   // block costs up to this blend with full weight ...
   int gateNone = 0;   // ... falling to no blending here
@@ -48,8 +49,6 @@ class StrengthFilter {
   // Noise levels (plane 0 luma, 1 chroma): given, or estimated so far.
   float TemporalNoise(int plane) const;
   float SpatialNoise(int plane) const;
-  // Whether the last temporal step saw a scene cut toward the newer frame.
-  bool lastWasCut() const { return lastCut_; }
 
  private:
   struct Plane {
@@ -101,7 +100,8 @@ class StrengthFilter {
   std::vector<S_MV> forward_, backward_, lastForward_;
   std::vector<int> sampleLuma_, sampleChroma_;
   // Chroma blocks at half-pixel positions (odd vectors), 8 rows of the chroma
-  // stride each: two for the search, one per reference for the blend.
+  // stride each: one per chroma plane in the search, one per reference in the
+  // blend.
   std::vector<uint8_t> halfPel_[2];
   // Residual noise of matched blocks (the temporal level when estimating) and
   // the spatial estimate, luma and chroma.
