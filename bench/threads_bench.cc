@@ -13,6 +13,7 @@
 #include "bench_util.h"
 #include "lumoconv2/convert.h"
 #include "lumoconv2/dfs_filter.h"
+#include "lumoconv2/frame_convert.h"
 #include "lumoconv2/new_scale.h"
 #include "lumoconv2/threads.h"
 #include "lumoconv2/video_bg_mgr.h"
@@ -137,6 +138,18 @@ const bool kRegistered = [] {
   Register("YV12ToRGB32", [] { return ToPacked(YV12ToRGB32, 4); });
   Register("YV12ToRGB565", [] { return ToPacked(YV12ToRGB565, 2); });
   Register("YV12ToYUY2", [] { return ToPacked(YV12ToYUY2, 2); });
+  Register("LC2ConvertFrame_I420_BT709_to_BGRA", [] {
+    auto planes = std::make_shared<std::vector<uint8_t>>(SyntheticBytes(kYv12, 9));
+    auto packed = std::make_shared<std::vector<uint8_t>>(kRgb32);
+    return Work{[=] {
+                  LC2Frame src{LC2_FMT_I420, W, H, {planes->data(), planes->data() + kPixels,
+                                                    planes->data() + kPixels * 5 / 4}, {W, W / 2, W / 2}};
+                  LC2Frame dst{LC2_FMT_BGRA, W, H, {packed->data(), nullptr, nullptr}, {W * 4, 0, 0}};
+                  const LC2Colour bt709{LC2_MATRIX_BT709, LC2_RANGE_LIMITED};
+                  LC2ConvertFrame(&src, &bt709, &dst, nullptr);
+                },
+                nullptr, kRgb32};
+  });
   Register("CNewScale_1080p_to_4K_bpp4", [] {
     auto src = std::make_shared<std::vector<uint8_t>>(SyntheticBytes(std::size_t{1920} * 1080 * 4, 4));
     auto dst = std::make_shared<std::vector<uint8_t>>(kRgb32);
