@@ -106,8 +106,11 @@ void YuvToRgb(const LC2Frame& s, ColourSpace sc, const LC2Frame& d, int32_t firs
   const ShuffleRowFn shuffleRow = Choose(kShuffleRows);
   YuvReader reader(s);
   std::vector<uint8_t> bgra = Scratch(layout < 0 ? 4 * int64_t{w} : 0);
+  const bool packed = Info(s.format).store == ChromaStore::kPacked;
+  const ChromaForm packedForm = s.format == LC2_FMT_UYVY ? kPackedUyvy : kPackedYuyv;
   for (int32_t r = first; r < end; ++r) {
-    const YuvRow in = reader.Row(r);
+    const YuvRow in = packed ? YuvRow{Row<const uint8_t>(s.data[0], s.stride[0], r), nullptr, nullptr, packedForm}
+                             : reader.Row(r);
     uint8_t* out = Row(d.data[0], d.stride[0], r);
     if (layout >= 0) {
       rows.row[in.form][layout](out, in.y, in.u, in.v, w, k);

@@ -51,7 +51,8 @@ YuvToRgbCoeffs MakeYuvToRgbCoeffs(ColourSpace c) {
 
 
 extern const YuvToRgbRows kYuvToRgbRowsC = {
-    {LUMOCONV2_FORM_ROWS(kHalfPlanar), LUMOCONV2_FORM_ROWS(kHalfPaired), LUMOCONV2_FORM_ROWS(kFull)}};
+    {LUMOCONV2_FORM_ROWS(kHalfPlanar), LUMOCONV2_FORM_ROWS(kHalfPaired), LUMOCONV2_FORM_ROWS(kFull),
+     LUMOCONV2_FORM_ROWS(kPackedYuyv), LUMOCONV2_FORM_ROWS(kPackedUyvy)}};
 #undef LUMOCONV2_FORM_ROWS
 
 extern const ImplTable<const YuvToRgbRows*> kYuvToRgbRowSets = {

@@ -33,6 +33,8 @@ enum ChromaForm {
   kHalfPlanar,  // u[x / 2], v[x / 2]
   kHalfPaired,  // u[2 (x / 2)], v[2 (x / 2)]: v = u + 1 for U,V pairs, u = v + 1 for V,U
   kFull,        // u[x], v[x]
+  kPackedYuyv,  // one packed row at y: Y0 U Y1 V per two pixels (u, v unused)
+  kPackedUyvy,  // U Y0 V Y1
   kChromaFormCount
 };
 
@@ -59,8 +61,14 @@ template <class L, ChromaForm form>
 inline void YuvToRgbRange(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
                           std::ptrdiff_t begin, std::ptrdiff_t end, const YuvToRgbCoeffs& k) {
   for (std::ptrdiff_t x = begin; x < end; ++x) {
-    const std::ptrdiff_t c = form == kFull ? x : (form == kHalfPlanar ? x >> 1 : (x >> 1) * 2);
-    StoreYuvPixel<L>(dst + 4 * x, y[x], u[c], v[c], k);
+    if constexpr (form == kPackedYuyv || form == kPackedUyvy) {
+      const uint8_t* m = y + 4 * (x >> 1);
+      const int luma = form == kPackedYuyv ? 0 : 1, chroma = 1 - luma;
+      StoreYuvPixel<L>(dst + 4 * x, m[luma + 2 * (x & 1)], m[chroma], m[chroma + 2], k);
+    } else {
+      const std::ptrdiff_t c = form == kFull ? x : (form == kHalfPlanar ? x >> 1 : (x >> 1) * 2);
+      StoreYuvPixel<L>(dst + 4 * x, y[x], u[c], v[c], k);
+    }
   }
 }
 

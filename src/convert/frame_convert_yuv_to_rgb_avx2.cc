@@ -22,6 +22,15 @@ struct Avx2 : Avx2Lanes {
   static Reg LoadHalfShifted(const uint8_t* c) {
     return _mm256_slli_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c))), 8);
   }
+  // The in-lane packs give a's lanes then b's per 128 bits; 64-bit order 0 2 1 3 restores it.
+  static Reg LowHalves(Reg a, Reg b) {
+    const Reg p = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_slli_epi32(a, 16), 16),
+                                     _mm256_srai_epi32(_mm256_slli_epi32(b, 16), 16));
+    return _mm256_permute4x64_epi64(p, 0xD8);
+  }
+  static Reg HighHalves(Reg a, Reg b) {
+    return _mm256_permute4x64_epi64(_mm256_packs_epi32(_mm256_srai_epi32(a, 16), _mm256_srai_epi32(b, 16)), 0xD8);
+  }
   // o0..o3 hold pixels [0-3 | 16-19], [4-7 | 20-23], [8-11 | 24-27], [12-15 | 28-31].
   static void StorePixels(uint8_t* dst, Reg o0, Reg o1, Reg o2, Reg o3) {
     Store(dst, _mm256_permute2x128_si256(o0, o1, 0x20));

@@ -9,6 +9,8 @@
 //   kPixels; MulHiU (unsigned high half); PackUs (in-lane saturating pack)
 //   Zip8Lo/Hi, Zip32Lo/Hi (in-lane interleaves)
 //   LoadHalfShifted(c)      kPixels / 2 chroma bytes as 256 c, one per lane
+//   LowHalves(a, b), HighHalves(a, b)  the low / high 16 bits of each 32-bit
+//                           element of a, then of b, in element order
 //   StorePixels(dst, o0..o3) pixel groups of the in-lane interleave, in order
 #ifndef LUMOCONV2_CONVERT_FRAME_CONVERT_YUV_TO_RGB_SIMD_H
 #define LUMOCONV2_CONVERT_FRAME_CONVERT_YUV_TO_RGB_SIMD_H
@@ -36,11 +38,27 @@ void Row(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, std
   const bool uFirst = u < v;
   std::ptrdiff_t x = 0;
   for (; x + n <= count; x += n) {
-    const R yw = V::Load(y + x);
-    const R le = V::MulHiU(V::template Shl<8>(yw), gy), lo = V::MulHiU(V::And(yw, high), gy);
-    // 256 (C - 128) of the even and the odd pixels (one sample for both below 4:4:4).
-    R ue, ve, uo, vo;
-    if constexpr (form == kFull) {
+    // 256 Y of the even and the odd pixels; 256 (C - 128) of each (one sample
+    // for both below 4:4:4).
+    R y8e, y8o, ue, ve, uo, vo;
+    if constexpr (form == kPackedYuyv || form == kPackedUyvy) {
+      // Two loads of macropixels, one 32-bit element each: (Y0, U) and (Y1, V)
+      // halves (UYVY: (U, Y0), (V, Y1)).
+      const R a = V::Load(y + 2 * x), b = V::Load(y + 2 * x + n);
+      const R first = V::LowHalves(a, b), second = V::HighHalves(a, b);
+      const bool yuyv = form == kPackedYuyv;
+      y8e = yuyv ? V::template Shl<8>(first) : V::And(first, high);
+      y8o = yuyv ? V::template Shl<8>(second) : V::And(second, high);
+      ue = uo = V::Sub(yuyv ? V::And(first, high) : V::template Shl<8>(first), bias);
+      ve = vo = V::Sub(yuyv ? V::And(second, high) : V::template Shl<8>(second), bias);
+    } else {
+      const R yw = V::Load(y + x);
+      y8e = V::template Shl<8>(yw);
+      y8o = V::And(yw, high);
+    }
+    const R le = V::MulHiU(y8e, gy), lo = V::MulHiU(y8o, gy);
+    if constexpr (form == kPackedYuyv || form == kPackedUyvy) {
+    } else if constexpr (form == kFull) {
       const R pu = V::Load(u + x), pv = V::Load(v + x);
       ue = V::Sub(V::template Shl<8>(pu), bias);
       uo = V::Sub(V::And(pu, high), bias);
@@ -89,7 +107,8 @@ LUMOCONV2_ISA_END
 // The row set of traits V, every chroma form and layout.
 #define LUMOCONV2_YUV_TO_RGB_ROWS(V)                                                                 \
   {{LUMOCONV2_YUV_TO_RGB_FORM(V, kHalfPlanar), LUMOCONV2_YUV_TO_RGB_FORM(V, kHalfPaired),           \
-    LUMOCONV2_YUV_TO_RGB_FORM(V, kFull)}}
+    LUMOCONV2_YUV_TO_RGB_FORM(V, kFull), LUMOCONV2_YUV_TO_RGB_FORM(V, kPackedYuyv),                   \
+    LUMOCONV2_YUV_TO_RGB_FORM(V, kPackedUyvy)}}
 #define LUMOCONV2_YUV_TO_RGB_FORM(V, form)                                                           \
   {yuv_rgb_simd::Row<V, BgraLayout, form>, yuv_rgb_simd::Row<V, RgbaLayout, form>,                  \
    yuv_rgb_simd::Row<V, ArgbLayout, form>, yuv_rgb_simd::Row<V, AbgrLayout, form>}
