@@ -230,11 +230,17 @@ void ResampleYuv(const LC2Frame& s, const LC2Frame& d, int32_t first, int32_t en
   const bool mergeRows = di.shiftY > si.shiftY;  // 4:2:0 from one chroma row per luma row
   YuvReader reader(s);
   YuvWriter writer(d);
-  // Source chroma of the block's rows, one byte per sample.
+  // Source chroma of the block's rows, one byte per sample: the planes
+  // themselves, or scratch for pairs and for packed rows (whose reader
+  // scratch the next row reuses).
   std::vector<uint8_t> u0 = Scratch(inCount), v0 = Scratch(inCount), u1 = Scratch(inCount), v1 = Scratch(inCount);
+  struct Chroma {
+    const uint8_t *u, *v;
+  };
   auto load = [&](int32_t r, std::vector<uint8_t>& u, std::vector<uint8_t>& v) {
     const YuvRow in = reader.Row(r);
     std::memcpy(writer.Luma(r), in.y, static_cast<std::size_t>(w));
+    if (si.store == ChromaStore::kPlanar) return Chroma{in.u, in.v};
     if (in.form == kHalfPaired) {
       Deinterleave(std::min(in.u, in.v), in.u < in.v ? u.data() : v.data(), in.u < in.v ? v.data() : u.data(),
                    static_cast<std::size_t>(inCount));
@@ -242,16 +248,17 @@ void ResampleYuv(const LC2Frame& s, const LC2Frame& d, int32_t first, int32_t en
       std::memcpy(u.data(), in.u, static_cast<std::size_t>(inCount));
       std::memcpy(v.data(), in.v, static_cast<std::size_t>(inCount));
     }
+    return Chroma{u.data(), v.data()};
   };
   const int32_t step = mergeRows ? 2 : 1;
   for (int32_t r = first; r < end; r += step) {
-    load(r, u0, v0);
+    const Chroma c0 = load(r, u0, v0);
     const bool second = mergeRows && r + 1 < s.height;
-    if (second) load(r + 1, u1, v1);
+    const Chroma c1 = second ? load(r + 1, u1, v1) : c0;
     uint8_t *u, *v;
     if ((r & ((1 << di.shiftY) - 1)) == 0 && writer.Chroma(r, &u, &v)) {
-      ResampleChromaRow(u, outCount, u0.data(), (second ? u1 : u0).data(), inCount, 1, h, second);
-      ResampleChromaRow(v, outCount, v0.data(), (second ? v1 : v0).data(), inCount, 1, h, second);
+      ResampleChromaRow(u, outCount, c0.u, c1.u, inCount, 1, h, second);
+      ResampleChromaRow(v, outCount, c0.v, c1.v, inCount, 1, h, second);
     }
     writer.Commit(r);
     if (second) writer.Commit(r + 1);

@@ -24,8 +24,12 @@ extern const ImplTable<const YuvMapRows*> kYuvMapRowSets = {&kYuvMapRowsC, nullp
 
 namespace {
 
-// Mean of two samples, halves to even.
-inline uint8_t Mean2(int a, int b) { return static_cast<uint8_t>(RoundShiftEven(a + b, 1)); }
+// Mean of two samples, halves to even: the rounded-up mean, less one where
+// the sum is odd and that mean is odd (byte operations, which vectorise).
+inline uint8_t Mean2(uint8_t a, uint8_t b) {
+  const uint8_t up = static_cast<uint8_t>((a + b + 1) >> 1);
+  return static_cast<uint8_t>(up - ((a ^ b) & up & 1));
+}
 inline uint8_t Mean4(int a, int b, int c, int d) { return static_cast<uint8_t>(RoundShiftEven(a + b + c + d, 2)); }
 
 }  // namespace
