@@ -356,7 +356,7 @@ const uint8_t* StrengthFilter::ChromaRef(Slot& ref, int plane, std::ptrdiff_t at
   const Plane& p = planes_[plane];
   const uint8_t* src = ref.at(p) + at + static_cast<std::ptrdiff_t>(v.y >> 1) * p.stride + (v.x >> 1);
   if (((v.x | v.y) & 1) == 0) return src;
-  kernels_.halfPel8(scratch, src, p.stride, (v.x & 1) != 0, (v.y & 1) != 0);
+  kernels_.halfPel(scratch, src, p.stride, 8, (v.x & 1) != 0, (v.y & 1) != 0);
   return scratch;
 }
 

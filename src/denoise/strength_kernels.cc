@@ -52,13 +52,13 @@ void StrengthBlend_c(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride,
   }
 }
 
-void StrengthHalfPel8_c(uint8_t* dst, const uint8_t* src, int stride, bool halfX, bool halfY) {
+void StrengthHalfPel_c(uint8_t* dst, const uint8_t* src, int stride, int size, bool halfX, bool halfY) {
   auto avg = [](int a, int b) { return (a + b + 1) >> 1; };
-  for (int r = 0; r < 8; ++r) {
+  for (int r = 0; r < size; ++r) {
     const uint8_t* a = src + static_cast<std::ptrdiff_t>(r) * stride;
     const uint8_t* b = a + stride;
     uint8_t* o = dst + static_cast<std::ptrdiff_t>(r) * stride;
-    for (int x = 0; x < 8; ++x) {
+    for (int x = 0; x < size; ++x) {
       const int top = halfX ? avg(a[x], a[x + 1]) : a[x];
       const int bottom = halfX ? avg(b[x], b[x + 1]) : b[x];
       o[x] = static_cast<uint8_t>(halfY ? avg(top, bottom) : top);
@@ -72,7 +72,7 @@ void StrengthSpaceRow_c(uint8_t* out, const uint8_t* above, const uint8_t* cur, 
     out[x] = static_cast<uint8_t>(StrengthSpacePixel(above + x, cur + x, below + x, gate));
 }
 
-const StrengthKernels kStrengthKernels_c = {StrengthSad16_c, StrengthSad8_c, StrengthBlend_c, StrengthHalfPel8_c,
+const StrengthKernels kStrengthKernels_c = {StrengthSad16_c, StrengthSad8_c, StrengthBlend_c, StrengthHalfPel_c,
                                               StrengthSpaceRow_c};
 
 const ImplTable<const StrengthKernels*> kStrengthKernelImpls = {

@@ -95,10 +95,10 @@ struct StrengthKernels {
   // references' blocks, all rows `stride` bytes apart.
   void (*blend)(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int size, const BlendWeights& w,
                 int gateOlder, int gateNewer);
-  // The 8x8 block at src moved by half a pixel right (halfX) and/or down
-  // (halfY): rounded averages (a + b + 1) >> 1, horizontal pairs first; dst and
-  // src rows `stride` bytes apart.
-  void (*halfPel8)(uint8_t* dst, const uint8_t* src, int stride, bool halfX, bool halfY);
+  // The size x size block (size 8 or 16) at src moved by half a pixel right
+  // (halfX) and/or down (halfY): rounded averages (a + b + 1) >> 1, horizontal
+  // pairs first; dst and src rows `stride` bytes apart.
+  void (*halfPel)(uint8_t* dst, const uint8_t* src, int stride, int size, bool halfX, bool halfY);
   // Spatial rule for pixels 0 .. count-1 of a row; reads columns -1 .. count of
   // above, cur and below and writes out (which may alias none of them).
   void (*spaceRow)(uint8_t* out, const uint8_t* above, const uint8_t* cur, const uint8_t* below, int count,
@@ -114,7 +114,7 @@ int StrengthSad16_c(const uint8_t* a, const uint8_t* b, int stride);
 int StrengthSad8_c(const uint8_t* a, const uint8_t* b, int stride);
 void StrengthBlend_c(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int size, const BlendWeights& w,
                      int gateOlder, int gateNewer);
-void StrengthHalfPel8_c(uint8_t* dst, const uint8_t* src, int stride, bool halfX, bool halfY);
+void StrengthHalfPel_c(uint8_t* dst, const uint8_t* src, int stride, int size, bool halfX, bool halfY);
 void StrengthSpaceRow_c(uint8_t* out, const uint8_t* above, const uint8_t* cur, const uint8_t* below, int count,
                         const Ramp& gate);
 
@@ -123,7 +123,7 @@ int StrengthSad16_sse2(const uint8_t* a, const uint8_t* b, int stride);
 int StrengthSad8_sse2(const uint8_t* a, const uint8_t* b, int stride);
 void StrengthBlend_sse2(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int size,
                         const BlendWeights& w, int gateOlder, int gateNewer);
-void StrengthHalfPel8_sse2(uint8_t* dst, const uint8_t* src, int stride, bool halfX, bool halfY);
+void StrengthHalfPel_sse2(uint8_t* dst, const uint8_t* src, int stride, int size, bool halfX, bool halfY);
 void StrengthSpaceRow_sse2(uint8_t* out, const uint8_t* above, const uint8_t* cur, const uint8_t* below,
                            int count, const Ramp& gate);
 void StrengthBlend_avx2(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int size,

@@ -104,7 +104,7 @@ void StrengthSpaceRow_avx2(uint8_t* out, const uint8_t* above, const uint8_t* cu
 
 // AVX2 blends and spatial rows; the SADs and half-pixel moves stay SSE2.
 const StrengthKernels kStrengthKernels_avx2 = {StrengthSad16_sse2, StrengthSad8_sse2, StrengthBlend_avx2,
-                                               StrengthHalfPel8_sse2, StrengthSpaceRow_avx2};
+                                               StrengthHalfPel_sse2, StrengthSpaceRow_avx2};
 
 }  // namespace lumoconv2
 

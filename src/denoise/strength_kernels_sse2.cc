@@ -80,21 +80,36 @@ void StrengthBlend_sse2(uint8_t* c, const uint8_t* p, const uint8_t* n, int stri
   }
 }
 
-void StrengthHalfPel8_sse2(uint8_t* dst, const uint8_t* src, int stride, bool halfX, bool halfY) {
-  auto row = [&](const uint8_t* p) { return halfX ? _mm_avg_epu8(Load8(p), Load8(p + 1)) : Load8(p); };
+namespace {
+
+template <int kSize>
+void HalfPelBlock(uint8_t* dst, const uint8_t* src, int stride, bool halfX, bool halfY) {
+  auto load = [](const uint8_t* p) { return kSize == 16 ? Load16(p) : Load8(p); };
+  auto row = [&](const uint8_t* p) { return halfX ? _mm_avg_epu8(load(p), load(p + 1)) : load(p); };
   __m128i top = row(src);
-  for (int r = 0; r < 8; ++r) {
+  for (int r = 0; r < kSize; ++r) {
     const std::ptrdiff_t o = static_cast<std::ptrdiff_t>(r) * stride;
     __m128i out = top;
     if (halfY) {
       const __m128i bottom = row(src + o + stride);
       out = _mm_avg_epu8(top, bottom);
       top = bottom;
-    } else if (r + 1 < 8) {
+    } else if (r + 1 < kSize) {
       top = row(src + o + stride);
     }
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + o), out);
+    if (kSize == 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o), out);
+    } else {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + o), out);
+    }
   }
+}
+
+}  // namespace
+
+void StrengthHalfPel_sse2(uint8_t* dst, const uint8_t* src, int stride, int size, bool halfX, bool halfY) {
+  if (size == 16) return HalfPelBlock<16>(dst, src, stride, halfX, halfY);
+  HalfPelBlock<8>(dst, src, stride, halfX, halfY);
 }
 
 namespace {
@@ -123,7 +138,7 @@ void StrengthSpaceRow_sse2(uint8_t* out, const uint8_t* above, const uint8_t* cu
 }
 
 const StrengthKernels kStrengthKernels_sse2 = {StrengthSad16_sse2, StrengthSad8_sse2, StrengthBlend_sse2,
-                                               StrengthHalfPel8_sse2, StrengthSpaceRow_sse2};
+                                               StrengthHalfPel_sse2, StrengthSpaceRow_sse2};
 
 }  // namespace lumoconv2
 

@@ -294,7 +294,8 @@ TEST(DenoiseStrength, KernelsAgree) {
   // weights and gates at random.
   ExpectImplementationsAgree("strength_blocks", options, [](Rng& rng, int width, int, uint32_t) {
     const int stride = 16 + width;
-    std::vector<uint8_t> c(static_cast<std::size_t>(stride) * 16), p(c.size()), n(c.size());
+    // 17 rows and a byte: the half-pixel move of a 16x16 block reads one more of each.
+    std::vector<uint8_t> c(static_cast<std::size_t>(stride) * 17 + 1), p(c.size()), n(c.size());
     FillPattern(rng, c.data(), c.size());
     FillPattern(rng, p.data(), p.size());
     FillPattern(rng, n.data(), n.size());
@@ -307,8 +308,8 @@ TEST(DenoiseStrength, KernelsAgree) {
     std::vector<uint8_t> result;
     for (int v : {k.sad16(c.data(), p.data(), stride), k.sad8(c.data(), n.data(), stride)})
       for (int s = 0; s < 32; s += 8) result.push_back(static_cast<uint8_t>(v >> s));
-    std::vector<uint8_t> half(static_cast<std::size_t>(stride) * 8);
-    k.halfPel8(half.data(), n.data(), stride, rng.Coin(), rng.Coin());
+    std::vector<uint8_t> half(static_cast<std::size_t>(stride) * 15 + 16);
+    k.halfPel(half.data(), n.data(), stride, rng.Coin() ? 16 : 8, rng.Coin(), rng.Coin());
     result.insert(result.end(), half.begin(), half.end());
     const BlendWeights w = RandomWeights(rng);
     const int size = rng.Coin() ? 16 : 8;
