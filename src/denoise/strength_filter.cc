@@ -15,6 +15,9 @@ namespace {
 constexpr int kBlock = 16;        // luma block side; chroma blocks are 8 x 8
 constexpr int kLumaPad = 32;      // replicated border, luma (chroma: half)
 constexpr int kRange = 24;        // largest vector component, luma pixels
+constexpr int kHalfRange = 2 * kRange;  // the same in the half pixels of the vectors
+constexpr int kHalfScale1 = 1182;  // 1024 / sqrt(3 / 4)
+constexpr int kHalfScale2 = 1295;  // 1024 / sqrt(5 / 8)
 constexpr int kBlockPixels = kBlock * kBlock + 2 * (kBlock / 2) * (kBlock / 2);
 constexpr float kResidualPerSigma = 1.128f;  // E|a - b| per sigma, two noisy samples
 // Pictures of at least this many blocks sample every kSampleStep-th block in
@@ -181,6 +184,7 @@ bool StrengthFilter::Allocate(int w, int h) {
   backward_.assign(blocks, S_MV{0, 0});
   lastForward_.assign(blocks, S_MV{0, 0});
   for (auto& h : halfPel_) h.assign(static_cast<std::size_t>(planes_[1].stride) * (kBlock / 2), 0);
+  for (auto& h : halfLuma_) h.assign(static_cast<std::size_t>(planes_[0].stride) * kBlock, 0);
   return true;
 }
 
@@ -259,9 +263,9 @@ int StrengthFilter::Temporal(uint8_t* frame, int w, int h, bool motionSearch) {
 // the vector of the same block one frame earlier, taken when it matches within
 // the noise and zero does no better; the zero vector, likewise; then, given the field being
 // built, those of the left, upper and upper-right neighbours; a coarse star of
-// radius 4, 8 and 16 where none of them matches; finally a descent in single
-// steps, while no candidate matches within the noise. Zero keeps an advantage
-// of zeroBias over every other vector.
+// radius 4, 8 and 16 pixels where none of them matches; finally a descent in
+// single pixels and one round of half pixels, while no candidate matches within
+// the noise. Zero keeps an advantage of zeroBias over every other vector.
 StrengthFilter::BlockMatch StrengthFilter::SearchBlock(Slot& cur, Slot& ref, int bx, int by,
                                                        const TemporalParams& params, S_MV predicted,
                                                        const S_MV* field, bool motion) {
@@ -269,7 +273,6 @@ StrengthFilter::BlockMatch StrengthFilter::SearchBlock(Slot& cur, Slot& ref, int
   const uint8_t* cl = cur.at(planes_[0]);
   const uint8_t* c1 = cur.at(planes_[1]);
   const uint8_t* c2 = cur.at(planes_[2]);
-  const uint8_t* rl = ref.at(planes_[0]);
   const StrengthKernels& k = kernels_;
   const int b = by * bw_ + bx;
   const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(kBlock * by) * ls + kBlock * bx;
@@ -277,18 +280,27 @@ StrengthFilter::BlockMatch StrengthFilter::SearchBlock(Slot& cur, Slot& ref, int
   // The luma SAD alone already rules out a candidate whose luma costs as much
   // as the best: its chroma is then not compared (the choice is the same).
   // Chroma of an odd vector sits half a pixel off the grid (ChromaRef).
+  // Vectors are in half pixels: odd components are interpolated (LumaRef,
+  // ChromaRef).
   auto cost = [&](int vx, int vy, int bound, int* lc, int* cc) {
-    *lc = k.sad16(cl + at, rl + at + static_cast<std::ptrdiff_t>(vy) * ls + vx, ls);
-    if (*lc >= bound) return *lc;
     const S_MV v{static_cast<int16_t>(vx), static_cast<int16_t>(vy)};
-    *cc = k.sad8(c1 + cat, ChromaRef(ref, 1, cat, v, halfPel_[0].data()), cs) +
-          k.sad8(c2 + cat, ChromaRef(ref, 2, cat, v, halfPel_[1].data()), cs);
+    // Interpolating averages the reference's noise in part: E|a - b| falls to
+    // sqrt(3 / 4) of itself with b averaged over two pixels, to sqrt(5 / 8)
+    // over four. Half-pixel SADs are scaled back by as much, so noise alone
+    // never favours them and only a better alignment does.
+    const int odd = (vx & 1) + (vy & 1);
+    const int sad = k.sad16(cl + at, LumaRef(ref, at, v, halfLuma_[0].data()), ls);
+    *lc = odd == 0 ? sad : odd == 1 ? sad * kHalfScale1 / 1024 : sad * kHalfScale2 / 1024;
+    if (*lc >= bound) return *lc;
+    const S_MV cv = ChromaVector(v);
+    *cc = k.sad8(c1 + cat, ChromaRef(ref, 1, cat, cv, halfPel_[0].data()), cs) +
+          k.sad8(c2 + cat, ChromaRef(ref, 2, cat, cv, halfPel_[1].data()), cs);
     return *lc + *cc;
   };
   constexpr int kNoBound = std::numeric_limits<int>::max();
   int bestL = 0, bestC = 0, bestX = 0, bestY = 0, best = 0;
-  const S_MV p{static_cast<int16_t>(Clamp(predicted.x, -kRange, kRange)),
-               static_cast<int16_t>(Clamp(predicted.y, -kRange, kRange))};
+  const S_MV p{static_cast<int16_t>(Clamp(predicted.x, -kHalfRange, kHalfRange)),
+               static_cast<int16_t>(Clamp(predicted.y, -kHalfRange, kHalfRange))};
   // Motion that goes on as before, matching within the noise, needs no
   // candidate but zero (whose chroma is compared only if its luma can win).
   bool found = false;
@@ -304,8 +316,8 @@ StrengthFilter::BlockMatch StrengthFilter::SearchBlock(Slot& cur, Slot& ref, int
   }
   if (motion && !found && zero > params.exitCost) {
     auto tryAt = [&](int vx, int vy) {
-      vx = Clamp(vx, -kRange, kRange);
-      vy = Clamp(vy, -kRange, kRange);
+      vx = Clamp(vx, -kHalfRange, kHalfRange);
+      vy = Clamp(vy, -kHalfRange, kHalfRange);
       if ((vx == 0 && vy == 0) || (vx == bestX && vy == bestY) || (vx == p.x && vy == p.y)) return false;
       int lc, cc = 0;
       const int c = cost(vx, vy, best, &lc, &cc);
@@ -323,25 +335,29 @@ StrengthFilter::BlockMatch StrengthFilter::SearchBlock(Slot& cur, Slot& ref, int
     // A predictor that matches within the noise is taken as it is.
     if (best > params.exitCost) {
       const int cx = bestX, cy = bestY;
-      for (int r : {4, 8, 16}) {
+      for (int r : {8, 16, 32}) {
         const int star[8][2] = {{r, 0}, {-r, 0}, {0, r}, {0, -r}, {r, r}, {-r, r}, {r, -r}, {-r, -r}};
         for (const auto& s : star) tryAt(cx + s[0], cy + s[1]);
       }
     }
-    for (int round = 0; round < 16 && best > params.exitCost; ++round) {
-      const int cx = bestX, cy = bestY;
-      bool moved = false;
-      moved |= tryAt(cx + 1, cy);
-      moved |= tryAt(cx - 1, cy);
-      moved |= tryAt(cx, cy + 1);
-      moved |= tryAt(cx, cy - 1);
-      if (!moved) {
-        moved |= tryAt(cx + 1, cy + 1);
-        moved |= tryAt(cx - 1, cy + 1);
-        moved |= tryAt(cx + 1, cy - 1);
-        moved |= tryAt(cx - 1, cy - 1);
+    // Whole-pixel steps, then, where still nothing matches within the noise,
+    // the eight half-pixel positions around the best.
+    for (int step : {2, 1}) {
+      for (int round = 0; round < (step == 2 ? 16 : 1) && best > params.exitCost; ++round) {
+        const int cx = bestX, cy = bestY;
+        bool moved = false;
+        moved |= tryAt(cx + step, cy);
+        moved |= tryAt(cx - step, cy);
+        moved |= tryAt(cx, cy + step);
+        moved |= tryAt(cx, cy - step);
+        if (!moved || step == 1) {
+          moved |= tryAt(cx + step, cy + step);
+          moved |= tryAt(cx - step, cy + step);
+          moved |= tryAt(cx + step, cy - step);
+          moved |= tryAt(cx - step, cy - step);
+        }
+        if (!moved) break;
       }
-      if (!moved) break;
     }
   }
   BlockMatch m;
@@ -350,6 +366,19 @@ StrengthFilter::BlockMatch StrengthFilter::SearchBlock(Slot& cur, Slot& ref, int
   m.lumaCost = bestL;
   m.chromaCost = bestC;
   return m;
+}
+
+const uint8_t* StrengthFilter::LumaRef(Slot& ref, std::ptrdiff_t at, S_MV v, uint8_t* scratch) {
+  const Plane& p = planes_[0];
+  const uint8_t* src = ref.at(p) + at + static_cast<std::ptrdiff_t>(v.y >> 1) * p.stride + (v.x >> 1);
+  if (((v.x | v.y) & 1) == 0) return src;
+  kernels_.halfPel(scratch, src, p.stride, kBlock, (v.x & 1) != 0, (v.y & 1) != 0);
+  return scratch;
+}
+
+S_MV StrengthFilter::ChromaVector(S_MV v) {
+  // Half of a half-pixel luma vector, to the nearest half chroma pixel.
+  return S_MV{static_cast<int16_t>((v.x + 1) >> 1), static_cast<int16_t>((v.y + 1) >> 1)};
 }
 
 const uint8_t* StrengthFilter::ChromaRef(Slot& ref, int plane, std::ptrdiff_t at, S_MV v, uint8_t* scratch) {
@@ -414,13 +443,12 @@ void StrengthFilter::Filter(Slot* older, Slot& middle, Slot& newer, bool motion)
         const int size = pi == 0 ? kBlock : kBlock / 2;
         const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(size * by) * p.stride + size * bx;
         if (pi == 0) {
-          const std::ptrdiff_t vo = static_cast<std::ptrdiff_t>(f.mv.y) * p.stride + f.mv.x;
-          const std::ptrdiff_t uo = static_cast<std::ptrdiff_t>(u.mv.y) * p.stride + u.mv.x;
-          k.blend(middle.at(p) + at, past.at(p) + at + uo, newer.at(p) + at + vo, p.stride, size, params.luma,
-                  gateOlder, gateNewer);
+          const uint8_t* n = LumaRef(newer, at, f.mv, halfLuma_[0].data());
+          const uint8_t* o = LumaRef(past, at, u.mv, halfLuma_[1].data());
+          k.blend(middle.at(p) + at, o, n, p.stride, size, params.luma, gateOlder, gateNewer);
         } else {
-          const uint8_t* n = ChromaRef(newer, pi, at, f.mv, halfPel_[0].data());
-          const uint8_t* o = ChromaRef(past, pi, at, u.mv, halfPel_[1].data());
+          const uint8_t* n = ChromaRef(newer, pi, at, ChromaVector(f.mv), halfPel_[0].data());
+          const uint8_t* o = ChromaRef(past, pi, at, ChromaVector(u.mv), halfPel_[1].data());
           k.blend(middle.at(p) + at, o, n, p.stride, size, params.chroma, gateOlder, gateNewer);
         }
       }

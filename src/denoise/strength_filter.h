@@ -23,6 +23,7 @@ struct TemporalParams {
   int zeroBias = 0;   // advantage of the zero vector over any other candidate
   int gateFull = 0;   // block costs up to this blend with full weight ...
   int gateNone = 0;   // ... falling to no blending here
+
 };
 TemporalParams MakeTemporalParams(float lumaSigma, float chromaSigma);
 // The spatial gate of one plane for its noise level.
@@ -80,8 +81,16 @@ class StrengthFilter {
   // the vectors found so far for this picture pair.
   BlockMatch SearchBlock(Slot& cur, Slot& ref, int bx, int by, const TemporalParams& params, S_MV predicted,
                          const S_MV* field, bool motion);
-  // The chroma block of `ref` for luma vector v at chroma offset `at` of plane
-  // `plane`: in place for even components, else interpolated into `scratch`.
+  // Vectors of the fields and searches are in half luma pixels. The luma block
+  // of `ref` at offset `at` moved by v: in place for even components, else
+  // interpolated into `scratch` (rows of the luma stride).
+  const uint8_t* LumaRef(Slot& ref, std::ptrdiff_t at, S_MV v, uint8_t* scratch);
+  // The whole-pixel luma vector whose chroma displacement (half of it, in
+  // chroma pixels, half pixels interpolated) is nearest to that of v.
+  static S_MV ChromaVector(S_MV v);
+  // The chroma block of `ref` for whole-pixel luma vector v at chroma offset
+  // `at` of plane `plane`: in place for even components, else interpolated
+  // into `scratch`.
   const uint8_t* ChromaRef(Slot& ref, int plane, std::ptrdiff_t at, S_MV v, uint8_t* scratch);
   void Filter(Slot* older, Slot& middle, Slot& newer, bool motion);
   bool estimating() const { return strength_ < 0.0f; }
@@ -103,6 +112,9 @@ class StrengthFilter {
   // stride each: one per chroma plane in the search, one per reference in the
   // blend.
   std::vector<uint8_t> halfPel_[2];
+  // Luma blocks at half-pixel positions, 16 rows of the luma stride each: the
+  // search's candidate or the newer reference, and the older reference.
+  std::vector<uint8_t> halfLuma_[2];
   // Residual noise of matched blocks (the temporal level when estimating) and
   // the spatial estimate, luma and chroma.
   NoiseTracker residualNoise_[2], spatialNoise_[2];
