@@ -220,14 +220,20 @@ TEST(DenoiseStrength, SceneCutDoesNotGhost) {
   }
 }
 
-// A clean textured picture moving by up to 12 pixels per frame comes out
-// nearly unchanged; with noise added it comes out closer to the clean one.
+// A clean textured picture moving by up to 12 pixels per frame, whole or
+// fractional, comes out nearly unchanged; with noise added it comes out
+// closer to the clean one.
 TEST(DenoiseStrength, MovingDetailKept) {
   const int w = 160, h = 96;
   const std::size_t luma = static_cast<std::size_t>(w) * h;
-  for (int speed : {1, 3, 7, 12}) {
+  struct Case {
+    double vx, vy;  // pixels per frame
+    bool tiles;     // flat tiles with sharp edges (whole-pixel motion only), else smooth waves
+  };
+  const Case cases[] = {{1, 0, true}, {3, 1, true}, {7, 3, true}, {12, 6, true}, {1.5, 0, false}, {4.5, 2.5, false}};
+  for (const Case& c : cases) {
     for (double noise : {0.0, 5.0}) {
-      Rng rng(TestSeed() + speed);
+      Rng rng(TestSeed() + static_cast<uint64_t>(c.vx * 2));
       CVideoFilter filter(1, 0);
       filter.SetStrength(LC2_STRENGTH_AUTO);
       std::vector<std::vector<uint8_t>> clean;
@@ -235,9 +241,9 @@ TEST(DenoiseStrength, MovingDetailKept) {
       int outputs = 0;
       for (int t = 0; t < 8; ++t) {
         auto texture = [&](int x, int y, int plane) {
-          // Flat tiles of several levels with sharp edges, over a gentle wave.
-          const int u = x + speed * t, v = y + speed / 2 * t;
-          const int tile = ((u + 1000) / 37 * 7 + (v + 1000) / 29 * 3) % 5;
+          const double u = x + c.vx * t, v = y + c.vy * t;
+          if (!c.tiles) return 120 + 10 * plane + 50 * std::sin(u * 0.3) * std::cos(v * 0.25) + 25 * std::sin((u + v) * 0.15);
+          const int tile = (static_cast<int>(u + 1000) / 37 * 7 + static_cast<int>(v + 1000) / 29 * 3) % 5;
           return 60 + 10 * plane + 30 * tile + 10 * std::sin(u * 0.05) * std::cos(v * 0.04);
         };
         clean.push_back(Frame(w, h, texture, 0, rng));
@@ -251,8 +257,8 @@ TEST(DenoiseStrength, MovingDetailKept) {
       }
       psnrOut /= outputs;
       psnrIn /= 7;
-      if (noise == 0) EXPECT_GT(psnrOut, 48.0) << "clean, speed " << speed;
-      else EXPECT_GT(psnrOut, psnrIn + 2.0) << "noisy, speed " << speed;
+      if (noise == 0) EXPECT_GT(psnrOut, 48.0) << "clean, motion " << c.vx << ", " << c.vy;
+      else EXPECT_GT(psnrOut, psnrIn + 2.0) << "noisy, motion " << c.vx << ", " << c.vy;
     }
   }
 }
