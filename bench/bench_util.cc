@@ -1,5 +1,7 @@
 #include "bench_util.h"
 
+#include "common/cpu.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -54,17 +56,27 @@ void ReportFrame(benchmark::State& state, std::size_t pixels, std::size_t bytes)
       Counter(MemcpySeconds(bytes), Counter::kIsIterationInvariantRate | Counter::kInvert);
 }
 
-void RunEffectKernel(benchmark::State& state, FilterKernel kernel, MaskPrepareProc prepare) {
+void ReportLook(benchmark::State& state, int masksRead) {
+  using benchmark::Counter;
+  const std::size_t moved = kFrameBytes * (2 + static_cast<std::size_t>(masksRead));
+  state.counters["x_floor"] = Counter(MemcpySeconds(moved / 2), Counter::kIsIterationInvariantRate | Counter::kInvert);
+  ReportFrame(state, kFramePixels, kFrameBytes);
+}
+
+void RunEffectKernel(benchmark::State& state, FilterKernel kernel, MaskPrepareProc prepare, int masksRead,
+                     uint32_t impl) {
   std::vector<uint8_t> frame = SyntheticBytes(kFrameBytes, 1);
   std::vector<std::vector<uint8_t>> masks;
   for (uint32_t m = 0; m < 4; ++m) masks.push_back(SyntheticBytes(kFrameBytes, 10 + m));
   unsigned char* slots[4] = {masks[0].data(), masks[1].data(), masks[2].data(), masks[3].data()};
   if (prepare) prepare(kFrameWidth, kFrameHeight, slots);
+  SetImplementationMask(impl);
   for (auto _ : state) {
     kernel(frame.data(), kFrameWidth, kFrameHeight, slots);
     benchmark::ClobberMemory();
   }
-  ReportFrame(state, kFramePixels, kFrameBytes);
+  SetImplementationMask(kImplAll);
+  ReportLook(state, masksRead);
 }
 
 #if LUMOCONV2_HAVE_LIBYUV
@@ -77,7 +89,7 @@ void ColorTablePeer(benchmark::State& state, const uint8_t* table) {
                            kFrameHeight);
     benchmark::ClobberMemory();
   }
-  ReportFrame(state, kFramePixels, kFrameBytes);
+  ReportLook(state, 0);
 }
 #endif
 

@@ -37,9 +37,18 @@ double MemcpySeconds(std::size_t bytes);
 //                   size, as the operation's own benchmark states it)
 void ReportFrame(benchmark::State& state, std::size_t pixels, std::size_t bytes);
 
+// ReportFrame for a look on one 1920x1080 RGB32 frame in place, plus
+//   x_floor       - time per frame divided by the look's memory floor: a memcpy
+//                   moving as many bytes as the look must (the frame read and
+//                   written, and `masksRead` frame-sized masks read), so at a
+//                   working set of the same size
+void ReportLook(benchmark::State& state, int masksRead);
+
 // An effect kernel in place on a 1920x1080 RGB32 frame with four synthetic
-// fitted-mask slots, run through `prepare` first when it is given.
-void RunEffectKernel(benchmark::State& state, FilterKernel kernel, MaskPrepareProc prepare);
+// fitted-mask slots, run through `prepare` first when it is given, under the
+// implementation mask `impl`; reported by ReportLook.
+void RunEffectKernel(benchmark::State& state, FilterKernel kernel, MaskPrepareProc prepare, int masksRead,
+                     uint32_t impl);
 
 #if LUMOCONV2_HAVE_LIBYUV
 // The peer's per-channel table look-up (four per pixel) on a 1920x1080 RGB32

@@ -31,13 +31,16 @@ BENCHMARK(WarpBench<CDragObject>)->Name("Warp_Drag_1080p/lumoconv2")->Unit(bench
 
 // The engine with the processor's own flags (the SSE2 variant on x86-64), or
 // forced to the plain variant; the mask is loaded at a smaller size and
-// fitted by one frame before timing.
-void CurveMultiplyBench(benchmark::State& state, CpuFeatureFlags flags) {
+// fitted by one frame before timing. The SSE2 variant reads no mask (its curve
+// stands alone), the plain one reads mask 0.
+void CurveMultiplyBench(benchmark::State& state, CpuFeatureFlags flags, uint32_t impl, int masksRead) {
   std::vector<uint8_t> maskPixels = SyntheticBytes(640 * 480 * 4, 7);
   tagBITMAP mask{0, 640, 480, 640 * 4, 1, 32, maskPixels.data()};
   const std::vector<tagBITMAP*> masks{&mask};
+  SetImplementationMask(impl);
   CDFSFilter engine(flags);
   if (!engine.Initial(DFS::FT_CurveMultiply, &masks, 640, 480)) {
+    SetImplementationMask(kImplAll);
     state.SkipWithError("Initial failed");
     return;
   }
@@ -47,12 +50,16 @@ void CurveMultiplyBench(benchmark::State& state, CpuFeatureFlags flags) {
     engine.DoFilter(frame.data(), kFrameWidth, kFrameHeight);
     benchmark::ClobberMemory();
   }
-  ReportFrame(state, kFramePixels, kFrameBytes);
+  SetImplementationMask(kImplAll);
+  ReportLook(state, masksRead);
 }
-BENCHMARK_CAPTURE(CurveMultiplyBench, sse2, DetectCpuFeatures())
+BENCHMARK_CAPTURE(CurveMultiplyBench, sse2, DetectCpuFeatures(), kImplAll, 0)
     ->Name("CurveMultiply_1080p/lumoconv2")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(CurveMultiplyBench, plain, 0)
+BENCHMARK_CAPTURE(CurveMultiplyBench, sse2_impl_sse2, DetectCpuFeatures(), kImplSse2, 0)
+    ->Name("CurveMultiply_1080p/lumoconv2_impl_sse2")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CurveMultiplyBench, plain, 0, kImplAll, 1)
     ->Name("CurveMultiply_plain_1080p/lumoconv2")
     ->Unit(benchmark::kMillisecond);
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "common/cpu.h"
 #include "lumoconv2/dfs_filter.h"
 
 
@@ -23,8 +24,9 @@ struct Level {
   CpuFeatureFlags flags;
 };
 
-// One engine per processor level, masks at the frame size (no refit in the loop).
-void RunLayered(benchmark::State& state, LayeredCase c, CpuFeatureFlags flags) {
+// One engine per processor level and implementation mask, masks at the frame
+// size (no refit in the loop).
+void RunLayered(benchmark::State& state, LayeredCase c, CpuFeatureFlags flags, uint32_t impl) {
   const std::size_t bytes = kFramePixels * 4;
   const std::vector<uint8_t> source = SyntheticBytes(bytes, 3);
   std::vector<uint8_t> frame = source;
@@ -35,8 +37,10 @@ void RunLayered(benchmark::State& state, LayeredCase c, CpuFeatureFlags flags) {
   for (int i = 0; i < c.masks; ++i)
     records.push_back(tagBITMAP{0, kFrameWidth, kFrameHeight, kFrameWidth * 4, 1, 32, pixels[i].data()});
   for (auto& r : records) pointers.push_back(&r);
+  SetImplementationMask(impl);
   CDFSFilter engine(flags);
   if (!engine.Initial(c.type, &pointers, kFrameWidth, kFrameHeight)) {
+    SetImplementationMask(kImplAll);
     state.SkipWithError("Initial refused the type");
     return;
   }
@@ -47,7 +51,8 @@ void RunLayered(benchmark::State& state, LayeredCase c, CpuFeatureFlags flags) {
     engine.DoFilter(frame.data(), kFrameWidth, kFrameHeight);
     benchmark::ClobberMemory();
   }
-  ReportFrame(state, kFramePixels, bytes);
+  SetImplementationMask(kImplAll);
+  ReportLook(state, c.masks);
 }
 
 
@@ -63,8 +68,11 @@ const bool kRegistered = [] {
   for (const LayeredCase& c : kCases)
     for (const Level& level : kLevels) {
       const std::string op = std::string(c.name) + "_" + level.name + "_1080p";
-      benchmark::RegisterBenchmark((op + "/lumoconv2").c_str(), RunLayered, c, level.flags)
+      benchmark::RegisterBenchmark((op + "/lumoconv2").c_str(), RunLayered, c, level.flags, kImplAll)
           ->Unit(benchmark::kMillisecond);
+      if (level.flags & CPU_SSE2)
+        benchmark::RegisterBenchmark((op + "/lumoconv2_impl_sse2").c_str(), RunLayered, c, level.flags, kImplSse2)
+            ->Unit(benchmark::kMillisecond);
 #if LUMOCONV2_HAVE_LIBYUV
       if (level.flags & CPU_SSE2)
         benchmark::RegisterBenchmark((op + "/libyuv").c_str(), [](benchmark::State& st) { ColorTablePeer(st, nullptr); })->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 // The sketch, hue-colourise and tone-ramp looks at 1920x1080 per variant level,
 // masks already fitted (hue colourise: mask 0 converted), next to the peer's
-// box blur of the same frame with radius 24 (the 49 x 49 box of the colour sketch).
+// colour table and box blur of the same frame with radius 24 (the 49 x 49 box
+// of the colour sketch).
 #include <vector>
 
 #include "bench_util.h"
@@ -18,17 +19,28 @@ namespace lumoconv2::bench {
 namespace {
 
 
-#define LOOK_BENCH(Op, Kernel, Prepare, Who) \
-  BENCHMARK_CAPTURE(RunEffectKernel, Op, Kernel, Prepare)->Name(#Op "/" Who)->Unit(benchmark::kMillisecond)
+// Rows per look: the SSE2 variant with the widest implementation the
+// processor has, the same variant limited to the SSE2 implementation, and the
+// plain variant. `Masks` is how many texture masks the look reads.
+#define LOOK_BENCH(Op, Kernel, Prepare, Masks, Impl, Who)                                           \
+  BENCHMARK_CAPTURE(RunEffectKernel, Op, Kernel, Prepare, Masks, Impl)->Name(#Op "/" Who)->Unit( \
+      benchmark::kMillisecond)
+#if LUMOCONV2_HAVE_LIBYUV
+#define PEER_BENCH(Op) \
+  BENCHMARK_CAPTURE(ColorTablePeer, Op, nullptr)->Name(#Op "/libyuv_color_table")->Unit(benchmark::kMillisecond)
+#else
+#define PEER_BENCH(Op) static_assert(true, "")
+#endif
+#define LOOK_ROWS(Op, Name, Prepare, Masks)                                               \
+  LOOK_BENCH(Op, Name##VariantSse2, Prepare, Masks, kImplAll, "lumoconv2_sse2");          \
+  LOOK_BENCH(Op, Name##VariantSse2, Prepare, Masks, kImplSse2, "lumoconv2_sse2_impl_sse2"); \
+  LOOK_BENCH(Op, Name##VariantPlain, Prepare, Masks, kImplAll, "lumoconv2_plain");        \
+  PEER_BENCH(Op)
 
-LOOK_BENCH(FT_ColorSketch_1080p, ColorSketchVariantSse2, nullptr, "lumoconv2_sse2");
-LOOK_BENCH(FT_ColorSketch_1080p, ColorSketchVariantPlain, nullptr, "lumoconv2_plain");
-LOOK_BENCH(FT_GraySketch_1080p, GraySketchVariantSse2, nullptr, "lumoconv2_sse2");
-LOOK_BENCH(FT_GraySketch_1080p, GraySketchVariantPlain, nullptr, "lumoconv2_plain");
-LOOK_BENCH(FT_HueColorize_1080p, HueColorizeVariantSse2, MaskToHueSat, "lumoconv2_sse2");
-LOOK_BENCH(FT_HueColorize_1080p, HueColorizeVariantPlain, MaskToHueSat, "lumoconv2_plain");
-LOOK_BENCH(FT_ToneRamp_1080p, ToneRampVariantSse2, nullptr, "lumoconv2_sse2");
-LOOK_BENCH(FT_ToneRamp_1080p, ToneRampVariantPlain, nullptr, "lumoconv2_plain");
+LOOK_ROWS(FT_ColorSketch_1080p, ColorSketch, nullptr, 2);
+LOOK_ROWS(FT_GraySketch_1080p, GraySketch, nullptr, 2);
+LOOK_ROWS(FT_HueColorize_1080p, HueColorize, MaskToHueSat, 3);
+LOOK_ROWS(FT_ToneRamp_1080p, ToneRamp, nullptr, 1);
 
 // The blur alone on a one-byte plane of the frame's size (49 x 49 box).
 void BlurPlane(benchmark::State& state) {
@@ -54,7 +66,7 @@ void BlurPeer(benchmark::State& state) {
                      kFrameWidth, kFrameHeight, 24);
     benchmark::ClobberMemory();
   }
-  ReportFrame(state, kFramePixels, kFrameBytes);
+  ReportLook(state, 0);
 }
 BENCHMARK(BlurPeer)->Name("FT_ColorSketch_1080p/libyuv_ARGBBlur_r24")->Unit(benchmark::kMillisecond);
 BENCHMARK(BlurPeer)->Name("FT_GraySketch_1080p/libyuv_ARGBBlur_r24")->Unit(benchmark::kMillisecond);
