@@ -13,6 +13,7 @@ constexpr float LC2_STRENGTH_AUTO = -1.0f;
 
 namespace lumoconv2 {
 class StrengthFilter;
+struct DenoiseBlockKernels;
 }
 
 class LUMOCONV2_API CVideoFilter {
@@ -108,6 +109,7 @@ class LUMOCONV2_API CVideoFilter {
   Block3Kernel m_block3;
   Chr3Kernel m_chr3;
   SearchFieldKernel m_searchField;  // null: block by block with m_sad
+  const lumoconv2::DenoiseBlockKernels* m_kernels;  // the set the kernels above come from
   S_MV* m_backward = nullptr;
   S_MV* m_forward = nullptr;
   unsigned char* m_buffers[3] = {nullptr, nullptr, nullptr};
@@ -126,6 +128,9 @@ class LUMOCONV2_API CVideoFilter {
 
  private:
   void _Release();
+  // Block rows firstRow..endRow-1 of FrameMotionEst2 (motion search on).
+  void SearchRows(const PictureInfo& cur, const PictureInfo& ref, S_MV* field, const S_MV* gate, int firstRow,
+                  int endRow) const;
 };
 
 #endif

@@ -1,5 +1,6 @@
 // Scalar block kernels of the temporal filter: the reference for every
 // implementation.
+#include "denoise/block_filter_rows.h"
 #include "denoise/denoise_kernels.h"
 
 namespace lumoconv2 {
@@ -49,8 +50,30 @@ int TFOneChrBlock3_c(uint8_t* cur1, const uint8_t* older1, uint8_t* cur2, const 
   return 0;
 }
 
-const DenoiseBlockKernels kDenoiseBlockKernels_c = {CalcBlockSad_c, TFOneBlock2_c,    TFOneChrBlock2_c,
-                                                     TFOneBlock3_c,  TFOneChrBlock3_c, nullptr};
+namespace {
+
+struct ScalarBlocks {
+  static void Luma2(uint8_t* cur, const uint8_t* ref, int cs, int rs) { TFOneBlock2_c(cur, ref, cs, rs); }
+  static void Luma3(uint8_t* cur, const uint8_t* older, const uint8_t* newer, int cs, int rs) {
+    TFOneBlock3_c(cur, older, newer, cs, rs);
+  }
+  static void Chroma2(uint8_t* c1, const uint8_t* r1, uint8_t* c2, const uint8_t* r2, int cs, int rs) {
+    TFOneChrBlock2_c(c1, r1, c2, r2, cs, rs);
+  }
+  static void Chroma3(uint8_t* c1, const uint8_t* o1, uint8_t* c2, const uint8_t* o2, const uint8_t* n1,
+                      const uint8_t* n2, int cs, int rs) {
+    TFOneChrBlock3_c(c1, o1, c2, o2, n1, n2, cs, rs);
+  }
+};
+
+void FilterRows_c(const BlockFilterJob& job, int firstRow, int endRow) {
+  FilterBlockRows<ScalarBlocks>(job, firstRow, endRow);
+}
+
+}  // namespace
+
+const DenoiseBlockKernels kDenoiseBlockKernels_c = {CalcBlockSad_c,   TFOneBlock2_c, TFOneChrBlock2_c, TFOneBlock3_c,
+                                                     TFOneChrBlock3_c, nullptr,       FilterRows_c};
 
 const ImplTable<const DenoiseBlockKernels*> kDenoiseBlockImpls = {
     &kDenoiseBlockKernels_c,

@@ -96,6 +96,19 @@ void SpaceFilterPlane_sse2(uint8_t* plane, int w, int h);
 void SpaceFilterPlane_avx2(uint8_t* plane, int w, int h);
 #endif
 
+// One temporal pass: `previous` is filtered in place against `older` (null:
+// the two-picture blend) and `current`, with the vectors of each block
+// (forward into current, backward into older); pictures w pixels wide, bw
+// blocks across.
+struct BlockFilterJob {
+  const PictureInfo* older;
+  const PictureInfo* previous;
+  const PictureInfo* current;
+  int w, bw;
+  const S_MV* forward;
+  const S_MV* backward;
+};
+
 // The temporal pass's block kernels of one implementation; searchField, when
 // set, fills a whole motion field with that SAD (SearchField_sse2), else the
 // filter searches block by block.
@@ -109,6 +122,8 @@ struct DenoiseBlockKernels {
               const uint8_t* newer2, int curStride, int refStride);
   void (*searchField)(const uint8_t* cur, const uint8_t* ref, int w, int bw, int bh, int firstRow, int endRow,
                       S_MV* field, const S_MV* gate);
+  // Block rows firstRow..endRow-1 of a temporal pass, with this set's kernels.
+  void (*filterRows)(const BlockFilterJob& job, int firstRow, int endRow);
 };
 extern const DenoiseBlockKernels kDenoiseBlockKernels_c, kDenoiseBlockKernels_sse2;
 extern const ImplTable<const DenoiseBlockKernels*> kDenoiseBlockImpls;

@@ -34,6 +34,7 @@ CVideoFilter::CVideoFilter(int mmx, int complexity) : m_mmx(mmx), m_complexity(c
   m_block3 = k.block3;
   m_chr3 = k.chr3;
   m_searchField = k.searchField;
+  m_kernels = &k;
 }
 
 CVideoFilter::~CVideoFilter() {
@@ -141,43 +142,29 @@ int CVideoFilter::DoTempalFilter(unsigned char* frame, int width, int height, E_
 
 void CVideoFilter::TempalFilter(const PictureInfo* older, const PictureInfo& previous,
                                 const PictureInfo& current) {
-  const int w = m_width, cw = m_width / 2;
+  const int w = m_width;
   const int bw = m_width / 8, bh = m_height / 8;
   if (bw == 0 || bh == 0) return;
-  if (older) {
-    FrameMotionEst2(previous, *older, m_backward, m_forward);
-    FrameMotionEst(previous, current, m_forward);
-  } else {
-    FrameMotionEst(previous, current, m_forward);
+  const BlockFilterJob job{older, &previous, &current, w, bw, m_forward, m_backward};
+  const auto filterRows = m_kernels->filterRows;
+  const bool search = m_complexity == 0;
+  if (!search) {
+    const std::size_t fieldBytes = static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh) * sizeof(S_MV);
+    std::memset(m_forward, 0, fieldBytes);
+    if (older) std::memset(m_backward, 0, fieldBytes);
   }
-  // Each block is filtered from its own vectors into its own pixels: bands of
+  // Block row by block row: the backward search (gated by last frame's forward
+  // vectors of the same blocks), the forward search, then the blend. A block's
+  // search reads only its own rows of `previous`, which the blend of earlier
+  // rows leaves alone, so the pictures pass through the cache once; bands of
   // block rows run on the thread pool.
   ForEachBand(bh, BandGranule(w, 8), [&](int64_t firstRow, int64_t endRow) {
     for (int by = static_cast<int>(firstRow); by < endRow; ++by) {
-      for (int bx = 0; bx < bw; ++bx) {
-        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(8 * by) * w + 8 * bx;
-        const std::ptrdiff_t cat = static_cast<std::ptrdiff_t>(4 * by) * cw + 4 * bx;
-        const S_MV v = m_forward[by * bw + bx];
-        if (!older) {
-          // Chroma displacement: half the luma vector, rounded toward zero.
-          const std::ptrdiff_t vl = static_cast<std::ptrdiff_t>(v.y) * w + v.x;
-          const std::ptrdiff_t vc = static_cast<std::ptrdiff_t>(v.y / 2) * cw + v.x / 2;
-          m_block2(previous.luma + at, current.luma + at + vl, w, w);
-          m_chr2(previous.firstChroma + cat, current.firstChroma + cat + vc,
-                 previous.secondChroma + cat, current.secondChroma + cat + vc, cw, cw);
-        } else {
-          // Here the halves round toward minus infinity.
-          const S_MV u = m_backward[by * bw + bx];
-          const std::ptrdiff_t ul = static_cast<std::ptrdiff_t>(u.y) * w + u.x;
-          const std::ptrdiff_t vl = static_cast<std::ptrdiff_t>(v.y) * w + v.x;
-          const std::ptrdiff_t uc = static_cast<std::ptrdiff_t>(u.y >> 1) * cw + (u.x >> 1);
-          const std::ptrdiff_t vc = static_cast<std::ptrdiff_t>(v.y >> 1) * cw + (v.x >> 1);
-          m_block3(previous.luma + at, older->luma + at + ul, current.luma + at + vl, w, w);
-          m_chr3(previous.firstChroma + cat, older->firstChroma + cat + uc,
-                 previous.secondChroma + cat, older->secondChroma + cat + uc,
-                 current.firstChroma + cat + vc, current.secondChroma + cat + vc, cw, cw);
-        }
+      if (search) {
+        if (older) SearchRows(previous, *older, m_backward, m_forward, by, by + 1);
+        SearchRows(previous, current, m_forward, nullptr, by, by + 1);
       }
+      filterRows(job, by, by + 1);
     }
   });
 }
@@ -207,24 +194,28 @@ void CVideoFilter::FrameMotionEst2(const PictureInfo& cur, const PictureInfo& re
   // Each block's search reads only the two pictures and its own gate entry:
   // bands of block rows run on the thread pool.
   ForEachBand(bh, BandGranule(w, 8), [&](int64_t firstRow, int64_t endRow) {
-    if (m_searchField) {
-      m_searchField(cur.luma, ref.luma, w, bw, bh, static_cast<int>(firstRow), static_cast<int>(endRow), field,
-                    gate);
-      return;
-    }
-    for (int by = static_cast<int>(firstRow); by < endRow; ++by) {
-      for (int bx = 0; bx < bw; ++bx) {
-        S_MV& mv = field[by * bw + bx];
-        if (gate && gate[by * bw + bx].x == 0 && gate[by * bw + bx].y == 0) {
-          mv.x = mv.y = 0;
-          continue;
-        }
-        const std::size_t at = static_cast<std::size_t>(8 * by) * w + 8 * bx;
-        BlockMotionEst(cur.luma + at, ref.luma + at, w, w, mv, bx == 0, by == 0, bx == bw - 1,
-                       by == bh - 1);
-      }
-    }
+    SearchRows(cur, ref, field, gate, static_cast<int>(firstRow), static_cast<int>(endRow));
   });
+}
+
+void CVideoFilter::SearchRows(const PictureInfo& cur, const PictureInfo& ref, S_MV* field, const S_MV* gate,
+                              int firstRow, int endRow) const {
+  const int w = m_width, bw = m_width / 8, bh = m_height / 8;
+  if (m_searchField) {
+    m_searchField(cur.luma, ref.luma, w, bw, bh, firstRow, endRow, field, gate);
+    return;
+  }
+  for (int by = firstRow; by < endRow; ++by) {
+    for (int bx = 0; bx < bw; ++bx) {
+      S_MV& mv = field[by * bw + bx];
+      if (gate && gate[by * bw + bx].x == 0 && gate[by * bw + bx].y == 0) {
+        mv.x = mv.y = 0;
+        continue;
+      }
+      const std::size_t at = static_cast<std::size_t>(8 * by) * w + 8 * bx;
+      BlockMotionEst(cur.luma + at, ref.luma + at, w, w, mv, bx == 0, by == 0, bx == bw - 1, by == bh - 1);
+    }
+  }
 }
 
 int CVideoFilter::DoSpaceFilter(unsigned char* frame, int width, int height) {
