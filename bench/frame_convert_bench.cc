@@ -71,32 +71,6 @@ void Run(benchmark::State& state, LC2PixelFormat from, const LC2Colour* sc, LC2P
   ReportFrame(state, std::size_t(kW) * kH, ReferenceBytes(src, dst));
 }
 
-// Ours with every implementation, and with the scalar model alone.
-#define LUMOCONV2_FRAME_BENCH(op, from, sc, to, dc)                                   \
-  void op##_ours(benchmark::State& s) { Run(s, from, sc, to, dc, kImplAll); }       \
-  BENCHMARK(op##_ours)->Name(#op "/lumoconv2")->Unit(benchmark::kMillisecond);      \
-  void op##_scalar(benchmark::State& s) { Run(s, from, sc, to, dc, 0); }            \
-  BENCHMARK(op##_scalar)->Name(#op "/lumoconv2_scalar")->Unit(benchmark::kMillisecond);
-
-LUMOCONV2_FRAME_BENCH(LC2_BGRA_to_I420_601, LC2_FMT_BGRA, nullptr, LC2_FMT_I420, &k601)
-LUMOCONV2_FRAME_BENCH(LC2_RGBA_to_I420_601, LC2_FMT_RGBA, nullptr, LC2_FMT_I420, &k601)
-LUMOCONV2_FRAME_BENCH(LC2_BGRA_to_NV12_601, LC2_FMT_BGRA, nullptr, LC2_FMT_NV12, &k601)
-LUMOCONV2_FRAME_BENCH(LC2_I420_709_to_BGRA, LC2_FMT_I420, &k709, LC2_FMT_BGRA, nullptr)
-LUMOCONV2_FRAME_BENCH(LC2_I420_601_to_RGBA, LC2_FMT_I420, &k601, LC2_FMT_RGBA, nullptr)
-LUMOCONV2_FRAME_BENCH(LC2_NV12_601_to_BGRA, LC2_FMT_NV12, &k601, LC2_FMT_BGRA, nullptr)
-LUMOCONV2_FRAME_BENCH(LC2_I422_601_to_BGRA, LC2_FMT_I422, &k601, LC2_FMT_BGRA, nullptr)
-LUMOCONV2_FRAME_BENCH(LC2_I444_601_to_BGRA, LC2_FMT_I444, &k601, LC2_FMT_BGRA, nullptr)
-LUMOCONV2_FRAME_BENCH(LC2_I420_601_to_BGR24, LC2_FMT_I420, &k601, LC2_FMT_BGR24, nullptr)
-LUMOCONV2_FRAME_BENCH(LC2_YUY2_601_to_BGRA, LC2_FMT_YUY2, &k601, LC2_FMT_BGRA, nullptr)
-LUMOCONV2_FRAME_BENCH(LC2_I420_to_NV12, LC2_FMT_I420, &k601, LC2_FMT_NV12, &k601)
-LUMOCONV2_FRAME_BENCH(LC2_NV12_to_I420, LC2_FMT_NV12, &k601, LC2_FMT_I420, &k601)
-LUMOCONV2_FRAME_BENCH(LC2_I422_to_I420, LC2_FMT_I422, &k601, LC2_FMT_I420, &k601)
-LUMOCONV2_FRAME_BENCH(LC2_YUY2_to_I420, LC2_FMT_YUY2, &k601, LC2_FMT_I420, &k601)
-LUMOCONV2_FRAME_BENCH(LC2_I420_601_to_I420_709, LC2_FMT_I420, &k601, LC2_FMT_I420, &k709)
-LUMOCONV2_FRAME_BENCH(LC2_BGRA_to_RGBA, LC2_FMT_BGRA, nullptr, LC2_FMT_RGBA, nullptr)
-LUMOCONV2_FRAME_BENCH(LC2_BGRA_to_BGR24, LC2_FMT_BGRA, nullptr, LC2_FMT_BGR24, nullptr)
-LUMOCONV2_FRAME_BENCH(LC2_BGR24_to_BGRA, LC2_FMT_BGR24, nullptr, LC2_FMT_BGRA, nullptr)
-
 #if LUMOCONV2_HAVE_LIBYUV
 template <class Fn>
 void RunPeer(benchmark::State& state, LC2PixelFormat from, LC2PixelFormat to, Fn&& fn) {
@@ -107,51 +81,70 @@ void RunPeer(benchmark::State& state, LC2PixelFormat from, LC2PixelFormat to, Fn
   }
   ReportFrame(state, std::size_t(kW) * kH, ReferenceBytes(src, dst));
 }
-
 #define LUMOCONV2_FRAME_PEER(op, from, to, call)                                                   \
   void op##_peer(benchmark::State& s) {                                                          \
     RunPeer(s, from, to, [](Planes& a, Planes& b) { call; });                                    \
   }                                                                                              \
   BENCHMARK(op##_peer)->Name(#op "/libyuv")->Unit(benchmark::kMillisecond);
+#else
+#define LUMOCONV2_FRAME_PEER(op, from, to, call)
+#endif
+
+// Ours with every implementation, and our scalar model alone.
+#define LUMOCONV2_FRAME_ALL(op, from, sc, to, dc)                               \
+  void op##_ours(benchmark::State& s) { Run(s, from, sc, to, dc, kImplAll); } \
+  BENCHMARK(op##_ours)->Name(#op "/lumoconv2")->Unit(benchmark::kMillisecond);
+#define LUMOCONV2_FRAME_SCALAR(op, from, sc, to, dc)                          \
+  void op##_scalar(benchmark::State& s) { Run(s, from, sc, to, dc, 0); }    \
+  BENCHMARK(op##_scalar)->Name(#op "/lumoconv2_scalar")->Unit(benchmark::kMillisecond);
+#define LUMOCONV2_FRAME_OURS(op, from, sc, to, dc) \
+  LUMOCONV2_FRAME_ALL(op, from, sc, to, dc)        \
+  LUMOCONV2_FRAME_SCALAR(op, from, sc, to, dc)
+// With the peer's nearest operation right after ours, so both run under the
+// same conditions.
+#define LUMOCONV2_FRAME_BENCH(op, from, sc, to, dc, peerCall) \
+  LUMOCONV2_FRAME_ALL(op, from, sc, to, dc)                   \
+  LUMOCONV2_FRAME_PEER(op, from, to, peerCall)                \
+  LUMOCONV2_FRAME_SCALAR(op, from, sc, to, dc)
 
 constexpr int cw = kW / 2;
-LUMOCONV2_FRAME_PEER(LC2_BGRA_to_I420_601, LC2_FMT_BGRA, LC2_FMT_I420,
-                     libyuv::ARGBToI420(a.p(0), 4 * kW, b.p(0), kW, b.p(1), cw, b.p(2), cw, kW, kH))
-LUMOCONV2_FRAME_PEER(LC2_RGBA_to_I420_601, LC2_FMT_RGBA, LC2_FMT_I420,
-                     libyuv::ABGRToI420(a.p(0), 4 * kW, b.p(0), kW, b.p(1), cw, b.p(2), cw, kW, kH))
-LUMOCONV2_FRAME_PEER(LC2_BGRA_to_NV12_601, LC2_FMT_BGRA, LC2_FMT_NV12,
-                     libyuv::ARGBToNV12(a.p(0), 4 * kW, b.p(0), kW, b.p(1), kW, kW, kH))
-LUMOCONV2_FRAME_PEER(LC2_I420_709_to_BGRA, LC2_FMT_I420, LC2_FMT_BGRA,
-                     libyuv::I420ToARGBMatrix(a.p(0), kW, a.p(1), cw, a.p(2), cw, b.p(0), 4 * kW,
-                                              &libyuv::kYuvH709Constants, kW, kH))
-LUMOCONV2_FRAME_PEER(LC2_I420_601_to_RGBA, LC2_FMT_I420, LC2_FMT_RGBA,
-                     libyuv::I420ToABGR(a.p(0), kW, a.p(1), cw, a.p(2), cw, b.p(0), 4 * kW, kW, kH))
-LUMOCONV2_FRAME_PEER(LC2_NV12_601_to_BGRA, LC2_FMT_NV12, LC2_FMT_BGRA,
-                     libyuv::NV12ToARGB(a.p(0), kW, a.p(1), kW, b.p(0), 4 * kW, kW, kH))
-LUMOCONV2_FRAME_PEER(LC2_I422_601_to_BGRA, LC2_FMT_I422, LC2_FMT_BGRA,
-                     libyuv::I422ToARGB(a.p(0), kW, a.p(1), cw, a.p(2), cw, b.p(0), 4 * kW, kW, kH))
-LUMOCONV2_FRAME_PEER(LC2_I444_601_to_BGRA, LC2_FMT_I444, LC2_FMT_BGRA,
-                     libyuv::I444ToARGB(a.p(0), kW, a.p(1), kW, a.p(2), kW, b.p(0), 4 * kW, kW, kH))
-LUMOCONV2_FRAME_PEER(LC2_I420_601_to_BGR24, LC2_FMT_I420, LC2_FMT_BGR24,
-                     libyuv::I420ToRGB24(a.p(0), kW, a.p(1), cw, a.p(2), cw, b.p(0), 3 * kW, kW, kH))
-LUMOCONV2_FRAME_PEER(LC2_YUY2_601_to_BGRA, LC2_FMT_YUY2, LC2_FMT_BGRA,
-                     libyuv::YUY2ToARGB(a.p(0), 2 * kW, b.p(0), 4 * kW, kW, kH))
-LUMOCONV2_FRAME_PEER(LC2_I420_to_NV12, LC2_FMT_I420, LC2_FMT_NV12,
-                     libyuv::I420ToNV12(a.p(0), kW, a.p(1), cw, a.p(2), cw, b.p(0), kW, b.p(1), kW, kW, kH))
-LUMOCONV2_FRAME_PEER(LC2_NV12_to_I420, LC2_FMT_NV12, LC2_FMT_I420,
-                     libyuv::NV12ToI420(a.p(0), kW, a.p(1), kW, b.p(0), kW, b.p(1), cw, b.p(2), cw, kW, kH))
-LUMOCONV2_FRAME_PEER(LC2_I422_to_I420, LC2_FMT_I422, LC2_FMT_I420,
-                     libyuv::I422ToI420(a.p(0), kW, a.p(1), cw, a.p(2), cw, b.p(0), kW, b.p(1), cw, b.p(2), cw,
-                                        kW, kH))
-LUMOCONV2_FRAME_PEER(LC2_YUY2_to_I420, LC2_FMT_YUY2, LC2_FMT_I420,
-                     libyuv::YUY2ToI420(a.p(0), 2 * kW, b.p(0), kW, b.p(1), cw, b.p(2), cw, kW, kH))
-LUMOCONV2_FRAME_PEER(LC2_BGRA_to_RGBA, LC2_FMT_BGRA, LC2_FMT_RGBA,
-                     libyuv::ARGBToABGR(a.p(0), 4 * kW, b.p(0), 4 * kW, kW, kH))
-LUMOCONV2_FRAME_PEER(LC2_BGRA_to_BGR24, LC2_FMT_BGRA, LC2_FMT_BGR24,
-                     libyuv::ARGBToRGB24(a.p(0), 4 * kW, b.p(0), 3 * kW, kW, kH))
-LUMOCONV2_FRAME_PEER(LC2_BGR24_to_BGRA, LC2_FMT_BGR24, LC2_FMT_BGRA,
-                     libyuv::RGB24ToARGB(a.p(0), 3 * kW, b.p(0), 4 * kW, kW, kH))
-#endif
+LUMOCONV2_FRAME_BENCH(LC2_BGRA_to_I420_601, LC2_FMT_BGRA, nullptr, LC2_FMT_I420, &k601,
+                      libyuv::ARGBToI420(a.p(0), 4 * kW, b.p(0), kW, b.p(1), cw, b.p(2), cw, kW, kH))
+LUMOCONV2_FRAME_BENCH(LC2_RGBA_to_I420_601, LC2_FMT_RGBA, nullptr, LC2_FMT_I420, &k601,
+                      libyuv::ABGRToI420(a.p(0), 4 * kW, b.p(0), kW, b.p(1), cw, b.p(2), cw, kW, kH))
+LUMOCONV2_FRAME_BENCH(LC2_BGRA_to_NV12_601, LC2_FMT_BGRA, nullptr, LC2_FMT_NV12, &k601,
+                      libyuv::ARGBToNV12(a.p(0), 4 * kW, b.p(0), kW, b.p(1), kW, kW, kH))
+LUMOCONV2_FRAME_BENCH(LC2_I420_709_to_BGRA, LC2_FMT_I420, &k709, LC2_FMT_BGRA, nullptr,
+                      libyuv::I420ToARGBMatrix(a.p(0), kW, a.p(1), cw, a.p(2), cw, b.p(0), 4 * kW,
+                                               &libyuv::kYuvH709Constants, kW, kH))
+LUMOCONV2_FRAME_BENCH(LC2_I420_601_to_RGBA, LC2_FMT_I420, &k601, LC2_FMT_RGBA, nullptr,
+                      libyuv::I420ToABGR(a.p(0), kW, a.p(1), cw, a.p(2), cw, b.p(0), 4 * kW, kW, kH))
+LUMOCONV2_FRAME_BENCH(LC2_NV12_601_to_BGRA, LC2_FMT_NV12, &k601, LC2_FMT_BGRA, nullptr,
+                      libyuv::NV12ToARGB(a.p(0), kW, a.p(1), kW, b.p(0), 4 * kW, kW, kH))
+LUMOCONV2_FRAME_BENCH(LC2_I422_601_to_BGRA, LC2_FMT_I422, &k601, LC2_FMT_BGRA, nullptr,
+                      libyuv::I422ToARGB(a.p(0), kW, a.p(1), cw, a.p(2), cw, b.p(0), 4 * kW, kW, kH))
+LUMOCONV2_FRAME_BENCH(LC2_I444_601_to_BGRA, LC2_FMT_I444, &k601, LC2_FMT_BGRA, nullptr,
+                      libyuv::I444ToARGB(a.p(0), kW, a.p(1), kW, a.p(2), kW, b.p(0), 4 * kW, kW, kH))
+LUMOCONV2_FRAME_BENCH(LC2_I420_601_to_BGR24, LC2_FMT_I420, &k601, LC2_FMT_BGR24, nullptr,
+                      libyuv::I420ToRGB24(a.p(0), kW, a.p(1), cw, a.p(2), cw, b.p(0), 3 * kW, kW, kH))
+LUMOCONV2_FRAME_BENCH(LC2_YUY2_601_to_BGRA, LC2_FMT_YUY2, &k601, LC2_FMT_BGRA, nullptr,
+                      libyuv::YUY2ToARGB(a.p(0), 2 * kW, b.p(0), 4 * kW, kW, kH))
+LUMOCONV2_FRAME_BENCH(LC2_I420_to_NV12, LC2_FMT_I420, &k601, LC2_FMT_NV12, &k601,
+                      libyuv::I420ToNV12(a.p(0), kW, a.p(1), cw, a.p(2), cw, b.p(0), kW, b.p(1), kW, kW, kH))
+LUMOCONV2_FRAME_BENCH(LC2_NV12_to_I420, LC2_FMT_NV12, &k601, LC2_FMT_I420, &k601,
+                      libyuv::NV12ToI420(a.p(0), kW, a.p(1), kW, b.p(0), kW, b.p(1), cw, b.p(2), cw, kW, kH))
+LUMOCONV2_FRAME_BENCH(LC2_I422_to_I420, LC2_FMT_I422, &k601, LC2_FMT_I420, &k601,
+                      libyuv::I422ToI420(a.p(0), kW, a.p(1), cw, a.p(2), cw, b.p(0), kW, b.p(1), cw, b.p(2), cw, kW,
+                                         kH))
+LUMOCONV2_FRAME_BENCH(LC2_YUY2_to_I420, LC2_FMT_YUY2, &k601, LC2_FMT_I420, &k601,
+                      libyuv::YUY2ToI420(a.p(0), 2 * kW, b.p(0), kW, b.p(1), cw, b.p(2), cw, kW, kH))
+LUMOCONV2_FRAME_OURS(LC2_I420_601_to_I420_709, LC2_FMT_I420, &k601, LC2_FMT_I420, &k709)
+LUMOCONV2_FRAME_BENCH(LC2_BGRA_to_RGBA, LC2_FMT_BGRA, nullptr, LC2_FMT_RGBA, nullptr,
+                      libyuv::ARGBToABGR(a.p(0), 4 * kW, b.p(0), 4 * kW, kW, kH))
+LUMOCONV2_FRAME_BENCH(LC2_BGRA_to_BGR24, LC2_FMT_BGRA, nullptr, LC2_FMT_BGR24, nullptr,
+                      libyuv::ARGBToRGB24(a.p(0), 4 * kW, b.p(0), 3 * kW, kW, kH))
+LUMOCONV2_FRAME_BENCH(LC2_BGR24_to_BGRA, LC2_FMT_BGR24, nullptr, LC2_FMT_BGRA, nullptr,
+                      libyuv::RGB24ToARGB(a.p(0), 3 * kW, b.p(0), 4 * kW, kW, kH))
 
 }  // namespace
 }  // namespace lumoconv2::bench
