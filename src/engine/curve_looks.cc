@@ -32,7 +32,7 @@ const ChannelWords& TintScreenWords() {
 }
 const uint8_t* TintScreenAlphaMap() {
   static const struct Map {
-    uint8_t a[256];
+    uint8_t a[256 + 3] = {};  // padded: 4-byte gathers may read at a[255]
     Map() {
       for (int x = 0; x < 256; ++x) a[x] = static_cast<uint8_t>(TintStep(x, 255));
     }

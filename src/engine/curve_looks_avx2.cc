@@ -16,6 +16,26 @@ namespace {
 struct Avx2 {
   using Reg = __m256i;
   static constexpr std::size_t kPixels = 8;
+  // Blue-green words by one gather of 32 bits at 2-byte steps (the upper half,
+  // the next entry or red[0] after the last, is dropped), red by another.
+  static constexpr bool kMapsWords = true;
+  static void MapGroup(uint8_t* dst, const uint8_t* src, const ChannelWords& words, curve_simd::AlphaPass alpha,
+                       const uint8_t* alphaMap) {
+    const Reg px = _mm256_loadu_si256(reinterpret_cast<const Reg*>(src));
+    const Reg low = _mm256_set1_epi32(0xffff), byte = _mm256_set1_epi32(255);
+    const Reg bg = _mm256_i32gather_epi32(reinterpret_cast<const int*>(words.blueGreen), _mm256_and_si256(px, low), 2);
+    const Reg red = _mm256_i32gather_epi32(reinterpret_cast<const int*>(words.red),
+                                           _mm256_and_si256(_mm256_srli_epi32(px, 16), byte), 4);
+    Reg out = _mm256_or_si256(_mm256_and_si256(bg, low), red);
+    const Reg top = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+    if (alpha == curve_simd::AlphaPass::kKeep) out = _mm256_or_si256(out, _mm256_and_si256(px, top));
+    if (alpha == curve_simd::AlphaPass::kOpaque) out = _mm256_or_si256(out, top);
+    if (alpha == curve_simd::AlphaPass::kMap)
+      out = _mm256_or_si256(out, _mm256_slli_epi32(_mm256_i32gather_epi32(reinterpret_cast<const int*>(alphaMap),
+                                                                            _mm256_srli_epi32(px, 24), 1),
+                                                   24));
+    _mm256_storeu_si256(reinterpret_cast<Reg*>(dst), out);
+  }
   struct Pair {
     Reg lo, hi;
   };
@@ -42,6 +62,13 @@ struct Avx2 {
   static Reg Or(Reg a, Reg b) { return _mm256_or_si256(a, b); }
   static Reg Mul(Reg a, Reg b) { return _mm256_mullo_epi16(a, b); }
   static Reg Shr7(Reg a) { return _mm256_srli_epi16(a, 7); }
+  // One multiply-add of the byte pair (a, b) in each lane by the weight pair;
+  // the sum stays at or below 255 * 128, inside the signed 16-bit result.
+  template <int kWa, int kWb>
+  static Reg Mix7(Reg a, Reg b) {
+    static_assert(kWa + kWb == 128, "weights of a mean");
+    return Shr7(_mm256_maddubs_epi16(_mm256_or_si256(a, _mm256_slli_epi16(b, 8)), Set1(kWa | kWb << 8)));
+  }
   static Reg Shr8(Reg a) { return _mm256_srli_epi16(a, 8); }
   static Reg CmpGt(Reg a, Reg b) { return _mm256_cmpgt_epi16(a, b); }
   static Reg Min(Reg a, Reg b) { return _mm256_min_epi16(a, b); }

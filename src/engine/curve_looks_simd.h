@@ -3,9 +3,11 @@
 // (8 pixels per group) in their own translation units.
 //
 // V provides: Reg; kPixels (pixels per group); Load(p) -> {lo, hi} 16-bit
-// lanes of one group; Store(p, lo, hi); PairBytes(a, b, out): out[j] =
+// lanes of one group; Store(p, lo, hi); kMapsWords and, when true,
+// MapGroup(dst, src, words, alphaPass, alphaMap): one group through the words; PairBytes(a, b, out): out[j] =
 // a[j] | b[j] << 8 for the group's bytes, in order; Set1(x); Add, Sub, Xor, And, Or, Mul
-// (low 16 bits), Shr7, Shr8, CmpGt, Min (signed 16-bit), Grey (per-pixel
+// (low 16 bits), Mix7<wa, wb>(a, b) = (a * wa + b * wb) >> 7 for byte values
+// and weights of sum 128, Shr7, Shr8, CmpGt, Min (signed 16-bit), Grey (per-pixel
 // (29 B + 150 G + 76 R) >> 8 in all four lanes of the pixel).
 //
 // Every operand is a byte value, so products stay below 65536 and logical
@@ -30,7 +32,7 @@ namespace lumoconv2 {
 // built on first use, once per process.
 const ChannelWords& CurveOverlayWords();  // type 2 curves
 const ChannelWords& TintScreenWords();    // type 4 tint then curve
-const uint8_t* TintScreenAlphaMap();      // type 4 alpha: tint with 255, no curve
+const uint8_t* TintScreenAlphaMap();      // type 4 alpha: tint with 255, no curve (3 bytes of padding)
 const ChannelWords& FadeScreenWords();    // type 5 curve
 const ChannelWords& ScreenCurveWords();   // type 7 curves
 const ChannelWords& CurveDarkenWords();   // type 8 floored curve
@@ -62,6 +64,18 @@ inline void MapWords(uint8_t* dst, const uint8_t* src, std::size_t count, const 
   }
 }
 
+// The words' map of `count` pixels (a whole number of groups) from src to dst:
+// by V's vector look-up where it has one (V::kMapsWords), else pixel by pixel.
+template <class V, AlphaPass kAlpha>
+inline void MapBlock(uint8_t* dst, const uint8_t* src, std::size_t count, const ChannelWords& words,
+                     const uint8_t* alphaMap = nullptr) {
+  if constexpr (V::kMapsWords) {
+    for (std::size_t i = 0; i < count * 4; i += V::kPixels * 4) V::MapGroup(dst + i, src + i, words, kAlpha, alphaMap);
+  } else {
+    MapWords<kAlpha>(dst, src, count, words, alphaMap);
+  }
+}
+
 // Walks blocks of whole groups, then hands each remaining pixel to `tail`.
 template <std::size_t kGroup, class Block, class Tail>
 void Walk(std::size_t n, Block block, Tail tail) {
@@ -82,7 +96,7 @@ struct Ops {
     const R flip = V::And(V::CmpGt(v, V::Set1(128)), V::Set1(255));
     return V::Xor(V::Shr7(V::Mul(V::Xor(v, flip), V::Xor(m, flip))), flip);
   }
-  static R Soften(R v, R o) { return V::Shr7(V::Add(V::Mul(v, V::Set1(78)), V::Mul(o, V::Set1(50)))); }
+  static R Soften(R v, R o) { return V::template Mix7<78, 50>(v, o); }
   static R Screen(R v, R m) { return Not(V::Shr8(V::Mul(Not(v), Not(m)))); }
   static R Screen2(R v, R a, R b) { return Not(V::Shr8(V::Mul(V::Shr8(V::Mul(Not(v), Not(a))), Not(b)))); }
 };
@@ -98,7 +112,7 @@ void CurveOverlayRun(uint8_t* frame, std::size_t n, uint8_t* const* masks) {
       [&](std::size_t start, std::size_t count) {
         uint8_t* p = frame + start * 4;
         alignas(32) uint8_t tmp[kBlockPixels * 4];
-        MapWords<AlphaPass::kKeep>(tmp, p, count, words);
+        MapBlock<V, AlphaPass::kKeep>(tmp, p, count, words);
         for (std::size_t i = 0; i < count * 4; i += V::kPixels * 4) {
           auto v = V::Load(tmp + i), a = V::Load(m0 + start * 4 + i), b = V::Load(m1 + start * 4 + i);
           v.lo = O::Soften(v.lo, O::Overlay128(v.lo, a.lo));
@@ -123,7 +137,7 @@ void TintScreenRun(uint8_t* frame, std::size_t n, uint8_t* const* masks) {
       [&](std::size_t start, std::size_t count) {
         uint8_t* p = frame + start * 4;
         alignas(32) uint8_t tmp[kBlockPixels * 4];
-        MapWords<AlphaPass::kMap>(tmp, p, count, words, alphaMap);
+        MapBlock<V, AlphaPass::kMap>(tmp, p, count, words, alphaMap);
         for (std::size_t i = 0; i < count * 4; i += V::kPixels * 4) {
           auto v = V::Load(tmp + i), a = V::Load(m0 + start * 4 + i), b = V::Load(m1 + start * 4 + i);
           V::Store(p + i, O::Screen2(v.lo, a.lo, b.lo), O::Screen2(v.hi, a.hi, b.hi));
@@ -150,13 +164,13 @@ void FadeScreenRun(uint8_t* frame, std::size_t n, uint8_t* const* masks) {
           typename V::Reg half[2] = {v.lo, v.hi};
           const typename V::Reg ah[2] = {a.lo, a.hi};
           for (int h = 0; h < 2; ++h) {
-            auto x = V::Shr7(V::Add(V::Mul(V::Shr8(V::Mul(ah[h], half[h])), V::Set1(83)), V::Mul(half[h], V::Set1(45))));
-            half[h] = V::Shr7(V::Add(V::Mul(x, V::Set1(69)), V::Mul(V::Grey(x), V::Set1(59))));
+            auto x = V::template Mix7<83, 45>(V::Shr8(V::Mul(ah[h], half[h])), half[h]);
+            half[h] = V::template Mix7<69, 59>(x, V::Grey(x));
           }
           V::Store(tmp + i, half[0], half[1]);
         }
         // Curve on the colour bytes; alpha becomes 255, which both screens keep.
-        MapWords<AlphaPass::kOpaque>(p, tmp, count, words);
+        MapBlock<V, AlphaPass::kOpaque>(p, tmp, count, words);
         for (std::size_t i = 0; i < count * 4; i += V::kPixels * 4) {
           auto v = V::Load(p + i), b = V::Load(m1 + start * 4 + i), c = V::Load(m2 + start * 4 + i);
           V::Store(p + i, O::Screen2(v.lo, b.lo, c.lo), O::Screen2(v.hi, b.hi, c.hi));
@@ -179,7 +193,7 @@ void ScreenCurveRun(uint8_t* frame, std::size_t n, uint8_t* const* masks) {
           auto v = V::Load(p + i), m = V::Load(m0 + start * 4 + i);
           V::Store(tmp + i, O::Screen(v.lo, m.lo), O::Screen(v.hi, m.hi));
         }
-        MapWords<AlphaPass::kKeep>(p, tmp, count, words);
+        MapBlock<V, AlphaPass::kKeep>(p, tmp, count, words);
       },
       [&](std::size_t o) { ScreenCurvePixel<true>(frame + o, m0 + o); });
 }
@@ -194,11 +208,11 @@ void CurveDarkenRun(uint8_t* frame, std::size_t n, uint8_t* const* masks) {
       [&](std::size_t start, std::size_t count) {
         uint8_t* p = frame + start * 4;
         alignas(32) uint8_t tmp[kBlockPixels * 4];
-        MapWords<AlphaPass::kOpaque>(tmp, p, count, words);
+        MapBlock<V, AlphaPass::kOpaque>(tmp, p, count, words);
         for (std::size_t i = 0; i < count * 4; i += V::kPixels * 4) {
           auto v = V::Load(tmp + i), a = V::Load(m0 + start * 4 + i), b = V::Load(m1 + start * 4 + i);
           auto darken = [](typename V::Reg x, typename V::Reg am, typename V::Reg bm) {
-            const auto s = V::Shr7(V::Add(V::Mul(V::Shr8(V::Mul(am, x)), V::Set1(50)), V::Mul(x, V::Set1(78))));
+            const auto s = V::template Mix7<50, 78>(V::Shr8(V::Mul(am, x)), x);
             return V::Min(s, bm);
           };
           V::Store(p + i, darken(v.lo, a.lo, b.lo), darken(v.hi, a.hi, b.hi));

@@ -16,6 +16,8 @@ namespace {
 struct Sse2 {
   using Reg = __m128i;
   static constexpr std::size_t kPixels = 4;
+  static constexpr bool kMapsWords = false;  // no gather: the pixel loop maps
+  static void MapGroup(uint8_t*, const uint8_t*, const ChannelWords&, curve_simd::AlphaPass, const uint8_t*) {}
   struct Pair {
     Reg lo, hi;
   };
@@ -41,6 +43,10 @@ struct Sse2 {
   static Reg Or(Reg a, Reg b) { return _mm_or_si128(a, b); }
   static Reg Mul(Reg a, Reg b) { return _mm_mullo_epi16(a, b); }
   static Reg Shr7(Reg a) { return _mm_srli_epi16(a, 7); }
+  template <int kWa, int kWb>
+  static Reg Mix7(Reg a, Reg b) {
+    return Shr7(Add(Mul(a, Set1(kWa)), Mul(b, Set1(kWb))));
+  }
   static Reg Shr8(Reg a) { return _mm_srli_epi16(a, 8); }
   static Reg CmpGt(Reg a, Reg b) { return _mm_cmpgt_epi16(a, b); }
   static Reg Min(Reg a, Reg b) { return _mm_min_epi16(a, b); }
