@@ -103,6 +103,12 @@ void YuvToRgb(const LC2Frame& s, ColourSpace sc, const LC2Frame& d, int32_t firs
   const int layout = Layout4Of(d.format);
   ByteShuffle pack;  // B,G,R,A -> 3-byte layouts
   const bool shuffled = layout < 0 && MakeByteShuffle(LC2_FMT_BGRA, d.format, &pack);
+  // 3-byte layouts straight from the kernels that have them.
+  const int layout3 = d.format == LC2_FMT_BGR24 ? 0 : (d.format == LC2_FMT_RGB24 ? 1 : -1);
+  YuvToRgbRowFn direct3[kChromaFormCount] = {};
+  bool haveDirect3 = layout3 >= 0;
+  for (int f = 0; f < kChromaFormCount && haveDirect3; ++f) haveDirect3 = rows.row3[f][layout3] != nullptr;
+  for (int f = 0; f < kChromaFormCount && haveDirect3; ++f) direct3[f] = rows.row3[f][layout3];
   const ShuffleRowFn shuffleRow = Choose(kShuffleRows);
   YuvReader reader(s);
   std::vector<uint8_t> bgra = Scratch(layout < 0 ? 4 * int64_t{w} : 0);
@@ -114,6 +120,10 @@ void YuvToRgb(const LC2Frame& s, ColourSpace sc, const LC2Frame& d, int32_t firs
     uint8_t* out = Row(d.data[0], d.stride[0], r);
     if (layout >= 0) {
       rows.row[in.form][layout](out, in.y, in.u, in.v, w, k);
+      continue;
+    }
+    if (haveDirect3) {
+      direct3[in.form](out, in.y, in.u, in.v, w, k);
       continue;
     }
     rows.row[in.form][kBgra](bgra.data(), in.y, in.u, in.v, w, k);

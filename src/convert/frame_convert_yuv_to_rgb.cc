@@ -14,6 +14,7 @@ void YuvToRgbRow_c(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8
 #define LUMOCONV2_FORM_ROWS(form)                                                                  \
   {YuvToRgbRow_c<BgraLayout, form>, YuvToRgbRow_c<RgbaLayout, form>, YuvToRgbRow_c<ArgbLayout, form>, \
    YuvToRgbRow_c<AbgrLayout, form>}
+#define LUMOCONV2_FORM_ROWS3(form) {YuvToRgbRow_c<Bgr24Layout, form>, YuvToRgbRow_c<Rgb24Layout, form>}
 
 int Round(double v) { return static_cast<int>(std::lround(v)); }
 
@@ -52,7 +53,10 @@ YuvToRgbCoeffs MakeYuvToRgbCoeffs(ColourSpace c) {
 
 extern const YuvToRgbRows kYuvToRgbRowsC = {
     {LUMOCONV2_FORM_ROWS(kHalfPlanar), LUMOCONV2_FORM_ROWS(kHalfPaired), LUMOCONV2_FORM_ROWS(kFull),
-     LUMOCONV2_FORM_ROWS(kPackedYuyv), LUMOCONV2_FORM_ROWS(kPackedUyvy)}};
+     LUMOCONV2_FORM_ROWS(kPackedYuyv), LUMOCONV2_FORM_ROWS(kPackedUyvy)},
+    {LUMOCONV2_FORM_ROWS3(kHalfPlanar), LUMOCONV2_FORM_ROWS3(kHalfPaired), LUMOCONV2_FORM_ROWS3(kFull),
+     LUMOCONV2_FORM_ROWS3(kPackedYuyv), LUMOCONV2_FORM_ROWS3(kPackedUyvy)}};
+#undef LUMOCONV2_FORM_ROWS3
 #undef LUMOCONV2_FORM_ROWS
 
 extern const ImplTable<const YuvToRgbRows*> kYuvToRgbRowSets = {

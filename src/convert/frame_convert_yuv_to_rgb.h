@@ -53,7 +53,7 @@ inline void StoreYuvPixel(uint8_t* p, int y, int u, int v, const YuvToRgbCoeffs&
   p[L::kR] = ClampToByte((l + k.kr + 2 * ChromaTerm(v, k.vr)) >> 6);
   p[L::kG] = ClampToByte((l + k.kg + 2 * (ChromaTerm(u, k.ug) + ChromaTerm(v, k.vg))) >> 6);
   p[L::kB] = ClampToByte((l + k.kb + 2 * ChromaTerm(u, k.ub)) >> 6);
-  p[L::kA] = 255;
+  if constexpr (L::kA >= 0) p[L::kA] = 255;
 }
 
 // Pixels [begin, end) of one row; begin even. Vector kernels finish rows with it.
@@ -64,10 +64,10 @@ inline void YuvToRgbRange(uint8_t* dst, const uint8_t* y, const uint8_t* u, cons
     if constexpr (form == kPackedYuyv || form == kPackedUyvy) {
       const uint8_t* m = y + 4 * (x >> 1);
       const int luma = form == kPackedYuyv ? 0 : 1, chroma = 1 - luma;
-      StoreYuvPixel<L>(dst + 4 * x, m[luma + 2 * (x & 1)], m[chroma], m[chroma + 2], k);
+      StoreYuvPixel<L>(dst + L::kBytes * x, m[luma + 2 * (x & 1)], m[chroma], m[chroma + 2], k);
     } else {
       const std::ptrdiff_t c = form == kFull ? x : (form == kHalfPlanar ? x >> 1 : (x >> 1) * 2);
-      StoreYuvPixel<L>(dst + 4 * x, y[x], u[c], v[c], k);
+      StoreYuvPixel<L>(dst + L::kBytes * x, y[x], u[c], v[c], k);
     }
   }
 }
@@ -77,10 +77,13 @@ LUMOCONV2_ISA_END
 using YuvToRgbRowFn = void (*)(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
                                std::ptrdiff_t count, const YuvToRgbCoeffs& k);
 
-// Row kernels by chroma form and 4-byte layout: one set per implementation,
-// in the family's table (scalar models, SSE2, AVX2, NEON).
+// Row kernels by chroma form and 4-byte layout, and for the 3-byte layouts
+// (BGR24, RGB24; null where an implementation has none, and B,G,R,A rows are
+// converted instead): one set per implementation, in the family's table
+// (scalar models, SSE2, AVX2, NEON).
 struct YuvToRgbRows {
   YuvToRgbRowFn row[kChromaFormCount][kLayout4Count];
+  YuvToRgbRowFn row3[kChromaFormCount][2];
 };
 extern const YuvToRgbRows kYuvToRgbRowsC, kYuvToRgbRowsSse2, kYuvToRgbRowsAvx2, kYuvToRgbRowsNeon;
 extern const ImplTable<const YuvToRgbRows*> kYuvToRgbRowSets;

@@ -31,6 +31,22 @@ struct Avx2 : Avx2Lanes {
   static Reg HighHalves(Reg a, Reg b) {
     return _mm256_permute4x64_epi64(_mm256_packs_epi32(_mm256_srai_epi32(a, 16), _mm256_srai_epi32(b, 16)), 0xD8);
   }
+  // Each 8-pixel group keeps 3 bytes a pixel (in-lane shuffle, then the two
+  // lanes' 12 bytes side by side) and is stored 24 bytes after the previous
+  // one; the last store runs 8 bytes (3 pixels) on.
+  static constexpr std::ptrdiff_t kStore3Slack = 3;
+  static void StorePixels3(uint8_t* dst, Reg o0, Reg o1, Reg o2, Reg o3) {
+    const Reg drop = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8,
+                                      9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const Reg join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    auto put = [&](uint8_t* p, Reg px) {
+      Store(p, _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(px, drop), join));
+    };
+    put(dst, _mm256_permute2x128_si256(o0, o1, 0x20));
+    put(dst + 24, _mm256_permute2x128_si256(o2, o3, 0x20));
+    put(dst + 48, _mm256_permute2x128_si256(o0, o1, 0x31));
+    put(dst + 72, _mm256_permute2x128_si256(o2, o3, 0x31));
+  }
   // o0..o3 hold pixels [0-3 | 16-19], [4-7 | 20-23], [8-11 | 24-27], [12-15 | 28-31].
   static void StorePixels(uint8_t* dst, Reg o0, Reg o1, Reg o2, Reg o3) {
     Store(dst, _mm256_permute2x128_si256(o0, o1, 0x20));
@@ -42,7 +58,7 @@ struct Avx2 : Avx2Lanes {
 
 }  // namespace
 
-extern const YuvToRgbRows kYuvToRgbRowsAvx2 = LUMOCONV2_YUV_TO_RGB_ROWS(Avx2);
+extern const YuvToRgbRows kYuvToRgbRowsAvx2 = LUMOCONV2_YUV_TO_RGB_ROWS_AND_3(Avx2);
 
 }  // namespace lumoconv2::frame
 

@@ -12,6 +12,9 @@
 //   LowHalves(a, b), HighHalves(a, b)  the low / high 16 bits of each 32-bit
 //                           element of a, then of b, in element order
 //   StorePixels(dst, o0..o3) pixel groups of the in-lane interleave, in order
+//   StorePixels3(dst, o0..o3) the same without each pixel's fourth byte, in
+//                           stores that may run kStore3Slack pixels past the step
+//                           (AVX2 only: the 3-byte rows exist there alone)
 #ifndef LUMOCONV2_CONVERT_FRAME_CONVERT_YUV_TO_RGB_SIMD_H
 #define LUMOCONV2_CONVERT_FRAME_CONVERT_YUV_TO_RGB_SIMD_H
 
@@ -36,8 +39,11 @@ void Row(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, std
   const R alpha = V::Set8(255);
   const uint8_t* pairs = std::min(u, v);
   const bool uFirst = u < v;
+  constexpr bool three = L::kBytes == 3;
+  std::ptrdiff_t slack = 0;
+  if constexpr (three) slack = V::kStore3Slack;
   std::ptrdiff_t x = 0;
-  for (; x + n <= count; x += n) {
+  for (; x + n + slack <= count; x += n) {
     // 256 Y of the even and the odd pixels; 256 (C - 128) of each (one sample
     // for both below 4:4:4).
     R y8e, y8o, ue, ve, uo, vo;
@@ -91,12 +97,14 @@ void Row(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, std
     planes[L::kR] = channel(te.r, to.r);
     planes[L::kG] = channel(te.g, to.g);
     planes[L::kB] = channel(te.b, to.b);
-    planes[L::kA] = alpha;
+    planes[three ? 3 : L::kA] = alpha;  // a 3-byte layout drops it
     const R a = V::Zip8Lo(planes[0], planes[1]), b = V::Zip8Hi(planes[0], planes[1]);
     const R c = V::Zip8Lo(planes[2], planes[3]), d = V::Zip8Hi(planes[2], planes[3]);
     const R e0 = V::ZipLo16(a, c), e1 = V::ZipHi16(a, c), o0 = V::ZipLo16(b, d), o1 = V::ZipHi16(b, d);
-    V::StorePixels(dst + 4 * x, V::Zip32Lo(e0, o0), V::Zip32Hi(e0, o0), V::Zip32Lo(e1, o1),
-                   V::Zip32Hi(e1, o1));
+    if constexpr (three)
+      V::StorePixels3(dst + 3 * x, V::Zip32Lo(e0, o0), V::Zip32Hi(e0, o0), V::Zip32Lo(e1, o1), V::Zip32Hi(e1, o1));
+    else
+      V::StorePixels(dst + 4 * x, V::Zip32Lo(e0, o0), V::Zip32Hi(e0, o0), V::Zip32Lo(e1, o1), V::Zip32Hi(e1, o1));
   }
   YuvToRgbRange<L, form>(dst, y, u, v, x, count, k);
 }
@@ -108,7 +116,18 @@ LUMOCONV2_ISA_END
 #define LUMOCONV2_YUV_TO_RGB_ROWS(V)                                                                 \
   {{LUMOCONV2_YUV_TO_RGB_FORM(V, kHalfPlanar), LUMOCONV2_YUV_TO_RGB_FORM(V, kHalfPaired),           \
     LUMOCONV2_YUV_TO_RGB_FORM(V, kFull), LUMOCONV2_YUV_TO_RGB_FORM(V, kPackedYuyv),                   \
-    LUMOCONV2_YUV_TO_RGB_FORM(V, kPackedUyvy)}}
+    LUMOCONV2_YUV_TO_RGB_FORM(V, kPackedUyvy)},                                                      \
+   {}}
+// The same with the 3-byte rows too (traits with StorePixels3).
+#define LUMOCONV2_YUV_TO_RGB_ROWS_AND_3(V)                                                           \
+  {{LUMOCONV2_YUV_TO_RGB_FORM(V, kHalfPlanar), LUMOCONV2_YUV_TO_RGB_FORM(V, kHalfPaired),           \
+    LUMOCONV2_YUV_TO_RGB_FORM(V, kFull), LUMOCONV2_YUV_TO_RGB_FORM(V, kPackedYuyv),                   \
+    LUMOCONV2_YUV_TO_RGB_FORM(V, kPackedUyvy)},                                                      \
+   {LUMOCONV2_YUV_TO_RGB_FORM3(V, kHalfPlanar), LUMOCONV2_YUV_TO_RGB_FORM3(V, kHalfPaired),         \
+    LUMOCONV2_YUV_TO_RGB_FORM3(V, kFull), LUMOCONV2_YUV_TO_RGB_FORM3(V, kPackedYuyv),                 \
+    LUMOCONV2_YUV_TO_RGB_FORM3(V, kPackedUyvy)}}
+#define LUMOCONV2_YUV_TO_RGB_FORM3(V, form) \
+  {yuv_rgb_simd::Row<V, Bgr24Layout, form>, yuv_rgb_simd::Row<V, Rgb24Layout, form>}
 #define LUMOCONV2_YUV_TO_RGB_FORM(V, form)                                                           \
   {yuv_rgb_simd::Row<V, BgraLayout, form>, yuv_rgb_simd::Row<V, RgbaLayout, form>,                  \
    yuv_rgb_simd::Row<V, ArgbLayout, form>, yuv_rgb_simd::Row<V, AbgrLayout, form>}
