@@ -8,3 +8,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# qemu-user arguments that run programs on the toolchain's own C library. The
+# library path goes first so that the guest loader never takes a library of
+# another glibc build from the host's /etc/ld.so.cache (hosts with that
+# architecture's multiarch packages list them there), which would hang or
+# crash at the first thread.
+set(LUMOCONV2_QEMU_LIBRARY_ARGS -L ${LUMOCONV2_CROSS_SYSROOT} -E LD_LIBRARY_PATH=${LUMOCONV2_CROSS_SYSROOT}/lib)

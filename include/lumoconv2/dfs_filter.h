@@ -11,8 +11,10 @@
 
 class CNewScale;
 
-// CPU_MMX, CPU_MMXEXT | CPU_SSE and CPU_SSE2 from CPUID leaf 1 (EDX bits 23,
-// 25, 26); 0 where CPUID is missing or leaf 1 is not supported.
+// The kernel variants this processor selects by default. On x86: CPU_MMX,
+// CPU_MMXEXT | CPU_SSE and CPU_SSE2 from CPUID leaf 1 (EDX bits 23, 25, 26), 0
+// where CPUID is missing or leaf 1 is not supported; every other processor
+// reports all four (as every x86-64 one does). No build option changes it.
 LUMOCONV2_API CpuFeatureFlags DetectCpuFeatures();
 
 class LUMOCONV2_API CDFSFilter {

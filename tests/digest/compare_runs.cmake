@@ -1,0 +1,35 @@
+# Runs PROGRAM (through EMULATOR, a "|"-separated command) once without
+# arguments and once per entry of RUNS ("|"-separated argument sets) and fails
+# when any run prints other lines than the first.
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+string(REPLACE "|" ";" runs "${RUNS}")
+file(MAKE_DIRECTORY ${WORK_DIR})
+
+function(run_digest out_var)
+  execute_process(COMMAND ${emulator} ${PROGRAM} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR out STREQUAL "")
+    message(FATAL_ERROR "${PROGRAM} ${ARGN} failed (${rc}):\n${err}")
+  endif()
+  set(${out_var} "${out}" PARENT_SCOPE)
+endfunction()
+
+run_digest(reference)
+file(WRITE ${WORK_DIR}/default.txt "${reference}")
+string(REGEX MATCHALL "\n" lines "${reference}")
+list(LENGTH lines count)
+message(STATUS "${count} digests")
+set(failed 0)
+foreach(args IN LISTS runs)
+  separate_arguments(arglist UNIX_COMMAND "${args}")
+  run_digest(out ${arglist})
+  string(MAKE_C_IDENTIFIER "${args}" tag)
+  file(WRITE ${WORK_DIR}/${tag}.txt "${out}")
+  if(NOT out STREQUAL reference)
+    message(SEND_ERROR "digests differ with ${args}: compare ${WORK_DIR}/default.txt and ${WORK_DIR}/${tag}.txt")
+    set(failed 1)
+  endif()
+endforeach()
+if(failed)
+  message(FATAL_ERROR "digest runs disagree")
+endif()
