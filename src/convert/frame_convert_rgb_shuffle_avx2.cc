@@ -1,7 +1,8 @@
 // RGB layout rows, AVX2: 8 pixels per step. A 3-byte side moves its 24 bytes
-// with masked loads and stores (nothing outside them is touched) and a dword
-// permutation that gives each 128-bit lane 4 pixels; one in-lane byte shuffle
-// per step does the rest.
+// in 32-byte loads and stores and a dword permutation that gives each 128-bit
+// lane 4 pixels; one in-lane byte shuffle per step does the rest. Those loads
+// and stores reach 8 bytes past the step, so the steps stop 3 pixels before
+// the row's end (a store's extra bytes are rewritten by the next step).
 #include "common/cpu.h"
 
 #if LUMOCONV2_ARCH_X86
@@ -21,21 +22,43 @@ void ShuffleRow_avx2(uint8_t* dst, const uint8_t* src, std::ptrdiff_t count, con
   }
   const __m256i m = _mm256_load_si256(reinterpret_cast<const __m256i*>(mask));
   const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(alpha));
-  const __m256i six = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0);
   const __m256i spread = _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0), gather = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
-  std::ptrdiff_t x = 0;
-  for (; x + 8 <= count; x += 8) {
-    __m256i v;
-    if (s.srcBytes == 3)
-      v = _mm256_permutevar8x32_epi32(_mm256_maskload_epi32(reinterpret_cast<const int*>(src + 3 * x), six), spread);
-    else
-      v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * x));
+  const std::ptrdiff_t slack = (s.srcBytes == 3 || s.dstBytes == 3) ? 3 : 0;
+  auto step = [&](std::ptrdiff_t at) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + s.srcBytes * at));
+    if (s.srcBytes == 3) v = _mm256_permutevar8x32_epi32(v, spread);
     v = _mm256_or_si256(_mm256_shuffle_epi8(v, m), a);
-    if (s.dstBytes == 3)
-      _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + 3 * x), six, _mm256_permutevar8x32_epi32(v, gather));
-    else
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * x), v);
+    if (s.dstBytes == 3) v = _mm256_permutevar8x32_epi32(v, gather);
+    return v;
+  };
+  auto put = [&](std::ptrdiff_t at, __m256i v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + s.dstBytes * at), v);
+  };
+  std::ptrdiff_t x = 0;
+  if (s.dstBytes == 3) {
+    // Four steps' 24 bytes (6 dwords each) make three whole stores.
+    const __m256i take = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 0, 1), from2 = _mm256_setr_epi32(2, 3, 4, 5, 0, 1, 2, 3);
+    const __m256i from4 = _mm256_setr_epi32(4, 5, 0, 1, 2, 3, 4, 5);
+    const std::ptrdiff_t loadSlack = s.srcBytes == 3 ? 3 : 0;
+    for (; x + 32 + loadSlack <= count; x += 32) {
+      const __m256i v0 = step(x), v1 = step(x + 8), v2 = step(x + 16), v3 = step(x + 24);
+      __m256i* out = reinterpret_cast<__m256i*>(dst + 3 * x);
+      _mm256_storeu_si256(out, _mm256_blend_epi32(v0, _mm256_permutevar8x32_epi32(v1, take), 0xC0));
+      _mm256_storeu_si256(out + 1, _mm256_blend_epi32(_mm256_permutevar8x32_epi32(v1, from2),
+                                                      _mm256_permutevar8x32_epi32(v2, from2), 0xF0));
+      _mm256_storeu_si256(out + 2, _mm256_blend_epi32(_mm256_permutevar8x32_epi32(v2, from4),
+                                                      _mm256_permutevar8x32_epi32(v3, from4), 0xFC));
+    }
+  } else {
+    for (; x + 32 + slack <= count; x += 32) {  // four loads ahead of their stores
+      const __m256i v0 = step(x), v1 = step(x + 8), v2 = step(x + 16), v3 = step(x + 24);
+      put(x, v0);
+      put(x + 8, v1);
+      put(x + 16, v2);
+      put(x + 24, v3);
+    }
   }
+  for (; x + 8 + slack <= count; x += 8) put(x, step(x));
   ShuffleRange(dst, src, x, count, s);
 }
 
