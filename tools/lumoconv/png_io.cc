@@ -140,6 +140,85 @@ bool ReadPng(const std::string& path, Image* image, std::string* error) {
   return DecodePng(bytes.data(), bytes.size(), path, image, error);
 }
 
+namespace {
+
+// What libpng fills while it decodes. It reports errors by a long jump back
+// into DecodeWith, so everything written after the jump target lives here, in
+// the caller's frame, and never in an automatic object of the function that
+// called setjmp (whose values would be indeterminate after the jump).
+struct DecodeTarget {
+  Image image;
+  std::vector<png_bytep> rows;
+};
+
+bool DecodeWith(png_structp png, png_infop info, MemoryStream* stream, std::size_t size, PngErrors* errors,
+                DecodeTarget* target) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  // libpng's own size limits stay out of the way (PNG's maximum), so that an
+  // image over ours is reported as such and not as damage.
+  png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+  png_set_chunk_malloc_max(png, kMaxAncillaryChunk);
+  png_set_read_fn(png, stream, ReadFromMemory);
+  png_set_sig_bytes(png, kSignatureBytes);
+  png_read_info(png, info);
+  const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+  const int colorType = png_get_color_type(png, info);
+  const int depth = png_get_bit_depth(png, info);
+  errors->ours = SizeProblem(width, height, png_get_channels(png, info), depth, size);
+  if (!errors->ours.empty()) png_error(png, "size refused");
+  const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+  if (depth == 16) png_set_strip_16(png);
+  if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if ((colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) && depth < 8)
+    png_set_expand_gray_1_2_4_to_8(png);
+  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+  if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+  png_set_bgr(png);
+  png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  const int w = static_cast<int>(width), h = static_cast<int>(height);
+  if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4) png_error(png, "unexpected row layout");
+  target->image = Image(w, h);
+  target->image.hasAlpha = alpha;
+  target->rows.resize(h);
+  for (int y = 0; y < h; ++y) target->rows[y] = target->image.Pixel(0, y);
+  png_read_image(png, target->rows.data());
+  png_read_end(png, nullptr);
+  return true;
+}
+
+// The rows handed to libpng while it encodes (see DecodeTarget for why they
+// live outside the function that calls setjmp).
+struct EncodeSource {
+  std::vector<uint8_t> packed;
+  std::vector<png_const_bytep> rows;
+};
+
+bool EncodeWith(png_structp png, png_infop info, OutputFile& out, const Image& image, EncodeSource* source) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, out.file());
+  png_set_IHDR(png, info, image.width, image.height, 8,
+               image.hasAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 3);
+  png_write_info(png, info);
+  png_set_bgr(png);
+  source->rows.resize(image.height);
+  if (!image.hasAlpha) {
+    source->packed = ToBgr24(image);
+    for (int y = 0; y < image.height; ++y)
+      source->rows[y] = source->packed.data() + static_cast<size_t>(y) * image.width * 3;
+  } else {
+    for (int y = 0; y < image.height; ++y) source->rows[y] = image.Pixel(0, y);
+  }
+  png_write_rows(png, const_cast<png_bytepp>(source->rows.data()), image.height);
+  png_write_end(png, nullptr);
+  return true;
+}
+
+}  // namespace
+
 bool DecodePng(const uint8_t* data, std::size_t size, const std::string& name, Image* image, std::string* error) {
   if (!IsPngSignature(data, size)) {
     *error = name + ": not a PNG file";
@@ -158,46 +237,14 @@ bool DecodePng(const uint8_t* data, std::size_t size, const std::string& name, I
     return false;
   }
   MemoryStream stream{data, size, kSignatureBytes};
-  std::vector<png_bytep> rows;
-  Image result;
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
+  DecodeTarget target;
+  const bool decoded = DecodeWith(png, info, &stream, size, &errors, &target);
+  png_destroy_read_struct(&png, &info, nullptr);
+  if (!decoded) {
     *error = name + ": " + (errors.ours.empty() ? "damaged PNG (" + errors.libpng + ")" : errors.ours);
     return false;
   }
-  // libpng's own size limits stay out of the way (PNG's maximum), so that an
-  // image over ours is reported as such and not as damage.
-  png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-  png_set_chunk_malloc_max(png, kMaxAncillaryChunk);
-  png_set_read_fn(png, &stream, ReadFromMemory);
-  png_set_sig_bytes(png, kSignatureBytes);
-  png_read_info(png, info);
-  const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-  const int colorType = png_get_color_type(png, info);
-  const int depth = png_get_bit_depth(png, info);
-  errors.ours = SizeProblem(width, height, png_get_channels(png, info), depth, size);
-  if (!errors.ours.empty()) png_error(png, "size refused");
-  const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
-  if (depth == 16) png_set_strip_16(png);
-  if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-  if ((colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) && depth < 8)
-    png_set_expand_gray_1_2_4_to_8(png);
-  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
-  if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-  png_set_bgr(png);
-  png_set_filler(png, 0xff, PNG_FILLER_AFTER);
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  const int w = static_cast<int>(width), h = static_cast<int>(height);
-  if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4) png_error(png, "unexpected row layout");
-  result = Image(w, h);
-  result.hasAlpha = alpha;
-  rows.resize(h);
-  for (int y = 0; y < h; ++y) rows[y] = result.Pixel(0, y);
-  png_read_image(png, rows.data());
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  *image = std::move(result);
+  *image = std::move(target.image);
   return true;
 }
 
@@ -215,29 +262,13 @@ bool WritePng(OutputFile& out, const Image& image, std::string* error) {
     *error = out.name() + ": out of memory";
     return false;
   }
-  std::vector<uint8_t> packed;
-  std::vector<png_const_bytep> rows(image.height);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
+  EncodeSource source;
+  const bool encoded = EncodeWith(png, info, out, image, &source);
+  png_destroy_write_struct(&png, &info);
+  if (!encoded) {
     *error = out.name() + ": cannot write PNG (" + errors.libpng + ")";
     return false;
   }
-  png_init_io(png, out.file());
-  png_set_IHDR(png, info, image.width, image.height, 8,
-               image.hasAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(png, 3);
-  png_write_info(png, info);
-  png_set_bgr(png);
-  if (!image.hasAlpha) {
-    packed = ToBgr24(image);
-    for (int y = 0; y < image.height; ++y) rows[y] = packed.data() + static_cast<size_t>(y) * image.width * 3;
-  } else {
-    for (int y = 0; y < image.height; ++y) rows[y] = image.Pixel(0, y);
-  }
-  png_write_rows(png, const_cast<png_bytepp>(rows.data()), image.height);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
   return true;
 }
 
