@@ -197,6 +197,7 @@ const SegmentCurves& TintSoftLightSegments() {
 }
 
 constexpr std::size_t kChunk = 2048;  // pixels per pass pair; a multiple of 4
+constexpr std::size_t kDarkenBlock = 64;  // type 14's pass pair; a multiple of 8
 
 #if LUMOCONV2_ARCH_X86
 
@@ -353,8 +354,11 @@ void TintSoftDarkenGroups(bool plain, uint8_t* frame, const uint8_t* mask1, cons
                           std::size_t pixels) {
   const PairTables& pairs = plain ? TintSoftDarkenPlainPairs() : TintSoftDarkenPairs();
   const PairTables* darken = plain ? &DarkenPlainPairs() : nullptr;
-  for (std::size_t start = 0; start < pixels; start += kChunk) {
-    const std::size_t n = pixels - start < kChunk ? pixels - start : kChunk;
+  // The fixed darken follows the look-ups block by block, so that the loads of
+  // mask 2 overlap the look-ups of the next block.
+  const std::size_t chunk = darken ? kChunk : kDarkenBlock;
+  for (std::size_t start = 0; start < pixels; start += chunk) {
+    const std::size_t n = pixels - start < chunk ? pixels - start : chunk;
     PairLookupPass(frame + start * 4, mask1 + start * 4, n, pairs.byChannel);
     if (darken) {
       PairLookupPass(frame + start * 4, mask2 + start * 4, n, darken->byChannel);
