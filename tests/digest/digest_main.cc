@@ -155,6 +155,78 @@ void Conversions() {
   }
 }
 
+// Colour-accurate conversions between frame formats (odd sizes, padded rows).
+struct FrameBuffer {
+  Bytes bytes;
+  LC2Frame frame{};
+};
+
+FrameBuffer MakeFrame(LC2PixelFormat format, int w, int h, Prng* fill) {
+  const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+  struct PlaneSize {
+    int rowBytes, rows;
+  };
+  PlaneSize planes[3] = {};
+  int count = 1;
+  switch (format) {
+    case LC2_FMT_I420: case LC2_FMT_YV12: planes[0] = {w, h}; planes[1] = planes[2] = {cw, ch}; count = 3; break;
+    case LC2_FMT_NV12: case LC2_FMT_NV21: planes[0] = {w, h}; planes[1] = {2 * cw, ch}; count = 2; break;
+    case LC2_FMT_I422: planes[0] = {w, h}; planes[1] = planes[2] = {cw, h}; count = 3; break;
+    case LC2_FMT_I444: planes[0] = planes[1] = planes[2] = {w, h}; count = 3; break;
+    case LC2_FMT_YUY2: case LC2_FMT_UYVY: planes[0] = {4 * cw, h}; break;
+    case LC2_FMT_GRAY8: planes[0] = {w, h}; break;
+    case LC2_FMT_BGR24: case LC2_FMT_RGB24: planes[0] = {3 * w, h}; break;
+    case LC2_FMT_RGB565LE: case LC2_FMT_RGB555LE: planes[0] = {2 * w, h}; break;
+    default: planes[0] = {4 * w, h}; break;
+  }
+  std::size_t total = 0;
+  for (int i = 0; i < count; ++i) total += static_cast<std::size_t>(planes[i].rowBytes + 3) * planes[i].rows;
+  FrameBuffer fb;
+  fb.bytes = fill ? fill->Fill(total) : Bytes(total, 0xA5);
+  fb.frame.format = format;
+  fb.frame.width = w;
+  fb.frame.height = h;
+  std::size_t offset = 0;
+  for (int i = 0; i < count; ++i) {
+    fb.frame.data[i] = fb.bytes.data() + offset;
+    fb.frame.stride[i] = planes[i].rowBytes + 3;
+    offset += static_cast<std::size_t>(planes[i].rowBytes + 3) * planes[i].rows;
+  }
+  return fb;
+}
+
+void FrameConversions() {
+  struct Case {
+    const char* name;
+    LC2PixelFormat from, to;
+    LC2Colour colour;  // of the YUV side
+  };
+  const Case cases[] = {
+      {"I420-BGRA/709", LC2_FMT_I420, LC2_FMT_BGRA, {LC2_MATRIX_BT709, LC2_RANGE_LIMITED}},
+      {"NV12-RGB24/601full", LC2_FMT_NV12, LC2_FMT_RGB24, {LC2_MATRIX_BT601, LC2_RANGE_FULL}},
+      {"YUY2-RGBA/2020", LC2_FMT_YUY2, LC2_FMT_RGBA, {LC2_MATRIX_BT2020, LC2_RANGE_LIMITED}},
+      {"UYVY-ABGR/601", LC2_FMT_UYVY, LC2_FMT_ABGR, {LC2_MATRIX_BT601, LC2_RANGE_LIMITED}},
+      {"I422-YV12/709", LC2_FMT_I422, LC2_FMT_YV12, {LC2_MATRIX_BT709, LC2_RANGE_LIMITED}},
+      {"BGRA-I420/709", LC2_FMT_BGRA, LC2_FMT_I420, {LC2_MATRIX_BT709, LC2_RANGE_LIMITED}},
+      {"RGB24-NV21/601full", LC2_FMT_RGB24, LC2_FMT_NV21, {LC2_MATRIX_BT601, LC2_RANGE_FULL}},
+      {"RGB565LE-I444/2020full", LC2_FMT_RGB565LE, LC2_FMT_I444, {LC2_MATRIX_BT2020, LC2_RANGE_FULL}},
+      {"ARGB-GRAY8/709", LC2_FMT_ARGB, LC2_FMT_GRAY8, {LC2_MATRIX_BT709, LC2_RANGE_LIMITED}},
+      {"RGB555LE-BGR24", LC2_FMT_RGB555LE, LC2_FMT_BGR24, {LC2_MATRIX_BT601, LC2_RANGE_LIMITED}},
+      {"GRAY8-YUY2/601", LC2_FMT_GRAY8, LC2_FMT_YUY2, {LC2_MATRIX_BT601, LC2_RANGE_LIMITED}},
+  };
+  for (const Case& c : cases) {
+    Prng rng(Fnv1a(reinterpret_cast<const uint8_t*>(c.name), std::strlen(c.name)));
+    const FrameBuffer src = MakeFrame(c.from, 37, 23, &rng);
+    FrameBuffer dst = MakeFrame(c.to, 37, 23, nullptr);
+    const int rc = LC2ConvertFrame(&src.frame, &c.colour, &dst.frame, &c.colour);
+    if (rc != LC2_OK) {
+      std::printf("LC2ConvertFrame/%s error%d\n", c.name, rc);
+      continue;
+    }
+    Print(std::string("LC2ConvertFrame/") + c.name, dst.bytes);
+  }
+}
+
 // --- scalers and resizers -----------------------------------------------
 
 void Scalers() {
@@ -388,6 +460,7 @@ int main(int argc, char** argv) {
     use = std::make_unique<lumoconv2::UseThreads>(*pool);
   }
   Conversions();
+  FrameConversions();
   Scalers();
   Effects();
   Overlay();
