@@ -8,6 +8,7 @@
 
 #include "lumoconv2/new_scale.h"
 #include "background/overlay_blend.h"
+#include "support/bitmap.h"
 #include "support/compare.h"
 #include "support/impl_checker.h"
 #include "support/random.h"
@@ -24,12 +25,7 @@ struct Overlay {
   Pixels pixels;
   tagBITMAP record{};
   Overlay(int width, int height, Pixels p) : pixels(std::move(p)) {
-    record.bmWidth = width;
-    record.bmHeight = height;
-    record.bmWidthBytes = width * 4;
-    record.bmPlanes = 1;
-    record.bmBitsPixel = 32;
-    record.bmBits = pixels.data();
+    record = test::Rgb32Bitmap(pixels.data(), width, height);
   }
 };
 

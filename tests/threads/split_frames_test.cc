@@ -17,6 +17,7 @@
 #include "lumoconv2/video_bg_mgr.h"
 #include "lumoconv2/video_filter.h"
 #include "lumoconv2/yv12_plane_resize.h"
+#include "support/bitmap.h"
 #include "support/random.h"
 
 namespace lumoconv2 {
@@ -215,13 +216,7 @@ TEST(SplitFramesThreads, Overlay) {
     for (int c = 0; c < 3; ++c) overlay[i + c] = static_cast<uint8_t>(rng.Uniform(0, a));
     overlay[i + 3] = a;
   }
-  tagBITMAP record{};
-  record.bmWidth = kOverlayW;
-  record.bmHeight = kOverlayH;
-  record.bmWidthBytes = kOverlayW * 4;
-  record.bmPlanes = 1;
-  record.bmBitsPixel = 32;
-  record.bmBits = overlay.data();
+  tagBITMAP record = test::Rgb32Bitmap(overlay.data(), kOverlayW, kOverlayH);
   const std::vector<tagBITMAP*> overlays = {&record};
   const Bytes frame = test::RandomBytes(rng, std::size_t{kWidth} * kHeight * 4);
   ExpectSameOnEveryPool("CVideoBgMgr::DoFilter", [&] {
@@ -296,13 +291,7 @@ void ExpectTypeSameOnEveryPool(int type, CpuFeatureFlags flags) {
   std::vector<tagBITMAP*> masks;
   for (tagBITMAP& r : records) {
     maskPixels.push_back(test::RandomBytes(rng, std::size_t{kMaskW} * kMaskH * 4));
-    r = tagBITMAP{};
-    r.bmWidth = kMaskW;
-    r.bmHeight = kMaskH;
-    r.bmWidthBytes = kMaskW * 4;
-    r.bmPlanes = 1;
-    r.bmBitsPixel = 32;
-    r.bmBits = maskPixels.back().data();
+    r = test::Rgb32Bitmap(maskPixels.back().data(), kMaskW, kMaskH);
     masks.push_back(&r);
   }
   const Bytes frame = test::RandomBytes(rng, std::size_t{kWidth} * kHeight * 4);
