@@ -151,18 +151,21 @@ TightFrame MakeTight(LC2PixelFormat format, test::Rng* rng) {
     std::ptrdiff_t stride;
     int rows;
   };
-  std::vector<Plane> planes;
-  switch (format) {
-    case LC2_FMT_I420: case LC2_FMT_YV12: planes = {{w, h}, {cw, ch}, {cw, ch}}; break;
-    case LC2_FMT_NV12: case LC2_FMT_NV21: planes = {{w, h}, {2 * cw, ch}}; break;
-    case LC2_FMT_I422: planes = {{w, h}, {cw, h}, {cw, h}}; break;
-    case LC2_FMT_I444: planes = {{w, h}, {w, h}, {w, h}}; break;
-    case LC2_FMT_YUY2: case LC2_FMT_UYVY: planes = {{4 * cw, h}}; break;
-    case LC2_FMT_GRAY8: planes = {{w, h}}; break;
-    case LC2_FMT_BGR24: case LC2_FMT_RGB24: planes = {{3 * w, h}}; break;
-    case LC2_FMT_RGB565LE: case LC2_FMT_RGB555LE: planes = {{2 * w, h}}; break;
-    default: planes = {{4 * w, h}}; break;
-  }
+  // Up to three planes of (stride, rows).
+  auto layout = [&]() -> std::vector<Plane> {
+    switch (format) {
+      case LC2_FMT_I420: case LC2_FMT_YV12: return {{w, h}, {cw, ch}, {cw, ch}};
+      case LC2_FMT_NV12: case LC2_FMT_NV21: return {{w, h}, {2 * cw, ch}};
+      case LC2_FMT_I422: return {{w, h}, {cw, h}, {cw, h}};
+      case LC2_FMT_I444: return {{w, h}, {w, h}, {w, h}};
+      case LC2_FMT_YUY2: case LC2_FMT_UYVY: return {{4 * cw, h}};
+      case LC2_FMT_GRAY8: return {{w, h}};
+      case LC2_FMT_BGR24: case LC2_FMT_RGB24: return {{3 * w, h}};
+      case LC2_FMT_RGB565LE: case LC2_FMT_RGB555LE: return {{2 * w, h}};
+      default: return {{4 * w, h}};
+    }
+  };
+  const std::vector<Plane> planes = layout();
   std::size_t total = 0;
   for (const Plane& p : planes) total += static_cast<std::size_t>(p.stride) * p.rows;
   TightFrame t;
