@@ -17,13 +17,16 @@ constexpr float kHighPassMeanPerSigma = 3.568f * 0.92f;
 // E|a - b| = 2 / sqrt(pi) * sigma for two independent noisy samples.
 constexpr float kResidualPerSigma = 1.128f;
 constexpr float kTrackerBlend = 0.5f;
+constexpr int64_t kMaxSampledBlocks = 1024;
 
 }  // namespace
 
 float EstimatePlaneNoise(const uint8_t* plane, int w, int h, int stride) {
   if (w < 10 || h < 10) return -1.0f;
-  // Dense sampling for small pictures, every fourth block each way for large.
-  const int step = static_cast<int64_t>(w) * h >= 512 * 512 ? 32 : 8;
+  // Every block of small pictures; larger ones sample a grid of about a
+  // thousand blocks at the most, plenty for the percentile.
+  int step = 8;
+  while (static_cast<int64_t>(w / step) * (h / step) > kMaxSampledBlocks) step *= 2;
   std::vector<int> means;
   for (int y0 = 1; y0 + 8 < h; y0 += step) {
     for (int x0 = 1; x0 + 8 < w; x0 += step) {
