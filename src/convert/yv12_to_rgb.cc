@@ -37,6 +37,27 @@ void YuvToRgb565Row_c(uint8_t* dst, const uint8_t* y, const uint8_t* u, const ui
   CarryRowRange<Rgb565Format>(dst, y, u, v, 0, count, carry);
 }
 
+#define LUMOCONV2_YV12_PAIR_MODEL(name, row)                                                          \
+  void name##_c(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* u, \
+                const uint8_t* v, std::ptrdiff_t count) {                                             \
+    row##_c(dst0, y0, u, v, count);                                                                    \
+    row##_c(dst1, y1, u, v, count);                                                                    \
+  }
+LUMOCONV2_YV12_PAIR_MODEL(YuvToRgb32Pair, YuvToRgb32Row)
+LUMOCONV2_YV12_PAIR_MODEL(YuvToRgb24Pair, YuvToRgb24Row)
+LUMOCONV2_YV12_PAIR_MODEL(YuvToAbgrPair, YuvToAbgrRow)
+LUMOCONV2_YV12_PAIR_MODEL(YuvToArgbPair, YuvToArgbRow)
+LUMOCONV2_YV12_PAIR_MODEL(YuvToRgbaPair, YuvToRgbaRow)
+
+#define LUMOCONV2_YV12_PAIR_TABLE(table, name) \
+  const Yv12PairKernelTable table = {name##_c, LUMOCONV2_IMPL_SSE2(name##_sse2), LUMOCONV2_IMPL_AVX2(name##_avx2), \
+                                     LUMOCONV2_IMPL_NEON(name##_neon)};
+LUMOCONV2_YV12_PAIR_TABLE(kToRgb32Pairs, YuvToRgb32Pair)
+LUMOCONV2_YV12_PAIR_TABLE(kToRgb24Pairs, YuvToRgb24Pair)
+LUMOCONV2_YV12_PAIR_TABLE(kToAbgrPairs, YuvToAbgrPair)
+LUMOCONV2_YV12_PAIR_TABLE(kToArgbPairs, YuvToArgbPair)
+LUMOCONV2_YV12_PAIR_TABLE(kToRgbaPairs, YuvToRgbaPair)
+
 const ImplTable<Yv12RowKernel> kToRgb32 = {
     YuvToRgb32Row_c,
     LUMOCONV2_IMPL_SSE2(YuvToRgb32Row_sse2),
@@ -86,31 +107,42 @@ enum class Width { k16, k2 };
 
 // Nothing is written for a null pointer, width < 1, or height below 1 (2 for
 // the multiple-of-16 functions).
-void Convert(const Yv12RowKernelTable& kernels, Width rounding, uint8_t* packed, int32_t packedStride,
-             const uint8_t* planeY, const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,
-             int32_t uvStride, int32_t width, int32_t height, int32_t flip) {
+// Rows go in pairs where the pair table has the implementation the row table
+// would run (a pair kernel shares the chroma work of two rows).
+void Convert(const Yv12RowKernelTable& kernels, const Yv12PairKernelTable* pairs, Width rounding,
+             uint8_t* packed, int32_t packedStride, const uint8_t* planeY, const uint8_t* planeU,
+             const uint8_t* planeV, int32_t yStride, int32_t uvStride, int32_t width, int32_t height,
+             int32_t flip) {
   const bool width16 = rounding == Width::k16;
   if (!Yv12CallConverts(packed, planeY, planeU, planeV, width, height, width16)) return;
-  ForEachYv12Row(Choose(kernels), packed, packedStride, planeY, planeU, planeV,
-                 yStride, uvStride, RoundedWidth(width, width16 ? 16 : 2), height, flip);
+  const std::ptrdiff_t count = RoundedWidth(width, width16 ? 16 : 2);
+  const uint32_t active = ActiveImplementations();
+  const Isa isa = ChooseIsa(kernels, active);
+  if (pairs && isa != Isa::kScalar && ChooseIsa(*pairs, active) == isa) {
+    ForEachYv12RowPair(Implementation(*pairs, isa), Implementation(kernels, isa), packed, packedStride, planeY,
+                       planeU, planeV, yStride, uvStride, count, height, flip);
+    return;
+  }
+  ForEachYv12Row(Implementation(kernels, isa), packed, packedStride, planeY, planeU, planeV, yStride, uvStride,
+                 count, height, flip);
 }
 
 }  // namespace
 }  // namespace lumoconv2::yuv
 
-#define LUMOCONV2_DEFINE_YV12_TO_PACKED(fn, kernels, rounding)                                     \
-  extern "C" void fn(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,                 \
-                     const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,                \
-                     int32_t uvStride, int32_t width, int32_t height, int32_t flip) {              \
-    namespace yuv = lumoconv2::yuv;                                                                \
-    yuv::Convert(yuv::kernels, yuv::Width::rounding, packed, packedStride, planeY, planeU, planeV, \
-                 yStride, uvStride, width, height, flip);                                          \
+#define LUMOCONV2_DEFINE_YV12_TO_PACKED(fn, kernels, pairs, rounding)                                \
+  extern "C" void fn(uint8_t* packed, int32_t packedStride, const uint8_t* planeY,                   \
+                     const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,                  \
+                     int32_t uvStride, int32_t width, int32_t height, int32_t flip) {                \
+    namespace yuv = lumoconv2::yuv;                                                                  \
+    yuv::Convert(yuv::kernels, pairs, yuv::Width::rounding, packed, packedStride, planeY, planeU,    \
+                 planeV, yStride, uvStride, width, height, flip);                                    \
   }
 
-LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToRGB32, kToRgb32, k16)
-LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToRGB24, kToRgb24, k16)
-LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToABGR, kToAbgr, k2)
-LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToARGB, kToArgb, k2)
-LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToRGBA, kToRgba, k2)
-LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToRGB555, kToRgb555, k2)
-LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToRGB565, kToRgb565, k2)
+LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToRGB32, kToRgb32, &yuv::kToRgb32Pairs, k16)
+LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToRGB24, kToRgb24, &yuv::kToRgb24Pairs, k16)
+LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToABGR, kToAbgr, &yuv::kToAbgrPairs, k2)
+LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToARGB, kToArgb, &yuv::kToArgbPairs, k2)
+LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToRGBA, kToRgba, &yuv::kToRgbaPairs, k2)
+LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToRGB555, kToRgb555, nullptr, k2)
+LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToRGB565, kToRgb565, nullptr, k2)

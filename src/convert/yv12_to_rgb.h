@@ -141,6 +141,31 @@ LUMOCONV2_YV12_ROW_KERNEL(YuvToRgb565Row)
 // One table per conversion, in yv12_to_rgb.cc.
 extern const Yv12RowKernelTable kToRgb32, kToRgb24, kToAbgr, kToArgb, kToRgba, kToRgb555, kToRgb565;
 
+// Pair kernels: two rows (dst0 from y0, dst1 from y1) over one chroma row,
+// the same bytes as the row kernel on each. The byte layouts have them where
+// a vector implementation does; the scalar model runs the row model twice.
+using Yv12PairKernel = void (*)(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1,
+                                const uint8_t* u, const uint8_t* v, std::ptrdiff_t count);
+using Yv12PairKernelTable = ImplTable<Yv12PairKernel>;
+
+#define LUMOCONV2_YV12_PAIR_KERNEL(name)                                                           \
+  void name##_c(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* u, \
+                const uint8_t* v, std::ptrdiff_t count);                                           \
+  void name##_sse2(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1,              \
+                   const uint8_t* u, const uint8_t* v, std::ptrdiff_t count);                        \
+  void name##_avx2(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1,              \
+                   const uint8_t* u, const uint8_t* v, std::ptrdiff_t count);                        \
+  void name##_neon(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1,              \
+                   const uint8_t* u, const uint8_t* v, std::ptrdiff_t count);
+
+LUMOCONV2_YV12_PAIR_KERNEL(YuvToRgb32Pair)
+LUMOCONV2_YV12_PAIR_KERNEL(YuvToRgb24Pair)
+LUMOCONV2_YV12_PAIR_KERNEL(YuvToAbgrPair)
+LUMOCONV2_YV12_PAIR_KERNEL(YuvToArgbPair)
+LUMOCONV2_YV12_PAIR_KERNEL(YuvToRgbaPair)
+
+extern const Yv12PairKernelTable kToRgb32Pairs, kToRgb24Pairs, kToAbgrPairs, kToArgbPairs, kToRgbaPairs;
+
 // ---------------------------------------------------------------------------
 // Frame walk for YV12 -> packed, one row at a time.
 
@@ -159,6 +184,27 @@ inline void ForEachYv12Row(Yv12RowKernel kernel, uint8_t* packed, int32_t packed
       const std::ptrdiff_t k = r >> 1;
       kernel(packed + stored * packedStride, planeY + r * yStride, planeU + k * uvStride,
              planeV + k * uvStride, count);
+    }
+  });
+}
+
+// As ForEachYv12Row, rows 2k and 2k + 1 (which share chroma row k) through the
+// pair kernel; an odd last row through the row kernel.
+inline void ForEachYv12RowPair(Yv12PairKernel pair, Yv12RowKernel kernel, uint8_t* packed, int32_t packedStride,
+                               const uint8_t* planeY, const uint8_t* planeU, const uint8_t* planeV,
+                               int32_t yStride, int32_t uvStride, std::ptrdiff_t count, int32_t height,
+                               int32_t flip) {
+  const auto out = [&](std::ptrdiff_t r) { return packed + (flip ? height - 1 - r : r) * packedStride; };
+  const int64_t units = (static_cast<int64_t>(height) + 1) / 2;
+  ForEachBand(units, BandGranule(count, 2), [&](int64_t first, int64_t end) {
+    for (std::ptrdiff_t k = static_cast<std::ptrdiff_t>(first); k < end; ++k) {
+      const std::ptrdiff_t r = 2 * k;
+      const uint8_t* u = planeU + k * uvStride;
+      const uint8_t* v = planeV + k * uvStride;
+      if (r + 1 < height)
+        pair(out(r), out(r + 1), planeY + r * yStride, planeY + (r + 1) * yStride, u, v, count);
+      else
+        kernel(out(r), planeY + r * yStride, u, v, count);
     }
   });
 }

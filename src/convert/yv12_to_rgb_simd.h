@@ -142,6 +142,35 @@ void BytesRow(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v
     FixedPointRowRange<L>(dst, y, u, v, x, count);
 }
 
+// Two rows that share their chroma row: both rows' inputs are loaded before
+// either is stored, so the chroma loads and products are formed once.
+template <class V, class L, bool kTable>
+void BytesRowPair(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
+                  const uint8_t* v, std::ptrdiff_t count) {
+  constexpr std::ptrdiff_t n = V::kPixels;
+  std::ptrdiff_t x = 0;
+  for (; x + n <= count; x += n) {
+    const Blocks<V> k0 = LoadBlocks<V>(y0 + x, u + x / 2, v + x / 2);
+    const Blocks<V> k1 = LoadBlocks<V>(y1 + x, u + x / 2, v + x / 2);
+    if constexpr (kTable) {
+      const Channels<V> c0 = TableMethod(k0), c1 = TableMethod(k1);
+      StoreBytes<V, L>(dst0 + x * L::kBytes, c0);
+      StoreBytes<V, L>(dst1 + x * L::kBytes, c1);
+    } else {
+      const Channels<V> c0 = FixedPoint(k0), c1 = FixedPoint(k1);
+      StoreBytes<V, L>(dst0 + x * L::kBytes, c0);
+      StoreBytes<V, L>(dst1 + x * L::kBytes, c1);
+    }
+  }
+  if constexpr (kTable) {
+    TableRowRange<L>(dst0, y0, u, v, x, count);
+    TableRowRange<L>(dst1, y1, u, v, x, count);
+  } else {
+    FixedPointRowRange<L>(dst0, y0, u, v, x, count);
+    FixedPointRowRange<L>(dst1, y1, u, v, x, count);
+  }
+}
+
 // Error carry of one channel over the blocks of a step. The carry entering a
 // pixel is, in its low three bits, the sum of the values of the row's earlier
 // pixels (mod 2^16, a multiple of 8): with t = even + odd per block and P its
@@ -202,7 +231,15 @@ LUMOCONV2_ISA_END
     body(dst, y, u, v, count);                                                                     \
   }
 
-// Defines the seven YV12 -> packed RGB row kernels name##_isa over traits V.
+// Defines pair kernel name##_isa of the signature Yv12PairKernel as a call of body.
+#define LUMOCONV2_YV12_PAIR_DEFINE(name, isa, body)                                                 \
+  void name##_##isa(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1,            \
+                    const uint8_t* u, const uint8_t* v, std::ptrdiff_t count) {                     \
+    body(dst0, dst1, y0, y1, u, v, count);                                                          \
+  }
+
+// Defines the seven YV12 -> packed RGB row kernels name##_isa over traits V,
+// and the row-pair kernels of the byte layouts.
 #define LUMOCONV2_YV12_TO_RGB_KERNELS(isa, V)                                                      \
   LUMOCONV2_YV12_ROW_DEFINE(YuvToRgb32Row, isa, (yv12_simd::BytesRow<V, Rgb32Layout, false>)) \
   LUMOCONV2_YV12_ROW_DEFINE(YuvToRgb24Row, isa, (yv12_simd::BytesRow<V, Rgb24Layout, false>)) \
@@ -210,6 +247,11 @@ LUMOCONV2_ISA_END
   LUMOCONV2_YV12_ROW_DEFINE(YuvToArgbRow, isa, (yv12_simd::BytesRow<V, ArgbLayout, true>))        \
   LUMOCONV2_YV12_ROW_DEFINE(YuvToRgbaRow, isa, (yv12_simd::BytesRow<V, RgbaLayout, true>))        \
   LUMOCONV2_YV12_ROW_DEFINE(YuvToRgb555Row, isa, (yv12_simd::CarryRow<V, Rgb555Format>))          \
-  LUMOCONV2_YV12_ROW_DEFINE(YuvToRgb565Row, isa, (yv12_simd::CarryRow<V, Rgb565Format>))
+  LUMOCONV2_YV12_ROW_DEFINE(YuvToRgb565Row, isa, (yv12_simd::CarryRow<V, Rgb565Format>))          \
+  LUMOCONV2_YV12_PAIR_DEFINE(YuvToRgb32Pair, isa, (yv12_simd::BytesRowPair<V, Rgb32Layout, false>)) \
+  LUMOCONV2_YV12_PAIR_DEFINE(YuvToRgb24Pair, isa, (yv12_simd::BytesRowPair<V, Rgb24Layout, false>)) \
+  LUMOCONV2_YV12_PAIR_DEFINE(YuvToAbgrPair, isa, (yv12_simd::BytesRowPair<V, AbgrLayout, true>))    \
+  LUMOCONV2_YV12_PAIR_DEFINE(YuvToArgbPair, isa, (yv12_simd::BytesRowPair<V, ArgbLayout, true>))    \
+  LUMOCONV2_YV12_PAIR_DEFINE(YuvToRgbaPair, isa, (yv12_simd::BytesRowPair<V, RgbaLayout, true>))
 
 #endif
