@@ -1,7 +1,7 @@
 // Vector body of the hue colourise look, written once and compiled for SSE2
 // and AVX2 (everything here is in an unnamed namespace, one copy per file). The
 // including file defines LC_REG (register type), LC_V(op) (the instruction
-// set's name of op, e.g. _mm_##op), LC_SI(op) (its whole-register op: and, or,
+// set's name of op, e.g. _mm_##op), LC_SI(op) (its whole-register op: and, or, xor,
 // andnot, loadu, storeu, setzero) and LC_STEP (pixels per step: two registers),
 // and includes this inside namespace lumoconv2. Packs and unpacks work within
 // 128-bit halves and every pack is undone by an unpack of the same halves, so
@@ -11,16 +11,15 @@
 
 namespace {
 
-// Overlay of b on a, then screen with c, for 16-bit lanes of bytes.
+// Overlay of b on a, then screen with c, for 16-bit lanes of bytes. Above 128
+// the overlay complements both operands and the product (x ^ 255 = 255 - x for
+// bytes), which turns its multiply into the screen branch.
 inline LC_REG OverlayScreen8(LC_REG a, LC_REG b, LC_REG c) {
   const LC_REG k255 = LC_V(set1_epi16)(255);
-  const LC_REG multiply = LC_V(srli_epi16)(LC_V(mullo_epi16)(a, b), 7);
-  const LC_REG screen =
-      LC_V(sub_epi16)(k255, LC_V(srli_epi16)(LC_V(mullo_epi16)(LC_V(sub_epi16)(k255, a), LC_V(sub_epi16)(k255, b)), 7));
-  const LC_REG upper = LC_V(cmpgt_epi16)(a, LC_V(set1_epi16)(128));
-  const LC_REG o = LC_SI(or)(LC_SI(and)(upper, screen), LC_SI(andnot)(upper, multiply));
-  return LC_V(sub_epi16)(k255,
-                         LC_V(srli_epi16)(LC_V(mullo_epi16)(LC_V(sub_epi16)(k255, o), LC_V(sub_epi16)(k255, c)), 8));
+  const LC_REG flip = LC_SI(and)(LC_V(cmpgt_epi16)(a, LC_V(set1_epi16)(128)), k255);
+  const LC_REG o =
+      LC_SI(xor)(LC_V(srli_epi16)(LC_V(mullo_epi16)(LC_SI(xor)(a, flip), LC_SI(xor)(b, flip)), 7), flip);
+  return LC_SI(xor)(LC_V(srli_epi16)(LC_V(mullo_epi16)(LC_SI(xor)(o, k255), LC_SI(xor)(c, k255)), 8), k255);
 }
 
 inline LC_REG Load(const uint8_t* p) { return LC_SI(loadu)(reinterpret_cast<const LC_REG*>(p)); }
