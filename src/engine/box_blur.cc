@@ -30,6 +30,7 @@ const ImplTable<const BoxBlurRowOps*> kBoxBlurRowOpsImpls = {
     &kBoxBlurRowOps_c,
     LUMOCONV2_IMPL_SSE2(&kBoxBlurRowOps_sse2),
     LUMOCONV2_IMPL_AVX2(&kBoxBlurRowOps_avx2),
+    LUMOCONV2_IMPL_NEON(&kBoxBlurRowOps_neon),
 };
 
 bool BoxBlurHasInterior(int width, int height, int n) {
@@ -134,6 +135,7 @@ const ImplTable<BoxBlurPlaneFn> kBoxBlurPlaneImpls = {
     BoxBlurPlane_c,
     LUMOCONV2_IMPL_SSE2(BoxBlurPlane_sse2),
     LUMOCONV2_IMPL_AVX2(BoxBlurPlane_avx2),
+    LUMOCONV2_IMPL_NEON(BoxBlurPlane_neon),
 };
 
 void BoxBlurPlaneWithWork(uint8_t* plane, int width, int height, int n, uint8_t* work,

@@ -49,10 +49,11 @@ struct BoxBlurRowHooks {
 void BoxBlurPlaneWithWork(uint8_t* plane, int width, int height, int n, uint8_t* work,
                           const BoxBlurRowHooks* hooks = nullptr);
 
-// The implementations (scalar model, SSE2, AVX2), identical bytes.
+// The implementations (scalar model, SSE2, AVX2, NEON), identical bytes.
 void BoxBlurPlane_c(uint8_t* plane, int width, int height, int n, uint8_t* work, const BoxBlurRowHooks* hooks);
 void BoxBlurPlane_sse2(uint8_t* plane, int width, int height, int n, uint8_t* work, const BoxBlurRowHooks* hooks);
 void BoxBlurPlane_avx2(uint8_t* plane, int width, int height, int n, uint8_t* work, const BoxBlurRowHooks* hooks);
+void BoxBlurPlane_neon(uint8_t* plane, int width, int height, int n, uint8_t* work, const BoxBlurRowHooks* hooks);
 using BoxBlurPlaneFn = void (*)(uint8_t* plane, int width, int height, int n, uint8_t* work,
                                 const BoxBlurRowHooks* hooks);
 extern const ImplTable<BoxBlurPlaneFn> kBoxBlurPlaneImpls;
@@ -74,6 +75,7 @@ void RunBoxBlur(const BoxBlurRowOps& ops, uint8_t* plane, int width, int height,
 extern const BoxBlurRowOps kBoxBlurRowOps_c;
 extern const BoxBlurRowOps kBoxBlurRowOps_sse2;
 extern const BoxBlurRowOps kBoxBlurRowOps_avx2;
+extern const BoxBlurRowOps kBoxBlurRowOps_neon;
 extern const ImplTable<const BoxBlurRowOps*> kBoxBlurRowOpsImpls;
 
 // Rows first..end-1 of the blur of `src` (width x height, the plane's layout)

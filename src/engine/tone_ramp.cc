@@ -21,6 +21,7 @@ const ImplTable<ToneRampRunFn> kToneRampRunImpls = {
     ToneRampRun_c,
     LUMOCONV2_IMPL_SSE2(ToneRampRun_sse2),
     LUMOCONV2_IMPL_AVX2(ToneRampRun_avx2),
+    LUMOCONV2_IMPL_NEON(ToneRampRun_neon),
 };
 
 const uint32_t* ToneRampPairWords() {

@@ -52,6 +52,7 @@ void ToneRampVariantSse2(unsigned char* frame, int width, int height, unsigned c
 void ToneRampRun_c(uint8_t* frame, const uint8_t* mask, std::size_t count, bool opaque);
 void ToneRampRun_sse2(uint8_t* frame, const uint8_t* mask, std::size_t count, bool opaque);
 void ToneRampRun_avx2(uint8_t* frame, const uint8_t* mask, std::size_t count, bool opaque);
+void ToneRampRun_neon(uint8_t* frame, const uint8_t* mask, std::size_t count, bool opaque);
 using ToneRampRunFn = void (*)(uint8_t* frame, const uint8_t* mask, std::size_t count, bool opaque);
 extern const ImplTable<ToneRampRunFn> kToneRampRunImpls;
 
