@@ -70,19 +70,7 @@ int TFOneChrBlock3_sse2(uint8_t* cur1, const uint8_t* older1, uint8_t* cur2,
 
 void SearchField_sse2(const uint8_t* cur, const uint8_t* ref, int w, int bw, int bh, int firstRow,
                       int endRow, S_MV* field, const S_MV* gate) {
-  for (int by = firstRow; by < endRow; ++by) {
-    for (int bx = 0; bx < bw; ++bx) {
-      S_MV& mv = field[by * bw + bx];
-      if (gate && gate[by * bw + bx].x == 0 && gate[by * bw + bx].y == 0) {
-        mv.x = 0;
-        mv.y = 0;
-        continue;
-      }
-      const std::size_t at = static_cast<std::size_t>(8 * by) * w + 8 * bx;
-      DescendBlock(HeldBlockSad(cur + at, w, ref + at, w), mv, bx == 0, by == 0, bx == bw - 1,
-                   by == bh - 1);
-    }
-  }
+  SearchFieldRows<HeldBlockSad>(cur, ref, w, bw, bh, firstRow, endRow, field, gate);
 }
 
 void FilterRows_sse2(const BlockFilterJob& job, int firstRow, int endRow) {

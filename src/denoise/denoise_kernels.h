@@ -95,6 +95,16 @@ int TFOneChrBlock3_sse2(uint8_t* cur1, const uint8_t* older1, uint8_t* cur2,
 void SpaceFilterPlane_sse2(uint8_t* plane, int w, int h);
 void SpaceFilterPlane_avx2(uint8_t* plane, int w, int h);
 #endif
+#if LUMOCONV2_ARCH_ARM64
+int CalcBlockSad_neon(const uint8_t* cur, const uint8_t* ref, int curStride, int refStride);
+int TFOneBlock2_neon(uint8_t* cur, const uint8_t* ref, int curStride, int refStride);
+int TFOneBlock3_neon(uint8_t* cur, const uint8_t* older, const uint8_t* newer, int curStride, int refStride);
+int TFOneChrBlock2_neon(uint8_t* cur1, const uint8_t* ref1, uint8_t* cur2, const uint8_t* ref2, int curStride,
+                        int refStride);
+int TFOneChrBlock3_neon(uint8_t* cur1, const uint8_t* older1, uint8_t* cur2, const uint8_t* older2,
+                        const uint8_t* newer1, const uint8_t* newer2, int curStride, int refStride);
+void SpaceFilterPlane_neon(uint8_t* plane, int w, int h);
+#endif
 
 // One temporal pass: `previous` is filtered in place against `older` (null:
 // the two-picture blend) and `current`, with the vectors of each block
@@ -125,7 +135,7 @@ struct DenoiseBlockKernels {
   // Block rows firstRow..endRow-1 of a temporal pass, with this set's kernels.
   void (*filterRows)(const BlockFilterJob& job, int firstRow, int endRow);
 };
-extern const DenoiseBlockKernels kDenoiseBlockKernels_c, kDenoiseBlockKernels_sse2;
+extern const DenoiseBlockKernels kDenoiseBlockKernels_c, kDenoiseBlockKernels_sse2, kDenoiseBlockKernels_neon;
 extern const ImplTable<const DenoiseBlockKernels*> kDenoiseBlockImpls;
 
 using SpaceFilterPlaneFn = void (*)(uint8_t* plane, int w, int h);

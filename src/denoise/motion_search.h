@@ -2,6 +2,7 @@
 #ifndef LUMOCONV2_DENOISE_MOTION_SEARCH_H
 #define LUMOCONV2_DENOISE_MOTION_SEARCH_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/cpu.h"
@@ -63,13 +64,34 @@ inline int DescendBlock(const Sad& sad, S_MV& out, bool leftEdge, bool topEdge, 
   return best;
 }
 
-#if LUMOCONV2_ARCH_X86
 // Fills a motion field of bw x bh blocks over luma planes with rows w bytes
-// apart, SAD by SSE2 with the block held in registers. With a gate, blocks
-// whose gate entry is (0, 0) get (0, 0) unsearched.
-// Only block rows firstRow..endRow-1 are searched (the edges stay those of the
-// whole field).
+// apart, SAD by HeldSad(cur, curStride, ref, refStride) (the block held in
+// registers). With a gate, blocks whose gate entry is (0, 0) get (0, 0)
+// unsearched. Only block rows firstRow..endRow-1 are searched (the edges stay
+// those of the whole field).
+template <class HeldSad>
+inline void SearchFieldRows(const uint8_t* cur, const uint8_t* ref, int w, int bw, int bh, int firstRow,
+                            int endRow, S_MV* field, const S_MV* gate) {
+  for (int by = firstRow; by < endRow; ++by) {
+    for (int bx = 0; bx < bw; ++bx) {
+      S_MV& mv = field[by * bw + bx];
+      if (gate && gate[by * bw + bx].x == 0 && gate[by * bw + bx].y == 0) {
+        mv.x = 0;
+        mv.y = 0;
+        continue;
+      }
+      const std::size_t at = static_cast<std::size_t>(8 * by) * w + 8 * bx;
+      DescendBlock(HeldSad(cur + at, w, ref + at, w), mv, bx == 0, by == 0, bx == bw - 1, by == bh - 1);
+    }
+  }
+}
+
+#if LUMOCONV2_ARCH_X86
 void SearchField_sse2(const uint8_t* cur, const uint8_t* ref, int w, int bw, int bh, int firstRow,
+                      int endRow, S_MV* field, const S_MV* gate);
+#endif
+#if LUMOCONV2_ARCH_ARM64
+void SearchField_neon(const uint8_t* cur, const uint8_t* ref, int w, int bw, int bh, int firstRow,
                       int endRow, S_MV* field, const S_MV* gate);
 #endif
 

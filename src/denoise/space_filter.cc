@@ -36,6 +36,7 @@ const ImplTable<SpaceFilterPlaneFn> kSpaceFilterPlaneImpls = {
     SpaceFilterPlane_c,
     LUMOCONV2_IMPL_SSE2(SpaceFilterPlane_sse2),
     LUMOCONV2_IMPL_AVX2(SpaceFilterPlane_avx2),
+    LUMOCONV2_IMPL_NEON(SpaceFilterPlane_neon),
 };
 
 }  // namespace lumoconv2

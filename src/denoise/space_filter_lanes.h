@@ -1,6 +1,7 @@
-// The lane-parallel spatial filter, shared by the SSE2 and AVX2 files (each
-// includes it once; everything here has internal linkage, so the two copies,
-// compiled for different instruction sets, never mix).
+// The lane-parallel spatial filter, shared by the SSE2, AVX2 and Advanced SIMD
+// files (each includes it once; everything here has internal linkage, so the
+// copies, compiled for different instruction sets, never mix). Partial16 is the
+// x86 one; other instruction sets bring their own through Ops::Prepare.
 //
 // Within a row the only serial dependency is on the left neighbour, so the work
 // splits in two:
@@ -16,7 +17,10 @@
 #ifndef LUMOCONV2_DENOISE_SPACE_FILTER_LANES_H
 #define LUMOCONV2_DENOISE_SPACE_FILTER_LANES_H
 
+#include "common/cpu.h"
+#if LUMOCONV2_ARCH_X86
 #include <emmintrin.h>
+#endif
 
 #include <cstddef>
 #include <cstring>
@@ -54,6 +58,7 @@ inline void Partial(const uint8_t* p, int stride, Piece& out, int k) {
   out.t[k] = static_cast<int16_t>(d < 80 ? 80 - d : 0);
 }
 
+#if LUMOCONV2_ARCH_X86
 inline __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 // The partials of 16 pixels from p; reads columns -1 .. 16 around them.
@@ -82,6 +87,7 @@ inline void Partial16(const uint8_t* p, int stride, Piece& out) {
   _mm_store_si128(reinterpret_cast<__m128i*>(out.t), _mm_unpacklo_epi8(t, zero));
   _mm_store_si128(reinterpret_cast<__m128i*>(out.t + 8), _mm_unpackhi_epi8(t, zero));
 }
+#endif
 
 // 8 x 8 transpose of 16-bit values within each 128-bit half of V.
 template <class Ops, class V>
