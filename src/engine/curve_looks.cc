@@ -95,31 +95,37 @@ const ImplTable<CurveLookRunFn> kCurveOverlayRunImpls = {
     SimdModelRun<2, CurveOverlayPixel<true>>,
     LUMOCONV2_IMPL_SSE2(CurveOverlayRun_sse2),
     LUMOCONV2_IMPL_AVX2(CurveOverlayRun_avx2),
+    LUMOCONV2_IMPL_NEON(CurveOverlayRun_neon),
 };
 const ImplTable<CurveLookRunFn> kTintScreenRunImpls = {
     SimdModelRun<2, TintScreenPixel<true>>,
     LUMOCONV2_IMPL_SSE2(TintScreenRun_sse2),
     LUMOCONV2_IMPL_AVX2(TintScreenRun_avx2),
+    LUMOCONV2_IMPL_NEON(TintScreenRun_neon),
 };
 const ImplTable<CurveLookRunFn> kFadeScreenRunImpls = {
     SimdModelRun<3, FadeScreenPixel<true>>,
     LUMOCONV2_IMPL_SSE2(FadeScreenRun_sse2),
     LUMOCONV2_IMPL_AVX2(FadeScreenRun_avx2),
+    LUMOCONV2_IMPL_NEON(FadeScreenRun_neon),
 };
 const ImplTable<CurveLookRunFn> kScreenCurveRunImpls = {
     SimdModelRun<1, ScreenCurvePixel<true>>,
     LUMOCONV2_IMPL_SSE2(ScreenCurveRun_sse2),
     LUMOCONV2_IMPL_AVX2(ScreenCurveRun_avx2),
+    LUMOCONV2_IMPL_NEON(ScreenCurveRun_neon),
 };
 const ImplTable<CurveLookRunFn> kCurveDarkenRunImpls = {
     SimdModelRun<2, CurveDarkenPixel<true>>,
     LUMOCONV2_IMPL_SSE2(CurveDarkenRun_sse2),
     LUMOCONV2_IMPL_AVX2(CurveDarkenRun_avx2),
+    LUMOCONV2_IMPL_NEON(CurveDarkenRun_neon),
 };
 const ImplTable<CurveLookRunFn> kBurnScreenRunImpls = {
     SimdModelRun<2, BurnScreenPixel<true>>,
     LUMOCONV2_IMPL_SSE2(BurnScreenRun_sse2),
     LUMOCONV2_IMPL_AVX2(BurnScreenRun_avx2),
+    LUMOCONV2_IMPL_NEON(BurnScreenRun_neon),
 };
 
 void CurveOverlayVariantPlain(unsigned char* f, int w, int h, unsigned char** m) {

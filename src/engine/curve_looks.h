@@ -43,9 +43,9 @@ void BurnScreenVariantPlain(unsigned char* frame, int width, int height, unsigne
 void BurnScreenVariantSse(unsigned char* frame, int width, int height, unsigned char** masks);
 void BurnScreenVariantSse2(unsigned char* frame, int width, int height, unsigned char** masks);
 
-// Vector implementations of the SIMD variants over n pixels (x86 only; AVX2
-// ones need the processor's AVX2); whole groups of 4 (SSE2) or 8 (AVX2) pixels
-// in vectors, the rest through the pixel model.
+// Vector implementations of the SIMD variants over n pixels (x86: SSE2, AVX2;
+// aarch64: NEON); whole groups of 4 (SSE2, NEON) or 8 (AVX2) pixels in
+// vectors, the rest through the pixel model.
 void CurveOverlayRun_sse2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
 void TintScreenRun_sse2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
 void FadeScreenRun_sse2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
@@ -58,6 +58,12 @@ void FadeScreenRun_avx2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
 void ScreenCurveRun_avx2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
 void CurveDarkenRun_avx2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
 void BurnScreenRun_avx2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
+void CurveOverlayRun_neon(uint8_t* frame, std::size_t n, uint8_t* const* masks);
+void TintScreenRun_neon(uint8_t* frame, std::size_t n, uint8_t* const* masks);
+void FadeScreenRun_neon(uint8_t* frame, std::size_t n, uint8_t* const* masks);
+void ScreenCurveRun_neon(uint8_t* frame, std::size_t n, uint8_t* const* masks);
+void CurveDarkenRun_neon(uint8_t* frame, std::size_t n, uint8_t* const* masks);
+void BurnScreenRun_neon(uint8_t* frame, std::size_t n, uint8_t* const* masks);
 
 // Per look: the SIMD variants' scalar model, then the vector implementations.
 using CurveLookRunFn = void (*)(uint8_t* frame, std::size_t n, uint8_t* const* masks);
