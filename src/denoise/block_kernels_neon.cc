@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "denoise/block_filter_rows.h"
 #include "denoise/denoise_kernels.h"
 #include "denoise/motion_search.h"
 
@@ -75,6 +76,33 @@ struct HeldBlockSad {
   int refStride;
 };
 
+// The block blends, inlined by the shared temporal pass (block_filter_rows.h).
+struct NeonBlocks {
+  static void Luma2(uint8_t* cur, const uint8_t* ref, int curStride, int refStride) {
+    for (int r = 0; r < 8; r += 2, cur += 2 * curStride, ref += 2 * refStride)
+      StoreRows2(cur, curStride, Blend2(LoadRows2(cur, curStride), LoadRows2(ref, refStride)));
+  }
+  static void Luma3(uint8_t* cur, const uint8_t* older, const uint8_t* newer, int curStride, int refStride) {
+    for (int r = 0; r < 8; r += 2) {
+      StoreRows2(cur, curStride,
+                 Blend3<true>(LoadRows2(cur, curStride), LoadRows2(older, refStride), LoadRows2(newer, refStride)));
+      cur += 2 * curStride, older += 2 * refStride, newer += 2 * refStride;
+    }
+  }
+  static void Chroma2(uint8_t* cur1, const uint8_t* ref1, uint8_t* cur2, const uint8_t* ref2, int curStride,
+                      int refStride) {
+    StoreChroma(cur1, curStride, Blend2(LoadChroma(cur1, curStride), LoadChroma(ref1, refStride)));
+    StoreChroma(cur2, curStride, Blend2(LoadChroma(cur2, curStride), LoadChroma(ref2, refStride)));
+  }
+  static void Chroma3(uint8_t* cur1, const uint8_t* older1, uint8_t* cur2, const uint8_t* older2,
+                      const uint8_t* newer1, const uint8_t* newer2, int curStride, int refStride) {
+    StoreChroma(cur1, curStride,
+                Blend3<false>(LoadChroma(cur1, curStride), LoadChroma(older1, refStride), LoadChroma(newer1, refStride)));
+    StoreChroma(cur2, curStride,
+                Blend3<false>(LoadChroma(cur2, curStride), LoadChroma(older2, refStride), LoadChroma(newer2, refStride)));
+  }
+};
+
 }  // namespace
 
 int CalcBlockSad_neon(const uint8_t* cur, const uint8_t* ref, int curStride, int refStride) {
@@ -82,33 +110,24 @@ int CalcBlockSad_neon(const uint8_t* cur, const uint8_t* ref, int curStride, int
 }
 
 int TFOneBlock2_neon(uint8_t* cur, const uint8_t* ref, int curStride, int refStride) {
-  for (int r = 0; r < 8; r += 2, cur += 2 * curStride, ref += 2 * refStride)
-    StoreRows2(cur, curStride, Blend2(LoadRows2(cur, curStride), LoadRows2(ref, refStride)));
+  NeonBlocks::Luma2(cur, ref, curStride, refStride);
   return 0;
 }
 
 int TFOneBlock3_neon(uint8_t* cur, const uint8_t* older, const uint8_t* newer, int curStride, int refStride) {
-  for (int r = 0; r < 8; r += 2) {
-    StoreRows2(cur, curStride,
-               Blend3<true>(LoadRows2(cur, curStride), LoadRows2(older, refStride), LoadRows2(newer, refStride)));
-    cur += 2 * curStride, older += 2 * refStride, newer += 2 * refStride;
-  }
+  NeonBlocks::Luma3(cur, older, newer, curStride, refStride);
   return 0;
 }
 
 int TFOneChrBlock2_neon(uint8_t* cur1, const uint8_t* ref1, uint8_t* cur2, const uint8_t* ref2, int curStride,
                         int refStride) {
-  StoreChroma(cur1, curStride, Blend2(LoadChroma(cur1, curStride), LoadChroma(ref1, refStride)));
-  StoreChroma(cur2, curStride, Blend2(LoadChroma(cur2, curStride), LoadChroma(ref2, refStride)));
+  NeonBlocks::Chroma2(cur1, ref1, cur2, ref2, curStride, refStride);
   return 0;
 }
 
 int TFOneChrBlock3_neon(uint8_t* cur1, const uint8_t* older1, uint8_t* cur2, const uint8_t* older2,
                         const uint8_t* newer1, const uint8_t* newer2, int curStride, int refStride) {
-  StoreChroma(cur1, curStride,
-              Blend3<false>(LoadChroma(cur1, curStride), LoadChroma(older1, refStride), LoadChroma(newer1, refStride)));
-  StoreChroma(cur2, curStride,
-              Blend3<false>(LoadChroma(cur2, curStride), LoadChroma(older2, refStride), LoadChroma(newer2, refStride)));
+  NeonBlocks::Chroma3(cur1, older1, cur2, older2, newer1, newer2, curStride, refStride);
   return 0;
 }
 
@@ -117,8 +136,13 @@ void SearchField_neon(const uint8_t* cur, const uint8_t* ref, int w, int bw, int
   SearchFieldRows<HeldBlockSad>(cur, ref, w, bw, bh, firstRow, endRow, field, gate);
 }
 
-const DenoiseBlockKernels kDenoiseBlockKernels_neon = {CalcBlockSad_neon, TFOneBlock2_neon,    TFOneChrBlock2_neon,
-                                                        TFOneBlock3_neon,  TFOneChrBlock3_neon, SearchField_neon};
+void FilterRows_neon(const BlockFilterJob& job, int firstRow, int endRow) {
+  FilterBlockRows<NeonBlocks>(job, firstRow, endRow);
+}
+
+const DenoiseBlockKernels kDenoiseBlockKernels_neon = {CalcBlockSad_neon,   TFOneBlock2_neon, TFOneChrBlock2_neon,
+                                                        TFOneBlock3_neon,    TFOneChrBlock3_neon, SearchField_neon,
+                                                        FilterRows_neon};
 
 }  // namespace lumoconv2
 
