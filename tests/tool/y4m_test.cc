@@ -121,7 +121,6 @@ TEST(Y4m, DamagedStreamsGiveOneClearMessage) {
       {"YUV4MPEG2 W4 H2 C444\n", "unsupported colour space C444"},
       {"YUV4MPEG2 W4 H2 C420p10\n", "unsupported colour space C420p10"},
       {"YUV4MPEG2 W4 H2 It\n", "interlaced"},
-      {"YUV4MPEG2 W4 H2 C420mpeg2 XCOLORRANGE=FULL\n", "full-range video (XCOLORRANGE=FULL) is not supported"},
       {"YUV4MPEG2 W4 H2 " + std::string(5000, 'X'), "no end of line"},
       {ok + "FRAME\n" + std::string(11, 'a'), "frame 1: truncated (11 of 12 bytes)"},
       {ok + "FRAME\n" + std::string(12, 'a') + "FRA", "frame 2: truncated"},

@@ -44,8 +44,8 @@ bool ParseDegrees(const std::string& text, double* degrees) {
   return true;
 }
 
-// Every frame through RGB32 (BT.601 video range, the colour-accurate
-// conversions) and the engine; one frame in memory at a time.
+// Every frame through RGB32 (the colour-accurate conversions in the stream's
+// range and assumed matrix) and the engine; one frame in memory at a time.
 int EffectVideo(EffectRunner& runner, const Effect& effect, const std::vector<Image>& userMasks,
                 const MaskOptions& options, CpuFeatureFlags flags, const std::string& inPath,
                 const std::string& outPath) {
@@ -62,6 +62,7 @@ int EffectVideo(EffectRunner& runner, const Effect& effect, const std::vector<Im
   Y4mWriter writer;
   if (!writer.Open(outPath, info, &error)) return Fail(error);
   std::vector<uint8_t> frame(info.FrameBytes());
+  const LC2Colour colour = StreamColour(info);
   Image rgb;
   StreamProgress progress("effect");
   int frames = 0;
@@ -69,8 +70,8 @@ int EffectVideo(EffectRunner& runner, const Effect& effect, const std::vector<Im
     const Y4mRead got = reader.ReadFrame(frame.data(), &error);
     if (got == Y4mRead::kEnd) break;
     if (got == Y4mRead::kError) return Fail(error);
-    if (!AccurateFrameToImage(frame.data(), info.width, info.height, &rgb, &error) ||
-        !runner.Apply(&rgb, &error) || !AccurateImageToFrame(rgb, frame.data(), &error))
+    if (!AccurateFrameToImage(frame.data(), info.width, info.height, colour, &rgb, &error) ||
+        !runner.Apply(&rgb, &error) || !AccurateImageToFrame(rgb, colour, frame.data(), &error))
       return Fail("effect: " + error);
     if (!writer.WriteFrame(frame.data(), &error)) return Fail(error);
     progress.Frame(++frames, false);
@@ -89,8 +90,10 @@ int RunEffect(int argc, char** argv) {
         "Applies one effect of the filter engine to a PNG (IN.png -> OUT.png) or to every\n"
         "frame of a 4:2:0 Y4M video (IN.y4m -> OUT.y4m). \"-\" is standard input or output\n"
         "(either format; the output's is the input's). Video frames go through RGB32 and\n"
-        "back with the colour-accurate BT.601 conversions (LC2ConvertFrame), one frame in\n"
-        "memory at a time, with a progress line on stderr when it is a terminal.\n\n"
+        "back with the colour-accurate conversions (LC2ConvertFrame) in the stream's range\n"
+        "(XCOLORRANGE, kept in the output) and matrix (Y4M carries none: BT.709 above 576\n"
+        "lines, BT.601 below), one frame in memory at a time, with a progress line on\n"
+        "stderr when it is a terminal.\n\n"
         "  --mask     a mask image; give as many as the effect takes. All masks have one size\n"
         "             of at least 64x64; the engine fits them to the frame. Without --mask the\n"
         "             effect's own generated masks are used.\n"

@@ -15,6 +15,7 @@
 #include "command.h"
 #include "demo.h"
 #include "file_format.h"
+#include "frame_colour.h"
 #include "image.h"
 #include "lumoconv2/convert.h"
 #include "lumoconv2/new_scale.h"
@@ -193,7 +194,7 @@ int OverlayVideo(CVideoBgMgr& mgr, const std::string& inPath, const std::string&
   Y4mWriter writer;
   if (!writer.Open(outPath, info, &error)) return Fail(error);
   std::vector<uint8_t> frame(info.FrameBytes());
-  Yv12FrameConverter converter(info.width, info.height);
+  const LC2Colour colour = StreamColour(info);
   Image rgb;
   // floor(k * step / num) kept exactly as quotient and remainder: no overflow
   // on long streams, and the quotient only matters modulo 2^32.
@@ -207,11 +208,12 @@ int OverlayVideo(CVideoBgMgr& mgr, const std::string& inPath, const std::string&
     remainder += step;
     quotient += remainder / num;
     remainder %= num;
-    converter.ToImage(frame.data(), RgbMethod::kFixedPoint, &rgb);
+    if (!AccurateFrameToImage(frame.data(), info.width, info.height, colour, &rgb, &error))
+      return Fail("overlay: " + error);
     if (!mgr.DoFilter(rgb.bgra.data(), info.width, info.height))
       return Fail(inPath + ": overlays cannot be fitted to " + std::to_string(info.width) + "x" +
                   std::to_string(info.height));
-    converter.FromImage(rgb, true, frame.data());
+    if (!AccurateImageToFrame(rgb, colour, frame.data(), &error)) return Fail("overlay: " + error);
     if (!writer.WriteFrame(frame.data(), &error)) return Fail(error);
   }
   if (!writer.Close(&error)) return Fail(error);
@@ -225,7 +227,8 @@ int RunOverlay(int argc, char** argv) {
         "                        [--at X,Y [--size WxH]] IN OUT\n\n"
         "Lays an overlay image over IN using its alpha channel: IN and OUT are both PNG\n"
         "images or both Y4M (4:2:0) videos (\"-\" = standard input/output), video frames\n"
-        "going through RGB32 and back with the BT.601 converters. All overlays have one size\n"
+        "going through RGB32 and back with the colour-accurate conversions in the stream's\n"
+        "range (kept) and matrix (BT.709 above 576 lines, else BT.601). All overlays have one size\n"
         "(at least 16 x 16) and are stretched to the frame's size; their straight PNG alpha\n"
         "is premultiplied on load. With several overlays and a period above 0 they play as an\n"
         "animation, each shown for MS milliseconds of stream time (frame k of a video at\n"

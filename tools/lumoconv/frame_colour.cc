@@ -1,6 +1,7 @@
 #include "frame_colour.h"
 
 #include "lumoconv2/frame_convert.h"
+#include "picture.h"
 
 namespace lumoconv {
 
@@ -19,8 +20,8 @@ LC2Frame BgraFrame(const Image& image) {
                   {static_cast<ptrdiff_t>(image.width) * 4, 0, 0}};
 }
 
-bool Convert(const LC2Frame& src, const LC2Frame& dst, std::string* error) {
-  const int result = LC2ConvertFrame(&src, nullptr, &dst, nullptr);
+bool Convert(const LC2Frame& src, const LC2Frame& dst, const LC2Colour& colour, std::string* error) {
+  const int result = LC2ConvertFrame(&src, &colour, &dst, &colour);
   if (result == LC2_OK) return true;
   *error = std::string("colour conversion failed (") + LC2ErrorString(result) + ")";
   return false;
@@ -28,14 +29,19 @@ bool Convert(const LC2Frame& src, const LC2Frame& dst, std::string* error) {
 
 }  // namespace
 
-bool AccurateFrameToImage(const uint8_t* frame, int width, int height, Image* image, std::string* error) {
-  if (image->width != width || image->height != height) *image = Image(width, height);
-  image->hasAlpha = false;
-  return Convert(I420Frame(frame, width, height), BgraFrame(*image), error);
+LC2Colour StreamColour(const Y4mInfo& info) {
+  return {DefaultMatrix(info.height), info.fullRange ? LC2_RANGE_FULL : LC2_RANGE_LIMITED};
 }
 
-bool AccurateImageToFrame(const Image& image, uint8_t* frame, std::string* error) {
-  return Convert(BgraFrame(image), I420Frame(frame, image.width, image.height), error);
+bool AccurateFrameToImage(const uint8_t* frame, int width, int height, const LC2Colour& colour, Image* image,
+                          std::string* error) {
+  if (image->width != width || image->height != height) *image = Image(width, height);
+  image->hasAlpha = false;
+  return Convert(I420Frame(frame, width, height), BgraFrame(*image), colour, error);
+}
+
+bool AccurateImageToFrame(const Image& image, const LC2Colour& colour, uint8_t* frame, std::string* error) {
+  return Convert(BgraFrame(image), I420Frame(frame, image.width, image.height), colour, error);
 }
 
 }  // namespace lumoconv

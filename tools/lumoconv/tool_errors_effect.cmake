@@ -19,7 +19,6 @@ list(APPEND cases
 file(WRITE ${WORK_DIR}/fx_text.y4m "plain text, no video here\n")
 file(WRITE ${WORK_DIR}/fx_short.y4m "YUV4MPEG2 W8 H8 F25:1 Ip A1:1 C420jpeg\nFRAME\n0123456789")
 file(WRITE ${WORK_DIR}/fx_2x2.y4m "YUV4MPEG2 W2 H2 F25:1 Ip A1:1 C420jpeg\nFRAME\n012345")
-file(WRITE ${WORK_DIR}/fx_full.y4m "YUV4MPEG2 W8 H8 F25:1 Ip A1:1 C420jpeg XCOLORRANGE=FULL\n")
 list(APPEND cases
   "effect pinch ${DATA}/tiny_rgb.png ${WORK_DIR}/fx.y4m|effect writes PNG"
   "effect pinch ${WORK_DIR}/fx_2x2.y4m ${WORK_DIR}/fx.png|effect writes Y4M"
@@ -28,7 +27,6 @@ list(APPEND cases
   "effect pinch ${WORK_DIR}/fx_text.y4m ${WORK_DIR}/fx.y4m|fx_text.y4m: not a Y4M stream"
   "effect gray-sketch ${WORK_DIR}/fx_short.y4m ${WORK_DIR}/fx.y4m|truncated"
   "effect gray-sketch ${WORK_DIR}/fx_2x2.y4m ${WORK_DIR}/fx.y4m|below 4x4"
-  "effect gray-sketch ${WORK_DIR}/fx_full.y4m ${WORK_DIR}/fx.y4m|full-range video"
   "effect pinch ${WORK_DIR}/fx_2x2.y4m ${WORK_DIR}/no_such_dir/fx.y4m|fx.y4m: cannot create"
   "effect hue-colorize ${DATA}/tiny_rgb.png ${WORK_DIR}/out.png --hue|--hue needs a value"
   "effect hue-colorize ${DATA}/tiny_rgb.png ${WORK_DIR}/out.png --hue warm|bad hue 'warm'"

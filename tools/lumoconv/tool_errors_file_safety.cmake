@@ -1,5 +1,5 @@
 # Outputs that would replace an input, outputs named for another format,
-# full-range video and streams without frames where the output needs one.
+# and streams without frames where the output needs one.
 set(fs ${WORK_DIR}/file_safety)
 file(MAKE_DIRECTORY ${fs})
 file(COPY ${DATA}/tiny_rgb.png DESTINATION ${fs})
@@ -27,9 +27,6 @@ list(APPEND cases
   "convert ${fs}/tiny_rgb.png ${fs}/o.jpg|cannot convert"
   "convert ${fs}/clip.y4m ${fs}/o.jpg --format yuy2|cannot convert"
   "overlay --overlay ${fs}/mask.png ${fs}/tiny_rgb.png ${fs}/o.jpg|cannot write"
-  "denoise ${fs}/full.y4m ${fs}/o.y4m|full.y4m: full-range video (XCOLORRANGE=FULL) is not supported"
-  "resize 8x8 ${fs}/full.y4m ${fs}/o.y4m|full-range video (XCOLORRANGE=FULL)"
   "convert ${fs}/full.y4m ${fs}/o.png|full.y4m: no frames, nothing to write to"
-  "overlay --overlay ${fs}/mask.png ${fs}/full.y4m ${fs}/o.y4m|full-range video (XCOLORRANGE=FULL)"
   "convert ${fs}/header_only.y4m ${fs}/o.png|header_only.y4m: no frames, nothing to write"
 )

@@ -27,7 +27,6 @@ list(APPEND cases
 # Y4M input.
 file(WRITE ${WORK_DIR}/not_a_y4m.y4m "this is text, not a video\n")
 file(WRITE ${WORK_DIR}/tiny_2x2.y4m "YUV4MPEG2 W2 H2 F25:1 Ip A1:1 C420jpeg\nFRAME\n012345")
-file(WRITE ${WORK_DIR}/full_range.y4m "YUV4MPEG2 W8 H8 F25:1 Ip A1:1 C420jpeg XCOLORRANGE=FULL\n")
 execute_process(COMMAND ${TOOL} convert ${DATA}/tiny_rgb.png ${WORK_DIR}/tiny.y4m)
 list(APPEND cases
   "overlay --overlay ${WORK_DIR}/ov32.png ${DATA}/tiny_rgb.png ${WORK_DIR}/o.y4m|cannot write"
@@ -35,7 +34,6 @@ list(APPEND cases
   "overlay --overlay ${WORK_DIR}/ov32.png ${WORK_DIR}/missing.y4m ${WORK_DIR}/o.y4m|missing.y4m: cannot open"
   "overlay --overlay ${WORK_DIR}/ov32.png ${WORK_DIR}/not_a_y4m.y4m ${WORK_DIR}/o.y4m|not_a_y4m.y4m: not a Y4M"
   "overlay --overlay ${WORK_DIR}/ov32.png ${WORK_DIR}/tiny_2x2.y4m ${WORK_DIR}/o.y4m|smaller than 4x4"
-  "overlay --overlay ${WORK_DIR}/ov32.png ${WORK_DIR}/full_range.y4m ${WORK_DIR}/o.y4m|full-range video"
   "overlay --overlay ${WORK_DIR}/ov32.png ${WORK_DIR}/tiny.y4m ${WORK_DIR}/no/such/dir/o.y4m|o.y4m"
 )
 

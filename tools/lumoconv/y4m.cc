@@ -76,11 +76,6 @@ std::string Y4mInfoProblem(const Y4mInfo& info, Y4mAccept accept) {
   return {};
 }
 
-std::string Y4mRangeProblem(const Y4mInfo& info) {
-  if (!info.fullRange) return {};
-  return "full-range video (XCOLORRANGE=FULL) is not supported: the conversions are BT.601 video range "
-         "(XCOLORRANGE=LIMITED)";
-}
 
 namespace {
 bool g_overlap = false;
@@ -190,7 +185,6 @@ bool Y4mReader::ReadHeader(std::string* error, Y4mAccept accept) {
     return false;
   }
   std::string problem = Y4mInfoProblem(info, accept);
-  if (problem.empty() && accept == Y4mAccept::k420Video) problem = Y4mRangeProblem(info);
   if (!problem.empty()) {
     *error = name_ + ": " + problem;
     return false;

@@ -9,12 +9,13 @@
 //
 // A frame is Y (width x height), then Cb, then Cr, rows packed. By default
 // (Y4mAccept::k420Video, for the commands that process YV12 frames) only
-// 4:2:0 streams with an even width and height and video range are accepted:
+// 4:2:0 streams with an even width and height are accepted, in either range
+// (XCOLORRANGE=FULL is kept; commands that go through RGB convert with it):
 // C420jpeg (the default when C is absent), C420mpeg2, C420paldv, C420; chroma
 // planes are (width/2) x (height/2), the contiguous YV12 layout the library's
 // resizer and denoiser take. Y4mAccept::kAny also takes C422, C444 and Cmono
 // (luma only), odd sizes (chroma ceil(width/2) wide, ceil(height/2) high for
-// 4:2:0) and XCOLORRANGE=FULL. Errors come back as one message naming the
+// 4:2:0). Errors come back as one message naming the
 // file; memory use does not grow with the stream.
 #ifndef LUMOCONV_Y4M_H
 #define LUMOCONV_Y4M_H
@@ -128,13 +129,6 @@ void SetStreamOverlap(bool on);
 // k420Video) even sizes and a 4:2:0 colour space, else a known one. Returns an
 // empty string when fine, else the reason.
 std::string Y4mInfoProblem(const Y4mInfo& info, Y4mAccept accept = Y4mAccept::k420Video);
-
-// What the commands working on YV12 frames cannot yet process in a stream they
-// read: their conversions assume BT.601 video range, so a full-range stream
-// would come out with wrong colours. Every k420Video reader refuses it through
-// this one check (convert reads with kAny and converts full range exactly).
-// Empty when the stream is fine.
-std::string Y4mRangeProblem(const Y4mInfo& info);
 
 }  // namespace lumoconv
 
