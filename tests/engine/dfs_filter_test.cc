@@ -410,6 +410,7 @@ TEST(Engine, AnotherSelectionReleasesTheWarpTables) {
 }
 
 // Two engines filtering at once on two threads give the bytes each gives alone.
+#if LUMOCONV2_TEST_STD_THREAD  // the C++ runtime has std::thread
 TEST(EngineThreads, TwoEnginesInParallel) {
   Rng rng(TestSeed());
   MaskSet masks(1, 64, 64, rng);
@@ -434,6 +435,7 @@ TEST(EngineThreads, TwoEnginesInParallel) {
   EXPECT_NE(a, input);
   EXPECT_NE(b, input);
 }
+#endif
 
 }  // namespace
 }  // namespace lumoconv2::test
