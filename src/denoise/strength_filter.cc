@@ -3,6 +3,7 @@
 #include "denoise/strength_filter.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <cmath>
 #include <limits>
@@ -15,7 +16,8 @@ namespace {
 constexpr int kBlock = 16;        // luma block side; chroma blocks are 8 x 8
 constexpr int kLumaPad = 32;      // replicated border, luma (chroma: half)
 constexpr int kRange = 24;        // largest vector component, luma pixels
-constexpr int kHalfRange = 2 * kRange;  // the same in the half pixels of the vectors
+constexpr int kHalfRange = 2 * kRange;
+constexpr int kFastMotion = 4;  // the same in the half pixels of the vectors
 constexpr int kHalfScale1 = 1182;  // 1024 / sqrt(3 / 4)
 constexpr int kHalfScale2 = 1295;  // 1024 / sqrt(5 / 8)
 constexpr int kBlockPixels = kBlock * kBlock + 2 * (kBlock / 2) * (kBlock / 2);
@@ -309,10 +311,14 @@ StrengthFilter::BlockMatch StrengthFilter::SearchBlock(Slot& cur, Slot& ref, int
     bestX = p.x, bestY = p.y;
     found = best <= params.exitCost;
   }
-  int zl = 0, zc = 0;
-  const int zero = cost(0, 0, found ? best + params.zeroBias + 1 : kNoBound, &zl, &zc);
-  if ((bestX == 0 && bestY == 0) || zero - params.zeroBias <= best) {
-    best = zero - params.zeroBias, bestX = 0, bestY = 0, bestL = zl, bestC = zc;
+  // After a continued motion of more than kFastMotion half pixels a still
+  // block is not expected; zero is not tried then.
+  int zl = 0, zc = 0, zero = std::numeric_limits<int>::max();
+  if (!found || (std::abs(p.x) <= kFastMotion && std::abs(p.y) <= kFastMotion)) {
+    zero = cost(0, 0, found ? best + params.zeroBias + 1 : kNoBound, &zl, &zc);
+    if ((bestX == 0 && bestY == 0) || zero - params.zeroBias <= best) {
+      best = zero - params.zeroBias, bestX = 0, bestY = 0, bestL = zl, bestC = zc;
+    }
   }
   if (motion && !found && zero > params.exitCost) {
     auto tryAt = [&](int vx, int vy) {
