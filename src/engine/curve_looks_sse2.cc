@@ -43,9 +43,16 @@ struct Sse2 {
   static Reg Or(Reg a, Reg b) { return _mm_or_si128(a, b); }
   static Reg Mul(Reg a, Reg b) { return _mm_mullo_epi16(a, b); }
   static Reg Shr7(Reg a) { return _mm_srli_epi16(a, 7); }
+  // Multiply-adds of the (a, b) word pairs by the weight pair: two products
+  // per instruction (and no constant multiplies for the compiler to unfold
+  // into shifts and adds); the sums stay at or below 255 * 128.
   template <int kWa, int kWb>
   static Reg Mix7(Reg a, Reg b) {
-    return Shr7(Add(Mul(a, Set1(kWa)), Mul(b, Set1(kWb))));
+    static_assert(kWa + kWb == 128, "weights of a mean");
+    const Reg w = _mm_set1_epi32(kWa | kWb << 16);
+    const Reg lo = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), w), 7);
+    const Reg hi = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), w), 7);
+    return _mm_packs_epi32(lo, hi);
   }
   static Reg Shr8(Reg a) { return _mm_srli_epi16(a, 8); }
   static Reg CmpGt(Reg a, Reg b) { return _mm_cmpgt_epi16(a, b); }
