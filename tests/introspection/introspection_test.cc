@@ -67,6 +67,30 @@ TEST_F(IntrospectionTest, FamiliesNameOnlyImplementationsInUse) {
   EXPECT_EQ(KernelFamilyAt(KernelFamilyCount()).family, nullptr);
 }
 
+// On aarch64 the families with an Advanced SIMD implementation choose it (a
+// NEON entry in the wrong slot of its table would leave the family scalar).
+TEST_F(IntrospectionTest, NeonFamiliesChooseNeonOnAarch64) {
+#if !LUMOCONV2_ARCH_ARM64
+  GTEST_SKIP() << "no NEON implementations in this build";
+#else
+  if (!(test::SuiteImplementationLimit() & kImplNeon)) GTEST_SKIP() << "NEON masked off for this run";
+  ASSERT_TRUE(LimitImplementations("all"));
+  const char* const neonFamilies[] = {
+      "RGB to YV12",    "YV12 to RGB32",   "YV12 to RGB565",   "YUY2 to YV12",       "YV12 to UYVY",
+      "RGB24 to RGB32", "frame YUV to RGB", "frame RGB to YUV", "box blur",          "curve overlay",
+      "burn screen",    "tone ramp",       "overlay blend",    "scaler, 1 byte per pixel",
+      "scaler, 3 bytes per pixel",         "scaler, 4 bytes per pixel", "plane resize", "denoiser blocks",
+      "denoiser spatial filter"};
+  for (const char* name : neonFamilies) {
+    const char* implementation = nullptr;
+    for (int i = 0; i < KernelFamilyCount(); ++i)
+      if (std::strcmp(KernelFamilyAt(i).family, name) == 0) implementation = KernelFamilyAt(i).implementation;
+    ASSERT_NE(implementation, nullptr) << name;
+    EXPECT_STREQ(implementation, "neon") << name;
+  }
+#endif
+}
+
 TEST(Introspection, FilterTypesFollowTheCatalogue) {
   ASSERT_EQ(FilterTypeCount(), 19);
   struct Case {
