@@ -19,6 +19,8 @@ void WarpGather_c(uint32_t* frame, const uint32_t* copy, const uint32_t* map, st
 const ImplTable<WarpGatherFn> kWarpGatherImpls = {
     WarpGather_c,
     LUMOCONV2_IMPL_SSE2(WarpGather_sse2),
+    nullptr,  // no AVX2 gather: the SSE2 one serves
+    LUMOCONV2_IMPL_NEON(WarpGather_neon),
 };
 
 bool EncodeWarpPair(const uint32_t* map, std::size_t limit, uint32_t* block) {
@@ -75,6 +77,7 @@ const ImplTable<WarpGatherPairsFn> kWarpGatherPairsImpls = {
     WarpGatherPairs_c,
     nullptr,
     LUMOCONV2_IMPL_AVX2(WarpGatherPairs_avx2),
+    LUMOCONV2_IMPL_NEON(WarpGatherPairs_neon),
 };
 
 namespace {

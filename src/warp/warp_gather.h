@@ -13,6 +13,7 @@ namespace lumoconv2 {
 
 void WarpGather_c(uint32_t* frame, const uint32_t* copy, const uint32_t* map, std::size_t count);
 void WarpGather_sse2(uint32_t* frame, const uint32_t* copy, const uint32_t* map, std::size_t count);
+void WarpGather_neon(uint32_t* frame, const uint32_t* copy, const uint32_t* map, std::size_t count);
 using WarpGatherFn = void (*)(uint32_t* frame, const uint32_t* copy, const uint32_t* map, std::size_t count);
 extern const ImplTable<WarpGatherFn> kWarpGatherImpls;
 
@@ -33,6 +34,8 @@ bool EncodeWarpPair(const uint32_t* map, std::size_t limit, uint32_t* block);
 void WarpGatherPairs_c(uint32_t* frame, const uint32_t* copy, const uint32_t* blocks, const uint32_t* map,
                        std::size_t count);
 void WarpGatherPairs_avx2(uint32_t* frame, const uint32_t* copy, const uint32_t* blocks, const uint32_t* map,
+                          std::size_t count);
+void WarpGatherPairs_neon(uint32_t* frame, const uint32_t* copy, const uint32_t* blocks, const uint32_t* map,
                           std::size_t count);
 using WarpGatherPairsFn = void (*)(uint32_t* frame, const uint32_t* copy, const uint32_t* blocks,
                                    const uint32_t* map, std::size_t count);
