@@ -53,70 +53,91 @@ inline void StoreChroma(uint8_t* p, int stride, __m128i v) {
   Store4(p + 3 * stride, _mm_srli_si128(v, 12));
 }
 
-inline __m128i AbsDiff(__m128i a, __m128i b) {
-  return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
+// Byte operations of one register width; the blends below are written over them.
+struct Sse2Bytes {
+  using Reg = __m128i;
+  static Reg SubSat(Reg a, Reg b) { return _mm_subs_epu8(a, b); }
+  static Reg Sub(Reg a, Reg b) { return _mm_sub_epi8(a, b); }
+  static Reg Avg(Reg a, Reg b) { return _mm_avg_epu8(a, b); }
+  static Reg Or(Reg a, Reg b) { return _mm_or_si128(a, b); }
+  static Reg And(Reg a, Reg b) { return _mm_and_si128(a, b); }
+  static Reg AndNot(Reg a, Reg b) { return _mm_andnot_si128(a, b); }
+  static Reg Xor(Reg a, Reg b) { return _mm_xor_si128(a, b); }
+  static Reg IsZero(Reg a) { return _mm_cmpeq_epi8(a, _mm_setzero_si128()); }
+  static Reg Set(int v) { return _mm_set1_epi8(static_cast<char>(v)); }
+};
+
+template <class T>
+inline typename T::Reg AbsDiff(typename T::Reg a, typename T::Reg b) {
+  return T::Or(T::SubSat(a, b), T::SubSat(b, a));
 }
 
 // 0xff where |a - b| <= limit.
-inline __m128i Close(__m128i a, __m128i b, int limit) {
-  return _mm_cmpeq_epi8(_mm_subs_epu8(AbsDiff(a, b), _mm_set1_epi8(static_cast<char>(limit))),
-                        _mm_setzero_si128());
+template <class T>
+inline typename T::Reg Close(typename T::Reg a, typename T::Reg b, int limit) {
+  return T::IsZero(T::SubSat(AbsDiff<T>(a, b), T::Set(limit)));
 }
 
-inline __m128i Select(__m128i mask, __m128i yes, __m128i no) {
-  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+template <class T>
+inline typename T::Reg Select(typename T::Reg mask, typename T::Reg yes, typename T::Reg no) {
+  return T::Or(T::And(mask, yes), T::AndNot(mask, no));
 }
 
 // (c + r + 1) >> 1 where |c - r| <= 14, else c.
-inline __m128i Blend2(__m128i c, __m128i r) { return Select(Close(c, r, 14), _mm_avg_epu8(c, r), c); }
+template <class T>
+inline typename T::Reg Blend2(typename T::Reg c, typename T::Reg r) {
+  return Select<T>(Close<T>(c, r, 14), T::Avg(c, r), c);
+}
 
 // floor((a + b) / 2)
-inline __m128i FloorAvg(__m128i a, __m128i b) {
-  return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+template <class T>
+inline typename T::Reg FloorAvg(typename T::Reg a, typename T::Reg b) {
+  return T::Sub(T::Avg(a, b), T::And(T::Xor(a, b), T::Set(1)));
 }
 
 // Three-picture blend, all in bytes through rounded-up averages avg(a, b) and
 // floor averages fl(a, b), identities exact for all byte values:
 //   (c + 2p + n + 2) >> 2 == avg(p, fl(c, n)),  (3c + n + 2) >> 2 == avg(c, fl(c, n)),
 //   (5c + 3p + 4) >> 3 == avg(c, fl(p, fl(c, p))).
-template <bool kLuma>
-inline __m128i Blend3(__m128i c, __m128i p, __m128i n) {
-  const __m128i pc = Close(c, p, 13), nc = Close(c, n, 13);
-  const __m128i cn = FloorAvg(c, n);
-  const __m128i onlyN = kLuma ? _mm_avg_epu8(c, cn) : _mm_avg_epu8(c, n);
-  const __m128i onlyP = kLuma ? _mm_avg_epu8(c, FloorAvg(p, FloorAvg(c, p))) : _mm_avg_epu8(c, p);
-  __m128i r = Select(nc, onlyN, c);
-  r = Select(pc, onlyP, r);
-  return Select(_mm_and_si128(pc, nc), _mm_avg_epu8(p, cn), r);
+template <class T, bool kLuma>
+inline typename T::Reg Blend3(typename T::Reg c, typename T::Reg p, typename T::Reg n) {
+  using R = typename T::Reg;
+  const R pc = Close<T>(c, p, 13), nc = Close<T>(c, n, 13);
+  const R cn = FloorAvg<T>(c, n);
+  const R onlyN = kLuma ? T::Avg(c, cn) : T::Avg(c, n);
+  const R onlyP = kLuma ? T::Avg(c, FloorAvg<T>(p, FloorAvg<T>(c, p))) : T::Avg(c, p);
+  R r = Select<T>(nc, onlyN, c);
+  r = Select<T>(pc, onlyP, r);
+  return Select<T>(T::And(pc, nc), T::Avg(p, cn), r);
 }
 
 // Block kernels over the helpers above; same values as the scalar kernels.
 struct Sse2Blocks {
 static void Luma2(uint8_t* cur, const uint8_t* ref, int curStride, int refStride) {
   for (int r = 0; r < 8; r += 2, cur += 2 * curStride, ref += 2 * refStride)
-    StoreRows2(cur, curStride, Blend2(LoadRows2(cur, curStride), LoadRows2(ref, refStride)));
+    StoreRows2(cur, curStride, Blend2<Sse2Bytes>(LoadRows2(cur, curStride), LoadRows2(ref, refStride)));
 }
 
 static void Luma3(uint8_t* cur, const uint8_t* older, const uint8_t* newer, int curStride, int refStride) {
   for (int r = 0; r < 8; r += 2) {
     StoreRows2(cur, curStride,
-               Blend3<true>(LoadRows2(cur, curStride), LoadRows2(older, refStride), LoadRows2(newer, refStride)));
+               Blend3<Sse2Bytes, true>(LoadRows2(cur, curStride), LoadRows2(older, refStride), LoadRows2(newer, refStride)));
     cur += 2 * curStride, older += 2 * refStride, newer += 2 * refStride;
   }
 }
 
 static void Chroma2(uint8_t* cur1, const uint8_t* ref1, uint8_t* cur2, const uint8_t* ref2, int curStride,
                     int refStride) {
-  StoreChroma(cur1, curStride, Blend2(LoadChroma(cur1, curStride), LoadChroma(ref1, refStride)));
-  StoreChroma(cur2, curStride, Blend2(LoadChroma(cur2, curStride), LoadChroma(ref2, refStride)));
+  StoreChroma(cur1, curStride, Blend2<Sse2Bytes>(LoadChroma(cur1, curStride), LoadChroma(ref1, refStride)));
+  StoreChroma(cur2, curStride, Blend2<Sse2Bytes>(LoadChroma(cur2, curStride), LoadChroma(ref2, refStride)));
 }
 
 static void Chroma3(uint8_t* cur1, const uint8_t* older1, uint8_t* cur2, const uint8_t* older2,
                     const uint8_t* newer1, const uint8_t* newer2, int curStride, int refStride) {
   StoreChroma(cur1, curStride,
-              Blend3<false>(LoadChroma(cur1, curStride), LoadChroma(older1, refStride), LoadChroma(newer1, refStride)));
+              Blend3<Sse2Bytes, false>(LoadChroma(cur1, curStride), LoadChroma(older1, refStride), LoadChroma(newer1, refStride)));
   StoreChroma(cur2, curStride,
-              Blend3<false>(LoadChroma(cur2, curStride), LoadChroma(older2, refStride), LoadChroma(newer2, refStride)));
+              Blend3<Sse2Bytes, false>(LoadChroma(cur2, curStride), LoadChroma(older2, refStride), LoadChroma(newer2, refStride)));
 }
 };
 

@@ -78,7 +78,7 @@ const DenoiseBlockKernels kDenoiseBlockKernels_c = {CalcBlockSad_c,   TFOneBlock
 const ImplTable<const DenoiseBlockKernels*> kDenoiseBlockImpls = {
     &kDenoiseBlockKernels_c,
     LUMOCONV2_IMPL_SSE2(&kDenoiseBlockKernels_sse2),
-    nullptr,  // no AVX2 set: the SSE2 one serves
+    LUMOCONV2_IMPL_AVX2(&kDenoiseBlockKernels_avx2),
     LUMOCONV2_IMPL_NEON(&kDenoiseBlockKernels_neon),
 };
 

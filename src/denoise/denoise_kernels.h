@@ -135,7 +135,8 @@ struct DenoiseBlockKernels {
   // Block rows firstRow..endRow-1 of a temporal pass, with this set's kernels.
   void (*filterRows)(const BlockFilterJob& job, int firstRow, int endRow);
 };
-extern const DenoiseBlockKernels kDenoiseBlockKernels_c, kDenoiseBlockKernels_sse2, kDenoiseBlockKernels_neon;
+extern const DenoiseBlockKernels kDenoiseBlockKernels_c, kDenoiseBlockKernels_sse2, kDenoiseBlockKernels_avx2,
+    kDenoiseBlockKernels_neon;
 extern const ImplTable<const DenoiseBlockKernels*> kDenoiseBlockImpls;
 
 using SpaceFilterPlaneFn = void (*)(uint8_t* plane, int w, int h);
