@@ -103,6 +103,7 @@ const ImplTable<SketchNegativeFn> kSketchNegativeImpls = {
     SketchNegative_c,
     LUMOCONV2_IMPL_SSE2(SketchNegative_sse2),
     LUMOCONV2_IMPL_AVX2(SketchNegative_avx2),
+    LUMOCONV2_IMPL_NEON(SketchNegative_neon),
 };
 const ImplTable<SketchFinishFn> kColorSketchFinishImpls = {
     ColorSketchFinish_c,
@@ -113,6 +114,7 @@ const ImplTable<SketchFinishFn> kGraySketchFinishImpls = {
     GraySketchFinish_c,
     LUMOCONV2_IMPL_SSE2(GraySketchFinish_sse2),
     LUMOCONV2_IMPL_AVX2(GraySketchFinish_avx2),
+    LUMOCONV2_IMPL_NEON(GraySketchFinish_neon),
 };
 
 const uint8_t* GraySketchDodgeCurve() {

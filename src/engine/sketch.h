@@ -92,6 +92,7 @@ void GraySketchVariantSse2(unsigned char* frame, int width, int height, unsigned
 void SketchNegative_c(const uint8_t* frame, uint8_t* plane, std::size_t count);
 void SketchNegative_sse2(const uint8_t* frame, uint8_t* plane, std::size_t count);
 void SketchNegative_avx2(const uint8_t* frame, uint8_t* plane, std::size_t count);
+void SketchNegative_neon(const uint8_t* frame, uint8_t* plane, std::size_t count);
 void ColorSketchFinish_c(uint8_t* frame, const uint8_t* plane, const uint8_t* mask0, const uint8_t* mask1,
                          std::size_t count, bool opaque);
 void ColorSketchFinish_sse2(uint8_t* frame, const uint8_t* plane, const uint8_t* mask0, const uint8_t* mask1,
@@ -103,6 +104,8 @@ void GraySketchFinish_c(uint8_t* frame, const uint8_t* plane, const uint8_t* mas
 void GraySketchFinish_sse2(uint8_t* frame, const uint8_t* plane, const uint8_t* mask0, const uint8_t* mask1,
                            std::size_t count, bool opaque);
 void GraySketchFinish_avx2(uint8_t* frame, const uint8_t* plane, const uint8_t* mask0, const uint8_t* mask1,
+                           std::size_t count, bool opaque);
+void GraySketchFinish_neon(uint8_t* frame, const uint8_t* plane, const uint8_t* mask0, const uint8_t* mask1,
                            std::size_t count, bool opaque);
 
 using SketchNegativeFn = void (*)(const uint8_t* frame, uint8_t* plane, std::size_t count);
