@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "common/cpu.h"
 #include "lumoconv2/types.h"
 
 #include <cstddef>
@@ -49,6 +50,27 @@ void ReportLook(benchmark::State& state, int masksRead);
 // implementation mask `impl`; reported by ReportLook.
 void RunEffectKernel(benchmark::State& state, FilterKernel kernel, MaskPrepareProc prepare, int masksRead,
                      uint32_t impl);
+
+// Rows of one look in the same run: its SSE2 variant (the level today's
+// processors run) with the widest implementation the processor has, the same
+// variant limited to the SSE2 implementation, the plain variant, and the
+// peer's colour table on the same frame. `Name##VariantSse2` and
+// `Name##VariantPlain` are the kernels, `Prepare` the mask preprocessor or
+// nullptr, `Masks` how many texture masks the look reads.
+#define LUMOCONV2_LOOK_BENCH(Op, Kernel, Prepare, Masks, Impl, Who)                                 \
+  BENCHMARK_CAPTURE(RunEffectKernel, Op, Kernel, Prepare, Masks, Impl)->Name(#Op "/" Who)->Unit( \
+      benchmark::kMillisecond)
+#if LUMOCONV2_HAVE_LIBYUV
+#define LUMOCONV2_LOOK_PEER(Op) \
+  BENCHMARK_CAPTURE(ColorTablePeer, Op, nullptr)->Name(#Op "/libyuv_color_table")->Unit(benchmark::kMillisecond)
+#else
+#define LUMOCONV2_LOOK_PEER(Op) static_assert(true, "")
+#endif
+#define LUMOCONV2_LOOK_ROWS(Op, Name, Prepare, Masks)                                                    \
+  LUMOCONV2_LOOK_BENCH(Op, Name##VariantSse2, Prepare, Masks, kImplAll, "lumoconv2_sse2");            \
+  LUMOCONV2_LOOK_BENCH(Op, Name##VariantSse2, Prepare, Masks, kImplSse2, "lumoconv2_sse2_impl_sse2"); \
+  LUMOCONV2_LOOK_BENCH(Op, Name##VariantPlain, Prepare, Masks, kImplAll, "lumoconv2_plain");          \
+  LUMOCONV2_LOOK_PEER(Op)
 
 #if LUMOCONV2_HAVE_LIBYUV
 // The peer's per-channel table look-up (four per pixel) on a 1920x1080 RGB32

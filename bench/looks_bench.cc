@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "bench_util.h"
-#include "common/cpu.h"
 #include "engine/box_blur.h"
 #include "engine/hue_colorize.h"
 #include "engine/sketch.h"
@@ -18,29 +17,10 @@
 namespace lumoconv2::bench {
 namespace {
 
-
-// Rows per look: the SSE2 variant with the widest implementation the
-// processor has, the same variant limited to the SSE2 implementation, and the
-// plain variant. `Masks` is how many texture masks the look reads.
-#define LOOK_BENCH(Op, Kernel, Prepare, Masks, Impl, Who)                                           \
-  BENCHMARK_CAPTURE(RunEffectKernel, Op, Kernel, Prepare, Masks, Impl)->Name(#Op "/" Who)->Unit( \
-      benchmark::kMillisecond)
-#if LUMOCONV2_HAVE_LIBYUV
-#define PEER_BENCH(Op) \
-  BENCHMARK_CAPTURE(ColorTablePeer, Op, nullptr)->Name(#Op "/libyuv_color_table")->Unit(benchmark::kMillisecond)
-#else
-#define PEER_BENCH(Op) static_assert(true, "")
-#endif
-#define LOOK_ROWS(Op, Name, Prepare, Masks)                                               \
-  LOOK_BENCH(Op, Name##VariantSse2, Prepare, Masks, kImplAll, "lumoconv2_sse2");          \
-  LOOK_BENCH(Op, Name##VariantSse2, Prepare, Masks, kImplSse2, "lumoconv2_sse2_impl_sse2"); \
-  LOOK_BENCH(Op, Name##VariantPlain, Prepare, Masks, kImplAll, "lumoconv2_plain");        \
-  PEER_BENCH(Op)
-
-LOOK_ROWS(FT_ColorSketch_1080p, ColorSketch, nullptr, 2);
-LOOK_ROWS(FT_GraySketch_1080p, GraySketch, nullptr, 2);
-LOOK_ROWS(FT_HueColorize_1080p, HueColorize, MaskToHueSat, 3);
-LOOK_ROWS(FT_ToneRamp_1080p, ToneRamp, nullptr, 1);
+LUMOCONV2_LOOK_ROWS(FT_ColorSketch_1080p, ColorSketch, nullptr, 2);
+LUMOCONV2_LOOK_ROWS(FT_GraySketch_1080p, GraySketch, nullptr, 2);
+LUMOCONV2_LOOK_ROWS(FT_HueColorize_1080p, HueColorize, MaskToHueSat, 3);
+LUMOCONV2_LOOK_ROWS(FT_ToneRamp_1080p, ToneRamp, nullptr, 1);
 
 // The blur alone on a one-byte plane of the frame's size (49 x 49 box).
 void BlurPlane(benchmark::State& state) {
