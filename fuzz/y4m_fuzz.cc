@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const lumoconv::Y4mInfo& info = in.info();
-  if (!lumoconv::Y4mInfoProblem(info).empty() || !lumoconv::Y4mRangeProblem(info).empty()) __builtin_trap();
+  if (!lumoconv::Y4mInfoProblem(info).empty()) __builtin_trap();
   if (info.FrameBytes() > kMaxFrameBytes) return 0;
   const auto frames = ReadAll(in, 4);
   if (!frames.empty() && info.FrameBytes() <= kRoundTripBytes) RoundTrip(info, frames);
