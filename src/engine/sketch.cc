@@ -109,6 +109,7 @@ const ImplTable<SketchFinishFn> kColorSketchFinishImpls = {
     ColorSketchFinish_c,
     LUMOCONV2_IMPL_SSE2(ColorSketchFinish_sse2),
     LUMOCONV2_IMPL_AVX2(ColorSketchFinish_avx2),
+    LUMOCONV2_IMPL_NEON(ColorSketchFinish_neon),
 };
 const ImplTable<SketchFinishFn> kGraySketchFinishImpls = {
     GraySketchFinish_c,

@@ -99,6 +99,8 @@ void ColorSketchFinish_sse2(uint8_t* frame, const uint8_t* plane, const uint8_t*
                             std::size_t count, bool opaque);
 void ColorSketchFinish_avx2(uint8_t* frame, const uint8_t* plane, const uint8_t* mask0, const uint8_t* mask1,
                             std::size_t count, bool opaque);
+void ColorSketchFinish_neon(uint8_t* frame, const uint8_t* plane, const uint8_t* mask0, const uint8_t* mask1,
+                            std::size_t count, bool opaque);
 void GraySketchFinish_c(uint8_t* frame, const uint8_t* plane, const uint8_t* mask0, const uint8_t* mask1,
                         std::size_t count, bool opaque);
 void GraySketchFinish_sse2(uint8_t* frame, const uint8_t* plane, const uint8_t* mask0, const uint8_t* mask1,

@@ -80,7 +80,7 @@ TEST_F(IntrospectionTest, NeonFamiliesChooseNeonOnAarch64) {
       "RGB24 to RGB32", "frame YUV to RGB", "frame RGB to YUV", "box blur",          "curve overlay",
       "burn screen",    "tone ramp",       "overlay blend",    "scaler, 1 byte per pixel",
       "scaler, 3 bytes per pixel",         "scaler, 4 bytes per pixel", "plane resize", "denoiser blocks",
-      "warp gather",    "warp pair gather", "sketch negative", "grey sketch finish",
+      "warp gather",    "warp pair gather", "sketch negative", "grey sketch finish", "colour sketch finish",
       "denoiser spatial filter"};
   for (const char* name : neonFamilies) {
     const char* implementation = nullptr;
