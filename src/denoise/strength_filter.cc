@@ -227,13 +227,18 @@ void StrengthFilter::Load(const uint8_t* frame, Slot& slot) {
   ExtendBorders(slot);
 }
 
-void StrengthFilter::Store(Slot& slot, uint8_t* frame) {
-  for (const Plane& p : planes_) {
+void StrengthFilter::StoreRows(Slot& slot, int by, uint8_t* frame) {
+  for (int pi = 0; pi < 3; ++pi) {
+    const Plane& p = planes_[pi];
+    const int size = pi == 0 ? kBlock : kBlock / 2;
     const uint8_t* o = slot.at(p);
-    for (int y = 0; y < p.h; ++y)
+    for (int y = size * by; y < size * (by + 1) && y < p.h; ++y)
       std::memcpy(frame + p.frameOffset + static_cast<std::size_t>(y) * p.w, o + static_cast<std::ptrdiff_t>(y) * p.stride,
                   static_cast<std::size_t>(p.w));
   }
+}
+
+void StrengthFilter::StoreGaps(Slot& slot, uint8_t* frame) {
   std::size_t g = 0;
   for (const auto& r : gapRanges_) {
     std::memcpy(frame + r.first, slot.gaps.data() + g, r.second);
@@ -249,8 +254,10 @@ int StrengthFilter::Temporal(uint8_t* frame, int w, int h, bool motionSearch) {
     count_ = 1;
     std::fill(lastForward_.begin(), lastForward_.end(), S_MV{0, 0});
   } else {
-    Filter(count_ == 1 ? nullptr : &slots_[older_], slots_[previous_], slots_[current_], motionSearch);
-    Store(slots_[previous_], frame);
+    // The frame is stored already: it receives the filtered middle picture
+    // block row by block row.
+    Filter(count_ == 1 ? nullptr : &slots_[older_], slots_[previous_], slots_[current_], motionSearch, frame);
+    StoreGaps(slots_[previous_], frame);
     if (count_ < std::numeric_limits<int>::max()) ++count_;
     produced = 1;
   }
@@ -395,7 +402,7 @@ const uint8_t* StrengthFilter::ChromaRef(Slot& ref, int plane, std::ptrdiff_t at
   return scratch;
 }
 
-void StrengthFilter::Filter(Slot* older, Slot& middle, Slot& newer, bool motion) {
+void StrengthFilter::Filter(Slot* older, Slot& middle, Slot& newer, bool motion, uint8_t* out) {
   TemporalParams params = MakeTemporalParams(TemporalStrength(0), TemporalStrength(1));
   // Residuals of the forward match on a grid of blocks (every block of small
   // pictures) decide, before anything is blended, on a scene cut and the noise.
@@ -459,6 +466,7 @@ void StrengthFilter::Filter(Slot* older, Slot& middle, Slot& newer, bool motion)
         }
       }
     }
+    StoreRows(middle, by, out);
   }
   ExtendBorders(middle);
   lastForward_.swap(forward_);

@@ -75,7 +75,9 @@ class StrengthFilter {
   bool Prepare(int w, int h);
   bool Allocate(int w, int h);
   void Load(const uint8_t* frame, Slot& slot);
-  void Store(Slot& slot, uint8_t* frame);
+  // The rows of block row `by` (all planes), and the bytes outside the planes.
+  void StoreRows(Slot& slot, int by, uint8_t* frame);
+  void StoreGaps(Slot& slot, uint8_t* frame);
   void ExtendBorders(Slot& slot);
   // The vector of block (bx, by) of cur into ref; `field` (may be null) holds
   // the vectors found so far for this picture pair.
@@ -92,7 +94,8 @@ class StrengthFilter {
   // `at` of plane `plane`: in place for even components, else interpolated
   // into `scratch`.
   const uint8_t* ChromaRef(Slot& ref, int plane, std::ptrdiff_t at, S_MV v, uint8_t* scratch);
-  void Filter(Slot* older, Slot& middle, Slot& newer, bool motion);
+  // Filters the middle picture in place and writes it into `out`.
+  void Filter(Slot* older, Slot& middle, Slot& newer, bool motion, uint8_t* out);
   bool estimating() const { return strength_ < 0.0f; }
   // The noise levels the filters work with (plane 0 luma, 1 chroma).
   float TemporalStrength(int plane) const;
