@@ -128,6 +128,9 @@ class LUMOCONV2_API CVideoFilter {
 
  private:
   void _Release();
+  // TempalFilter, and with out set the whole filtered picture copied to out.
+  void FilterInto(const PictureInfo* older, const PictureInfo& previous, const PictureInfo& current,
+                  unsigned char* out);
   // Block rows firstRow..endRow-1 of FrameMotionEst2 (motion search on).
   void SearchRows(const PictureInfo& cur, const PictureInfo& ref, S_MV* field, const S_MV* gate, int firstRow,
                   int endRow) const;

@@ -128,8 +128,7 @@ int CVideoFilter::DoTempalFilter(unsigned char* frame, int width, int height, E_
   if (m_frameCount == 0) {
     m_frameCount = 1;
   } else {
-    TempalFilter(m_frameCount == 1 ? nullptr : &m_older, m_previous, m_current);
-    std::memcpy(frame, m_previous.luma, size);
+    FilterInto(m_frameCount == 1 ? nullptr : &m_older, m_previous, m_current, frame);
     if (m_frameCount < std::numeric_limits<int32_t>::max()) ++m_frameCount;
     produced = 1;
   }
@@ -142,9 +141,23 @@ int CVideoFilter::DoTempalFilter(unsigned char* frame, int width, int height, E_
 
 void CVideoFilter::TempalFilter(const PictureInfo* older, const PictureInfo& previous,
                                 const PictureInfo& current) {
-  const int w = m_width;
+  FilterInto(older, previous, current, nullptr);
+}
+
+void CVideoFilter::FilterInto(const PictureInfo* older, const PictureInfo& previous, const PictureInfo& current,
+                              unsigned char* out) {
+  const int w = m_width, cw = m_width / 2;
   const int bw = m_width / 8, bh = m_height / 8;
-  if (bw == 0 || bh == 0) return;
+  const std::size_t lumaBytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(m_height);
+  const std::size_t planes[2] = {lumaBytes, lumaBytes * 5 / 4};  // chroma offsets in a frame
+  // Copies bytes [from, to) of the filtered picture to out.
+  const auto copyOut = [&](std::size_t from, std::size_t to) {
+    if (out && from < to) std::memcpy(out + from, previous.luma + from, to - from);
+  };
+  if (bw == 0 || bh == 0) {
+    copyOut(0, static_cast<std::size_t>(m_frameSize));
+    return;
+  }
   const BlockFilterJob job{older, &previous, &current, w, bw, m_forward, m_backward};
   const auto filterRows = m_kernels->filterRows;
   const bool search = m_complexity == 0;
@@ -165,8 +178,17 @@ void CVideoFilter::TempalFilter(const PictureInfo* older, const PictureInfo& pre
         SearchRows(previous, current, m_forward, nullptr, by, by + 1);
       }
       filterRows(job, by, by + 1);
+      // The block row's luma and chroma rows go out while they are in cache.
+      const std::size_t lumaRow = static_cast<std::size_t>(8 * by) * w, chromaRow = static_cast<std::size_t>(4 * by) * cw;
+      copyOut(lumaRow, lumaRow + 8 * static_cast<std::size_t>(w));
+      for (const std::size_t plane : planes) copyOut(plane + chromaRow, plane + chromaRow + 4 * static_cast<std::size_t>(cw));
     }
   });
+  // Then whatever the block rows do not cover.
+  const std::size_t lumaDone = static_cast<std::size_t>(8 * bh) * w, chromaDone = static_cast<std::size_t>(4 * bh) * cw;
+  copyOut(lumaDone, planes[0]);
+  copyOut(planes[0] + chromaDone, planes[1]);
+  copyOut(planes[1] + chromaDone, static_cast<std::size_t>(m_frameSize));
 }
 
 int CVideoFilter::BlockMotionEst(const unsigned char* cur, const unsigned char* ref, int curStride,
