@@ -93,6 +93,8 @@ void OverlayScreenRun_c(uint8_t* frame, const uint8_t* overlay, const uint8_t* s
 const ImplTable<OverlayScreenRunFn> kOverlayScreenRunImpls = {
     OverlayScreenRun_c,
     LUMOCONV2_IMPL_SSE2(OverlayScreenRun_sse2),
+    nullptr,  // no AVX2 stage: the SSE2 one serves
+    LUMOCONV2_IMPL_NEON(OverlayScreenRun_neon),
 };
 
 void OverlayScreenStage(unsigned char* frame, int width, int height, unsigned char** masks) {
@@ -113,6 +115,7 @@ const ImplTable<HueColorizeRunFn> kHueColorizePlainRunImpls = {
     HueColorizePlainRun_c,
     LUMOCONV2_IMPL_SSE2(HueColorizePlainRun_sse2),
     LUMOCONV2_IMPL_AVX2(HueColorizePlainRun_avx2),
+    LUMOCONV2_IMPL_NEON(HueColorizePlainRun_neon),
 };
 
 void HueColorizeVariantPlain(unsigned char* frame, int width, int height, unsigned char** masks) {
@@ -129,6 +132,7 @@ const ImplTable<HueColorizeRunFn> kHueColorizeOpaqueRunImpls = {
     HueColorizeOpaqueRun_c,
     LUMOCONV2_IMPL_SSE2(HueColorizeOpaqueRun_sse2),
     LUMOCONV2_IMPL_AVX2(HueColorizeOpaqueRun_avx2),
+    LUMOCONV2_IMPL_NEON(HueColorizeOpaqueRun_neon),
 };
 
 namespace {

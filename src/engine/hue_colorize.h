@@ -63,6 +63,7 @@ void OverlayScreenStage(unsigned char* frame, int width, int height, unsigned ch
 void HueColorRun_c(uint8_t* frame, const uint8_t* hueSat, std::size_t count);
 void OverlayScreenRun_c(uint8_t* frame, const uint8_t* overlay, const uint8_t* screen, std::size_t count);
 void OverlayScreenRun_sse2(uint8_t* frame, const uint8_t* overlay, const uint8_t* screen, std::size_t count);
+void OverlayScreenRun_neon(uint8_t* frame, const uint8_t* overlay, const uint8_t* screen, std::size_t count);
 // The MMX/SSE2 variant on `count` pixels: colour step, then the stage (scalar
 // model), and its fused SSE2 implementation.
 void HueColorizeOpaqueRun_c(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay, const uint8_t* screen,
@@ -71,12 +72,16 @@ void HueColorizeOpaqueRun_sse2(uint8_t* frame, const uint8_t* hueSat, const uint
                                const uint8_t* screen, std::size_t count);
 void HueColorizeOpaqueRun_avx2(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay,
                                const uint8_t* screen, std::size_t count);
+void HueColorizeOpaqueRun_neon(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay,
+                               const uint8_t* screen, std::size_t count);
 // The plain variant on `count` pixels (scalar model) and its vector implementations.
 void HueColorizePlainRun_c(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay, const uint8_t* screen,
                            std::size_t count);
 void HueColorizePlainRun_sse2(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay,
                               const uint8_t* screen, std::size_t count);
 void HueColorizePlainRun_avx2(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay,
+                              const uint8_t* screen, std::size_t count);
+void HueColorizePlainRun_neon(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay,
                               const uint8_t* screen, std::size_t count);
 
 using OverlayScreenRunFn = void (*)(uint8_t* frame, const uint8_t* overlay, const uint8_t* screen, std::size_t count);
