@@ -28,6 +28,8 @@ struct Avx2Lanes {
   static Reg MulHi(Reg a, Reg b) { return _mm256_mulhi_epi16(a, b); }
   static Reg And(Reg a, Reg b) { return _mm256_and_si256(a, b); }
   static Reg Or(Reg a, Reg b) { return _mm256_or_si256(a, b); }
+  static Reg Xor(Reg a, Reg b) { return _mm256_xor_si256(a, b); }
+  static Reg CmpGt(Reg a, Reg b) { return _mm256_cmpgt_epi16(a, b); }  // signed; all ones where a > b
   static Reg Min(Reg a, Reg b) { return _mm256_min_epi16(a, b); }
   static Reg Max(Reg a, Reg b) { return _mm256_max_epi16(a, b); }
   static Reg AvgU(Reg a, Reg b) { return _mm256_avg_epu16(a, b); }

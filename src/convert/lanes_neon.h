@@ -42,6 +42,8 @@ struct NeonLanes {
   }
   static Reg And(Reg a, Reg b) { return vandq_s16(a, b); }
   static Reg Or(Reg a, Reg b) { return vorrq_s16(a, b); }
+  static Reg Xor(Reg a, Reg b) { return veorq_s16(a, b); }
+  static Reg CmpGt(Reg a, Reg b) { return FromU16(vcgtq_s16(a, b)); }  // signed; all ones where a > b
   static Reg Min(Reg a, Reg b) { return vminq_s16(a, b); }
   static Reg Max(Reg a, Reg b) { return vmaxq_s16(a, b); }
   // (a + b + 1) >> 1 without overflow, unsigned.

@@ -28,6 +28,8 @@ struct Sse2Lanes {
   static Reg MulHi(Reg a, Reg b) { return _mm_mulhi_epi16(a, b); }
   static Reg And(Reg a, Reg b) { return _mm_and_si128(a, b); }
   static Reg Or(Reg a, Reg b) { return _mm_or_si128(a, b); }
+  static Reg Xor(Reg a, Reg b) { return _mm_xor_si128(a, b); }
+  static Reg CmpGt(Reg a, Reg b) { return _mm_cmpgt_epi16(a, b); }  // signed; all ones where a > b
   static Reg Min(Reg a, Reg b) { return _mm_min_epi16(a, b); }
   static Reg Max(Reg a, Reg b) { return _mm_max_epi16(a, b); }
   static Reg AvgU(Reg a, Reg b) { return _mm_avg_epu16(a, b); }

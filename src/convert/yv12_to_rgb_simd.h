@@ -86,9 +86,24 @@ template <class V>
 inline typename V::Reg CarryOut(typename V::Reg a, typename V::Reg b) {
   return V::template Shr<15>(V::AvgU(a, b));
 }
+
+// The carry out of 8lY + 8lC is 8lY > 65535 - 8lC = ~8lC, unsigned; with bit
+// 15 of both sides flipped it becomes a signed compare. Each side's key is
+// formed once: the luma one serves three channels, the chroma one every
+// pixel of its block in both rows.
 template <class V>
-inline typename V::Reg Combine(Split<V> y, Split<V> c) {
-  return V::Add(V::Add(y.h, c.h), CarryOut<V>(y.l8, c.l8));
+inline typename V::Reg LumaKey(const Split<V>& y) {
+  return V::Xor(y.l8, V::Set16(-0x8000));
+}
+template <class V>
+inline typename V::Reg ChromaKey(const Split<V>& c) {
+  return V::Xor(c.l8, V::Set16(0x7fff));
+}
+// hY + hC + carry; the compare gives -1 for a carry.
+template <class V>
+inline typename V::Reg Combine(typename V::Reg yh, typename V::Reg yKey, typename V::Reg ch,
+                               typename V::Reg cKey) {
+  return V::Sub(V::Add(yh, ch), V::CmpGt(yKey, cKey));
 }
 
 // Table method: B', G', R' exactly as (table sums) >> 13.
@@ -101,9 +116,11 @@ inline Channels<V> TableMethod(const Blocks<V>& k) {
   const Split<V> cb = SplitProduct<V>(uc8, kTableUBlue), cr = SplitProduct<V>(vc8, kTableVRed);
   const Split<V> g1 = SplitProduct<V>(uc8, -kTableUGreen), g2 = SplitProduct<V>(vc8, -kTableVGreen);
   const Split<V> cg = {V::Add(V::Add(g1.h, g2.h), CarryOut<V>(g1.l8, g2.l8)), V::Add(g1.l8, g2.l8)};
-  return {{Combine<V>(ye, cb), Combine<V>(yo, cb)},
-          {Combine<V>(ye, cg), Combine<V>(yo, cg)},
-          {Combine<V>(ye, cr), Combine<V>(yo, cr)}};
+  const R ke = LumaKey<V>(ye), ko = LumaKey<V>(yo);
+  const R kb = ChromaKey<V>(cb), kg = ChromaKey<V>(cg), kr = ChromaKey<V>(cr);
+  return {{Combine<V>(ye.h, ke, cb.h, kb), Combine<V>(yo.h, ko, cb.h, kb)},
+          {Combine<V>(ye.h, ke, cg.h, kg), Combine<V>(yo.h, ko, cg.h, kg)},
+          {Combine<V>(ye.h, ke, cr.h, kr), Combine<V>(yo.h, ko, cr.h, kr)}};
 }
 
 template <class V, class L>
