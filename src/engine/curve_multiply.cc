@@ -29,6 +29,8 @@ void CurveOnlyRun_c(uint8_t* pixels, std::size_t count) {
 const ImplTable<CurveOnlyRunFn> kCurveOnlyRunImpls = {
     CurveOnlyRun_c,
     LUMOCONV2_IMPL_SSE2(CurveOnlyRun_sse2),
+    nullptr,  // no AVX2 run: the SSE2 one serves
+    LUMOCONV2_IMPL_NEON(CurveOnlyRun_neon),
 };
 
 void CurveOnlyRun(uint8_t* pixels, std::size_t count) { Choose(kCurveOnlyRunImpls)(pixels, count); }

@@ -33,11 +33,12 @@ inline void CurveOnlyPixel(uint8_t* p) {
 // The curves regrouped for word-wise look-ups (two per pixel), built once.
 const ChannelWords& CurveMultiplyWords();
 
-// Implementations of the curve-only run of `count` pixels (scalar model and
-// SSE2; an AVX2 vpgatherdd version measured slower), their table, and the run
+// Implementations of the curve-only run of `count` pixels (scalar model, SSE2
+// and NEON; an AVX2 vpgatherdd version measured slower), their table, and the run
 // with the implementation chosen from it.
 void CurveOnlyRun_c(uint8_t* pixels, std::size_t count);
 void CurveOnlyRun_sse2(uint8_t* pixels, std::size_t count);
+void CurveOnlyRun_neon(uint8_t* pixels, std::size_t count);
 using CurveOnlyRunFn = void (*)(uint8_t* pixels, std::size_t count);
 extern const ImplTable<CurveOnlyRunFn> kCurveOnlyRunImpls;
 void CurveOnlyRun(uint8_t* pixels, std::size_t count);

@@ -81,7 +81,7 @@ TEST_F(IntrospectionTest, NeonFamiliesChooseNeonOnAarch64) {
       "burn screen",    "tone ramp",       "overlay blend",    "scaler, 1 byte per pixel",
       "scaler, 3 bytes per pixel",         "scaler, 4 bytes per pixel", "plane resize", "denoiser blocks",
       "warp gather",    "warp pair gather", "sketch negative", "grey sketch finish", "colour sketch finish",
-      "hue colorize",   "hue colorize opaque", "overlay screen",
+      "hue colorize",   "hue colorize opaque", "overlay screen", "curve multiply",
       "denoiser spatial filter"};
   for (const char* name : neonFamilies) {
     const char* implementation = nullptr;
