@@ -48,6 +48,8 @@ LUMOCONV2_YV12_PAIR_MODEL(YuvToRgb24Pair, YuvToRgb24Row)
 LUMOCONV2_YV12_PAIR_MODEL(YuvToAbgrPair, YuvToAbgrRow)
 LUMOCONV2_YV12_PAIR_MODEL(YuvToArgbPair, YuvToArgbRow)
 LUMOCONV2_YV12_PAIR_MODEL(YuvToRgbaPair, YuvToRgbaRow)
+LUMOCONV2_YV12_PAIR_MODEL(YuvToRgb555Pair, YuvToRgb555Row)
+LUMOCONV2_YV12_PAIR_MODEL(YuvToRgb565Pair, YuvToRgb565Row)
 
 #define LUMOCONV2_YV12_PAIR_TABLE(table, name) \
   const Yv12PairKernelTable table = {name##_c, LUMOCONV2_IMPL_SSE2(name##_sse2), LUMOCONV2_IMPL_AVX2(name##_avx2), \
@@ -57,6 +59,8 @@ LUMOCONV2_YV12_PAIR_TABLE(kToRgb24Pairs, YuvToRgb24Pair)
 LUMOCONV2_YV12_PAIR_TABLE(kToAbgrPairs, YuvToAbgrPair)
 LUMOCONV2_YV12_PAIR_TABLE(kToArgbPairs, YuvToArgbPair)
 LUMOCONV2_YV12_PAIR_TABLE(kToRgbaPairs, YuvToRgbaPair)
+LUMOCONV2_YV12_PAIR_TABLE(kToRgb555Pairs, YuvToRgb555Pair)
+LUMOCONV2_YV12_PAIR_TABLE(kToRgb565Pairs, YuvToRgb565Pair)
 
 const ImplTable<Yv12RowKernel> kToRgb32 = {
     YuvToRgb32Row_c,
@@ -109,7 +113,7 @@ enum class Width { k16, k2 };
 // the multiple-of-16 functions).
 // Rows go in pairs where the pair table has the implementation the row table
 // would run (a pair kernel shares the chroma work of two rows).
-void Convert(const Yv12RowKernelTable& kernels, const Yv12PairKernelTable* pairs, Width rounding,
+void Convert(const Yv12RowKernelTable& kernels, const Yv12PairKernelTable& pairs, Width rounding,
              uint8_t* packed, int32_t packedStride, const uint8_t* planeY, const uint8_t* planeU,
              const uint8_t* planeV, int32_t yStride, int32_t uvStride, int32_t width, int32_t height,
              int32_t flip) {
@@ -118,8 +122,8 @@ void Convert(const Yv12RowKernelTable& kernels, const Yv12PairKernelTable* pairs
   const std::ptrdiff_t count = RoundedWidth(width, width16 ? 16 : 2);
   const uint32_t active = ActiveImplementations();
   const Isa isa = ChooseIsa(kernels, active);
-  if (pairs && isa != Isa::kScalar && ChooseIsa(*pairs, active) == isa) {
-    ForEachYv12RowPair(Implementation(*pairs, isa), Implementation(kernels, isa), packed, packedStride, planeY,
+  if (isa != Isa::kScalar && ChooseIsa(pairs, active) == isa) {
+    ForEachYv12RowPair(Implementation(pairs, isa), Implementation(kernels, isa), packed, packedStride, planeY,
                        planeU, planeV, yStride, uvStride, count, height, flip);
     return;
   }
@@ -135,14 +139,14 @@ void Convert(const Yv12RowKernelTable& kernels, const Yv12PairKernelTable* pairs
                      const uint8_t* planeU, const uint8_t* planeV, int32_t yStride,                  \
                      int32_t uvStride, int32_t width, int32_t height, int32_t flip) {                \
     namespace yuv = lumoconv2::yuv;                                                                  \
-    yuv::Convert(yuv::kernels, pairs, yuv::Width::rounding, packed, packedStride, planeY, planeU,    \
+    yuv::Convert(yuv::kernels, yuv::pairs, yuv::Width::rounding, packed, packedStride, planeY, planeU,    \
                  planeV, yStride, uvStride, width, height, flip);                                    \
   }
 
-LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToRGB32, kToRgb32, &yuv::kToRgb32Pairs, k16)
-LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToRGB24, kToRgb24, &yuv::kToRgb24Pairs, k16)
-LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToABGR, kToAbgr, &yuv::kToAbgrPairs, k2)
-LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToARGB, kToArgb, &yuv::kToArgbPairs, k2)
-LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToRGBA, kToRgba, &yuv::kToRgbaPairs, k2)
-LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToRGB555, kToRgb555, nullptr, k2)
-LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToRGB565, kToRgb565, nullptr, k2)
+LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToRGB32, kToRgb32, kToRgb32Pairs, k16)
+LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToRGB24, kToRgb24, kToRgb24Pairs, k16)
+LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToABGR, kToAbgr, kToAbgrPairs, k2)
+LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToARGB, kToArgb, kToArgbPairs, k2)
+LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToRGBA, kToRgba, kToRgbaPairs, k2)
+LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToRGB555, kToRgb555, kToRgb555Pairs, k2)
+LUMOCONV2_DEFINE_YV12_TO_PACKED(YV12ToRGB565, kToRgb565, kToRgb565Pairs, k2)

@@ -142,8 +142,8 @@ LUMOCONV2_YV12_ROW_KERNEL(YuvToRgb565Row)
 extern const Yv12RowKernelTable kToRgb32, kToRgb24, kToAbgr, kToArgb, kToRgba, kToRgb555, kToRgb565;
 
 // Pair kernels: two rows (dst0 from y0, dst1 from y1) over one chroma row,
-// the same bytes as the row kernel on each. The byte layouts have them where
-// a vector implementation does; the scalar model runs the row model twice.
+// the same bytes as the row kernel on each, wherever a vector implementation
+// exists; the scalar model runs the row model twice.
 using Yv12PairKernel = void (*)(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1,
                                 const uint8_t* u, const uint8_t* v, std::ptrdiff_t count);
 using Yv12PairKernelTable = ImplTable<Yv12PairKernel>;
@@ -163,8 +163,11 @@ LUMOCONV2_YV12_PAIR_KERNEL(YuvToRgb24Pair)
 LUMOCONV2_YV12_PAIR_KERNEL(YuvToAbgrPair)
 LUMOCONV2_YV12_PAIR_KERNEL(YuvToArgbPair)
 LUMOCONV2_YV12_PAIR_KERNEL(YuvToRgbaPair)
+LUMOCONV2_YV12_PAIR_KERNEL(YuvToRgb555Pair)
+LUMOCONV2_YV12_PAIR_KERNEL(YuvToRgb565Pair)
 
-extern const Yv12PairKernelTable kToRgb32Pairs, kToRgb24Pairs, kToAbgrPairs, kToArgbPairs, kToRgbaPairs;
+extern const Yv12PairKernelTable kToRgb32Pairs, kToRgb24Pairs, kToAbgrPairs, kToArgbPairs, kToRgbaPairs,
+    kToRgb555Pairs, kToRgb565Pairs;
 
 // ---------------------------------------------------------------------------
 // Frame walk for YV12 -> packed, one row at a time.

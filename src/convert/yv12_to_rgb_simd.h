@@ -238,6 +238,33 @@ void CarryRow(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v
   CarryRowRange<F>(dst, y, u, v, x, count, carry);
 }
 
+// Two rows over one chroma row, each with its own error carry.
+template <class V, class F>
+void CarryRowPair(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
+                  const uint8_t* v, std::ptrdiff_t count) {
+  using R = typename V::Reg;
+  constexpr std::ptrdiff_t n = V::kPixels;
+  R carry[2][3] = {{V::Zero(), V::Zero(), V::Zero()}, {V::Zero(), V::Zero(), V::Zero()}};
+  uint8_t* const dst[2] = {dst0, dst1};
+  std::ptrdiff_t x = 0;
+  for (; x + n <= count; x += n) {
+    Channels<V> c[2] = {TableMethod(LoadBlocks<V>(y0 + x, u + x / 2, v + x / 2)),
+                        TableMethod(LoadBlocks<V>(y1 + x, u + x / 2, v + x / 2))};
+    for (int k = 0; k < 2; ++k) {
+      AddCarry<V>(c[k].b, carry[k][0]);
+      AddCarry<V>(c[k].g, carry[k][1]);
+      AddCarry<V>(c[k].r, carry[k][2]);
+      V::StoreZip16(dst[k] + x * 2, PackWord<V, F>(c[k].b.e, c[k].g.e, c[k].r.e),
+                    PackWord<V, F>(c[k].b.o, c[k].g.o, c[k].r.o));
+    }
+  }
+  const uint8_t* const y[2] = {y0, y1};
+  for (int k = 0; k < 2; ++k) {
+    RowCarry rest{V::First(carry[k][0]) & 7, V::First(carry[k][1]) & 7, V::First(carry[k][2]) & 7};
+    CarryRowRange<F>(dst[k], y[k], u, v, x, count, rest);
+  }
+}
+
 LUMOCONV2_ISA_END
 }  // namespace lumoconv2::yuv::yv12_simd
 
@@ -256,7 +283,7 @@ LUMOCONV2_ISA_END
   }
 
 // Defines the seven YV12 -> packed RGB row kernels name##_isa over traits V,
-// and the row-pair kernels of the byte layouts.
+// and their row-pair kernels.
 #define LUMOCONV2_YV12_TO_RGB_KERNELS(isa, V)                                                      \
   LUMOCONV2_YV12_ROW_DEFINE(YuvToRgb32Row, isa, (yv12_simd::BytesRow<V, Rgb32Layout, false>)) \
   LUMOCONV2_YV12_ROW_DEFINE(YuvToRgb24Row, isa, (yv12_simd::BytesRow<V, Rgb24Layout, false>)) \
@@ -269,6 +296,8 @@ LUMOCONV2_ISA_END
   LUMOCONV2_YV12_PAIR_DEFINE(YuvToRgb24Pair, isa, (yv12_simd::BytesRowPair<V, Rgb24Layout, false>)) \
   LUMOCONV2_YV12_PAIR_DEFINE(YuvToAbgrPair, isa, (yv12_simd::BytesRowPair<V, AbgrLayout, true>))    \
   LUMOCONV2_YV12_PAIR_DEFINE(YuvToArgbPair, isa, (yv12_simd::BytesRowPair<V, ArgbLayout, true>))    \
-  LUMOCONV2_YV12_PAIR_DEFINE(YuvToRgbaPair, isa, (yv12_simd::BytesRowPair<V, RgbaLayout, true>))
+  LUMOCONV2_YV12_PAIR_DEFINE(YuvToRgbaPair, isa, (yv12_simd::BytesRowPair<V, RgbaLayout, true>))    \
+  LUMOCONV2_YV12_PAIR_DEFINE(YuvToRgb555Pair, isa, (yv12_simd::CarryRowPair<V, Rgb555Format>))       \
+  LUMOCONV2_YV12_PAIR_DEFINE(YuvToRgb565Pair, isa, (yv12_simd::CarryRowPair<V, Rgb565Format>))
 
 #endif
