@@ -76,17 +76,12 @@ std::size_t HueColorizeSteps(uint8_t* frame, const uint8_t* hueSat, const uint8_
     // (v16 * sat) >> 12 from the 32-bit product's two halves.
     const LC_REG x =
         LC_SI(or)(LC_V(slli_epi16)(LC_V(mulhi_epu16)(v16, sat), 4), LC_V(srli_epi16)(LC_V(mullo_epi16)(v16, sat), 12));
-    const LC_REG eight = LC_V(set1_epi32)(8);
+    // ((s >> 12) + 8) >> 4 = (s + 2^15) >> 16 for the non-negative sums s.
+    const LC_REG half = LC_V(set1_epi32)(1 << 15);
     const LC_REG midLo = LC_V(srli_epi32)(
-        LC_V(add_epi32)(
-            LC_V(srli_epi32)(LC_V(madd_epi16)(LC_V(unpacklo_epi16)(f, unsat), LC_V(unpacklo_epi16)(x, v16)), 12),
-            eight),
-        4);
+        LC_V(add_epi32)(LC_V(madd_epi16)(LC_V(unpacklo_epi16)(f, unsat), LC_V(unpacklo_epi16)(x, v16)), half), 16);
     const LC_REG midHi = LC_V(srli_epi32)(
-        LC_V(add_epi32)(
-            LC_V(srli_epi32)(LC_V(madd_epi16)(LC_V(unpackhi_epi16)(f, unsat), LC_V(unpackhi_epi16)(x, v16)), 12),
-            eight),
-        4);
+        LC_V(add_epi32)(LC_V(madd_epi16)(LC_V(unpackhi_epi16)(f, unsat), LC_V(unpackhi_epi16)(x, v16)), half), 16);
     const LC_REG mid = LC_V(packs_epi32)(midLo, midHi);
     LC_REG e[6];
     for (int k = 0; k < 6; ++k) e[k] = LC_V(cmpeq_epi16)(sector, LC_V(set1_epi16)(static_cast<short>(k)));
