@@ -18,14 +18,15 @@ void FilterRowPieces(uint8_t* row, int w, int firstPiece, int endPiece) {
 void SpaceFilterPlane_c(uint8_t* plane, int w, int h) {
   if (w < 3 || h < 3) return;
   const int pieces = (w - 2 + kWavePiece - 1) / kWavePiece;
-  RunWave(h - 2, pieces, [&](int unit, RowWave* wave) {
+  RunWave(h - 2, pieces, 1, [&](int unit, RowWave* wave) {
     if (!wave) {
       for (int y = 1; y < h - 1; ++y) FilterRowPieces(plane + static_cast<std::size_t>(y) * w, w, 0, pieces);
       return;
     }
     uint8_t* row = plane + static_cast<std::size_t>(unit + 1) * w;
+    int seen = 0;
     for (int j = 0; j < pieces; ++j) {
-      wave->WaitAbove(unit, j);
+      wave->WaitAbove(unit, j, &seen);
       FilterRowPieces(row, w, j, j + 1);
       wave->Publish(unit, j + 1);
     }

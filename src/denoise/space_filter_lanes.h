@@ -125,8 +125,9 @@ void SpaceFilterBand(uint8_t* plane, int w, int h, int y0, RowWave* wave, int un
   {
     const int rows = h - 1 - y0 < kRows ? h - 1 - y0 : kRows;
     V left = Ops::Zero();  // lane i: the last output of row i
+    int seen = 0;          // progress of the band above, as last read
     for (int step = 0; step < pieces + 2 * (rows - 1); ++step) {
-      if (wave && step < pieces) wave->WaitAbove(unit, step);
+      if (wave && step < pieces) wave->WaitAbove(unit, step, &seen);
       uint8_t* at[kRows];
       int n[kRows];
       bool whole[kRows];
@@ -190,7 +191,8 @@ void SpaceFilterPlaneLanes(uint8_t* plane, int w, int h) {
   constexpr int kRows = Ops::kRows;
   if (w < 3 || h < 3) return;
   const int bands = (h - 2 + kRows - 1) / kRows;
-  RunWave(bands, (w - 2 + kPiece - 1) / kPiece, [&](int unit, RowWave* wave) {
+  // Four pieces of slack: 64 columns, a cache line of each row between the bands.
+  RunWave(bands, (w - 2 + kPiece - 1) / kPiece, 4, [&](int unit, RowWave* wave) {
     if (!wave) {
       for (int y0 = 1; y0 < h - 1; y0 += kRows) SpaceFilterBand<Ops>(plane, w, h, y0, nullptr, 0);
       return;

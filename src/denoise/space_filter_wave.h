@@ -8,7 +8,9 @@
 // u - 1, which is at least two pieces ahead, never reads a pixel of the row
 // below that unit u has already written: exactly the bytes of raster order.
 // Units are handed out in increasing order (RunTasks), so the unit a task waits
-// for is always already running and the wave cannot stall.
+// for is always already running and the wave cannot stall. A unit may stay
+// further behind than it must (`slack` more pieces): then the two rows that
+// meet at the boundary are not written in the same cache lines at once.
 #ifndef LUMOCONV2_DENOISE_SPACE_FILTER_WAVE_H
 #define LUMOCONV2_DENOISE_SPACE_FILTER_WAVE_H
 
@@ -25,30 +27,39 @@ namespace {
 
 class RowWave {
  public:
-  RowWave(int units, int pieces) : pieces_(pieces), done_(new (std::nothrow) Progress[units]) {
+  RowWave(int units, int pieces, int slack)
+      : pieces_(pieces), slack_(slack), done_(new (std::nothrow) Progress[units]) {
     if (done_)
       for (int u = 0; u < units; ++u) done_[u].count.store(0, std::memory_order_relaxed);
   }
   bool ok() const { return done_ != nullptr; }
 
   // Blocks until unit - 1 has finished the pieces piece `piece` of `unit` needs:
-  // a short spin (the unit above is usually just ahead), then yielding.
-  void WaitAbove(int unit, int piece) const {
+  // a short spin (the unit above is usually just ahead), then yielding. `seen`
+  // is the caller's last reading of that progress, so the shared counter is
+  // only read again when the caller has caught up with it.
+  void WaitAbove(int unit, int piece, int* seen) const {
     if (unit == 0) return;
-    const int need = piece + 2 < pieces_ ? piece + 2 : pieces_;
+    const int need = piece + 2 + slack_ < pieces_ ? piece + 2 + slack_ : pieces_;
+    if (*seen >= need) return;
     const std::atomic<int>& above = done_[unit - 1].count;
-    for (int spin = 0; above.load(std::memory_order_acquire) < need; ++spin)
+    for (int spin = 0; (*seen = above.load(std::memory_order_acquire)) < need; ++spin)
       if (spin >= 64) std::this_thread::yield();
   }
-  // `unit` has finished its pieces 0..count - 1.
-  void Publish(int unit, int count) { done_[unit].count.store(count, std::memory_order_release); }
+  // `unit` has finished its pieces 0..count - 1. Published every kBatch pieces
+  // and at the end, so the counter's cache line moves between the two cores
+  // once per batch rather than once per piece.
+  void Publish(int unit, int count) {
+    if (count % kBatch == 0 || count == pieces_) done_[unit].count.store(count, std::memory_order_release);
+  }
 
  private:
   // One cache line per unit: each is written by one thread and read by the next.
   struct alignas(64) Progress {
     std::atomic<int> count;
   };
-  int pieces_;
+  static constexpr int kBatch = 8;
+  int pieces_, slack_;
   std::unique_ptr<Progress[]> done_;
 };
 
@@ -56,9 +67,9 @@ class RowWave {
 // pool when one is in use and the plane has at least two units; else
 // filterUnit(-1, nullptr), which filters the whole plane in raster order.
 template <class Fn>
-void RunWave(int units, int pieces, Fn&& filterUnit) {
+void RunWave(int units, int pieces, int slack, Fn&& filterUnit) {
   if (units >= 2 && CurrentThreadCount() > 1) {
-    RowWave wave(units, pieces);
+    RowWave wave(units, pieces, slack);
     if (wave.ok()) {
       RunTasks(units, [&](int u) { filterUnit(u, &wave); });
       return;

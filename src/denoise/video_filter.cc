@@ -249,8 +249,10 @@ int CVideoFilter::DoSpaceFilter(unsigned char* frame, int width, int height) {
   const std::size_t luma = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   const SpaceFilterPlaneFn plane = Choose(kSpaceFilterPlaneImpls);
   plane(frame, width, height);
-  plane(frame + luma, width / 2, height / 2);
-  plane(frame + luma + luma / 4, width / 2, height / 2);
+  // On a thread pool the luma plane runs as a wave of rows; the two chroma
+  // planes, whose narrower waves would keep few threads busy, run side by side
+  // on one thread each.
+  RunTasks(2, [&](int k) { plane(frame + luma + k * (luma / 4), width / 2, height / 2); });
   return 1;
 }
 
