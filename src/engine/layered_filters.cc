@@ -4,8 +4,8 @@
 // steps on one chunk before the next, so frame and mask stay in cache. Every
 // step is per pixel and only the chunk holding the frame's last pixels sees a
 // group remainder, so the bytes equal those of each step run over the whole
-// frame. With SSE2, the fused implementations (layered_filters_sse2.cc) take
-// the whole 4-pixel groups instead.
+// frame. With SSE2 or NEON, the fused implementations (layered_filters_groups.h)
+// take the whole 4-pixel groups instead.
 #include "engine/layered_filters.h"
 
 #include <cstddef>
@@ -106,20 +106,25 @@ const ImplTable<LayeredGroupsFn> kCurveScreenGroupsImpls = {
     StepsOnly,
     LUMOCONV2_IMPL_SSE2(CurveScreenGroups_sse2),
     LUMOCONV2_IMPL_AVX2(CurveScreenGroups_avx2),
+    LUMOCONV2_IMPL_NEON(CurveScreenGroups_neon),
 };
 const ImplTable<LayeredGroupsFn> kTintSoftLightGroupsImpls = {
     StepsOnly,
     LUMOCONV2_IMPL_SSE2(TintSoftLightGroups_sse2),
     LUMOCONV2_IMPL_AVX2(TintSoftLightGroups_avx2),
+    LUMOCONV2_IMPL_NEON(TintSoftLightGroups_neon),
 };
 const ImplTable<LayeredGroupsFn> kTintSoftDarkenGroupsImpls = {
     StepsOnly,
     LUMOCONV2_IMPL_SSE2(TintSoftDarkenGroups_sse2),
     LUMOCONV2_IMPL_AVX2(TintSoftDarkenGroups_avx2),
+    LUMOCONV2_IMPL_NEON(TintSoftDarkenGroups_neon),
 };
 const ImplTable<LayeredGroupsFn> kSoftOverlayScreenGroupsImpls = {
     StepsOnly,
     LUMOCONV2_IMPL_SSE2(SoftOverlayScreenGroups_sse2),
+    nullptr,
+    LUMOCONV2_IMPL_NEON(SoftOverlayScreenGroups_neon),
 };
 
 const ColorTable& CurveScreenTable() {

@@ -82,7 +82,7 @@ TEST_F(IntrospectionTest, NeonFamiliesChooseNeonOnAarch64) {
       "scaler, 3 bytes per pixel",         "scaler, 4 bytes per pixel", "plane resize", "denoiser blocks",
       "warp gather",    "warp pair gather", "sketch negative", "grey sketch finish", "colour sketch finish",
       "hue colorize",   "hue colorize opaque", "overlay screen", "curve multiply",
-      "denoiser spatial filter"};
+      "denoiser spatial filter", "curve screen", "tint soft light", "tint soft darken", "soft overlay screen"};
   for (const char* name : neonFamilies) {
     const char* implementation = nullptr;
     for (int i = 0; i < KernelFamilyCount(); ++i)
