@@ -6,12 +6,17 @@
 // per-byte formulas as the steps (layered_filters_tables.cc); the kernels then
 // run, per chunk, one lookup pass and at most one more pass (a colour table or
 // a fixed-point blend). The lanes form the look-up indexes and run the
-// fixed-point blends; the look-ups themselves are per byte. With AVX2, the
-// segment curves of types 12 and 13 are computed instead of looked up
-// (layered_filters_avx2.cc) once their fit reproduces the table.
+// fixed-point blends; the look-ups themselves are per byte. Lanes with linear
+// runs (AVX2) compute the segment curves of types 12 and 13 instead of
+// looking them up, once their fit reproduces the table.
 //
 // A lane struct provides, over whole 4-pixel groups:
-//   static constexpr bool kAvx2;  // the AVX2 linear runs take whole groups of 8 first
+//   static constexpr std::size_t kLinearStep;  // 0, or the pixel step of these two:
+//   static void LinearCurveScreen(const LinearCurves&, bool plain, uint8_t* frame, const uint8_t* mask,
+//                                 std::size_t pixels);
+//   static void LinearSegments(const LinearCurves&, uint8_t* frame, std::size_t pixels);
+//     // the segment curves by arithmetic (layered_filters_linear.h) over whole
+//     // steps; needed only when kLinearStep is not 0
 //   static void PairIndexes(const uint8_t* px, const uint8_t* mk, uint16_t index[16]);
 //     // index[i] = px[i] * 256 + mk[i] for the 16 bytes of four pixels
 //   static void SegmentBlocks(const uint8_t* px, uint32_t offset[4]);
@@ -127,10 +132,10 @@ void SegmentPass(uint8_t* frame, std::size_t pixels, const SegmentCurves& segmen
 template <class Lanes>
 void CurveScreenGroups(bool plain, uint8_t* frame, const uint8_t* mask, std::size_t pixels) {
   std::size_t start = 0;
-  if constexpr (Lanes::kAvx2) {
+  if constexpr (Lanes::kLinearStep != 0) {
     if (CurveScreenLinear().exact) {
-      start = pixels & ~std::size_t{7};
-      LinearCurveScreen_avx2(CurveScreenLinear(), plain, frame, mask, start);
+      start = pixels - pixels % Lanes::kLinearStep;
+      Lanes::LinearCurveScreen(CurveScreenLinear(), plain, frame, mask, start);
     }
   }
   const SegmentCurves& table = CurveScreenSegments();
@@ -153,15 +158,16 @@ void TintSoftLightGroups(bool plain, uint8_t* frame, const uint8_t* mask, std::s
   const uint8_t* const t2 = pairs.byChannel[2];
   const uint8_t* const segments = TintSoftLightSegments().curves.get();
   std::size_t i = 0;
-  if constexpr (Lanes::kAvx2) {
+  if constexpr (Lanes::kLinearStep != 0) {
     if (TintSoftLightLinear().exact) {
       // steps 1 to 4 by look-ups into the frame, then the segment curves by arithmetic
-      for (const std::size_t whole = pixels & ~std::size_t{7}; i < whole; i += kChunk) {
+      const std::size_t whole = pixels - pixels % Lanes::kLinearStep;
+      for (; i < whole; i += kChunk) {
         const std::size_t n = whole - i < kChunk ? whole - i : kChunk;
         PairLookupPass<Lanes, false>(frame + i * 4, mask + i * 4, n, pairs.byChannel);
-        LinearSegments_avx2(TintSoftLightLinear(), frame + i * 4, n);
+        Lanes::LinearSegments(TintSoftLightLinear(), frame + i * 4, n);
       }
-      i = pixels & ~std::size_t{7};
+      i = whole;
     }
   }
   alignas(16) uint16_t index[16];
@@ -192,12 +198,7 @@ void TintSoftDarkenGroups(bool plain, uint8_t* frame, const uint8_t* mask1, cons
     if (darken) {
       PairLookupPass<Lanes>(frame + start * 4, mask2 + start * 4, n, darken->byChannel);
     } else {
-      std::size_t wide = 0;
-      if constexpr (Lanes::kAvx2) {
-        wide = n & ~std::size_t{7};
-        if (wide) DarkenFixed_avx2(frame + start * 4, mask2 + start * 4, wide);
-      }
-      Lanes::DarkenFixed(frame + (start + wide) * 4, mask2 + (start + wide) * 4, (n - wide) * 4);
+      Lanes::DarkenFixed(frame + start * 4, mask2 + start * 4, n * 4);
     }
   }
 }

@@ -12,8 +12,21 @@
 namespace lumoconv2 {
 namespace {
 
+// Weights of B + 2G + R on the bytes of a pixel.
+const uint8_t kLumaWeights[16] = {1, 2, 1, 0, 1, 2, 1, 0, 1, 2, 1, 0, 1, 2, 1, 0};
+
+// x + m - (x * m >> 8), at most 255, on 16 bytes.
+inline uint8x16_t Screen(uint8x16_t x, uint8x16_t m) {
+  const uint16x8_t lo = vsubq_u16(vaddl_u8(vget_low_u8(x), vget_low_u8(m)),
+                                  vshrq_n_u16(vmull_u8(vget_low_u8(x), vget_low_u8(m)), 8));
+  const uint16x8_t hi = vsubq_u16(vaddl_high_u8(x, m), vshrq_n_u16(vmull_high_u8(x, m), 8));
+  return vqmovn_high_u16(vqmovn_u16(lo), hi);
+}
+
 struct NeonLanes {
-  static constexpr bool kAvx2 = false;
+  // The segment curves are looked up: under emulation the arithmetic form
+  // (layered_filters_linear.h) measured slower than the look-ups.
+  static constexpr std::size_t kLinearStep = 0;
 
   // Mask and frame bytes interleaved: little-endian words m | x << 8.
   static void PairIndexes(const uint8_t* px, const uint8_t* mk, uint16_t index[16]) {
@@ -22,9 +35,8 @@ struct NeonLanes {
   }
 
   static void SegmentBlocks(const uint8_t* px, uint32_t offset[4]) {
-    static const uint8_t kWeights[8] = {1, 2, 1, 0, 1, 2, 1, 0};
     const uint8x16_t f = vld1q_u8(px);
-    const uint8x16_t w = vcombine_u8(vld1_u8(kWeights), vld1_u8(kWeights));
+    const uint8x16_t w = vld1q_u8(kLumaWeights);
     // per pixel: halves (B + 2G, R) in 32-bit lanes, then their sum
     const uint32x4_t low = vpaddlq_u16(vmull_u8(vget_low_u8(f), vget_low_u8(w)));
     const uint32x4_t high = vpaddlq_u16(vmull_high_u8(f, w));
@@ -35,13 +47,7 @@ struct NeonLanes {
   // x + m - (x * m >> 8), at most 255.
   static void ScreenFull(uint8_t* frame, const uint8_t* mask, std::size_t bytes) {
     std::size_t i = 0;
-    for (; i + 16 <= bytes; i += 16) {
-      const uint8x16_t x = vld1q_u8(frame + i), m = vld1q_u8(mask + i);
-      const uint16x8_t lo = vsubq_u16(vaddl_u8(vget_low_u8(x), vget_low_u8(m)),
-                                      vshrq_n_u16(vmull_u8(vget_low_u8(x), vget_low_u8(m)), 8));
-      const uint16x8_t hi = vsubq_u16(vaddl_high_u8(x, m), vshrq_n_u16(vmull_high_u8(x, m), 8));
-      vst1q_u8(frame + i, vqmovn_high_u16(vqmovn_u16(lo), hi));
-    }
+    for (; i + 16 <= bytes; i += 16) vst1q_u8(frame + i, Screen(vld1q_u8(frame + i), vld1q_u8(mask + i)));
     for (; i < bytes; ++i) frame[i] = blend::ScreenFull(frame[i], mask[i]);
   }
 

@@ -13,7 +13,7 @@ namespace lumoconv2 {
 namespace {
 
 struct Sse2Lanes {
-  static constexpr bool kAvx2 = false;
+  static constexpr std::size_t kLinearStep = 0;
 
   // Mask and frame bytes interleaved.
   static void PairIndexes(const uint8_t* px, const uint8_t* mk, uint16_t index[16]) {
@@ -47,7 +47,20 @@ struct Sse2Lanes {
 };
 
 struct Avx2Lanes : Sse2Lanes {
-  static constexpr bool kAvx2 = true;
+  static constexpr std::size_t kLinearStep = 8;
+  static void LinearCurveScreen(const LinearCurves& curves, bool plain, uint8_t* frame, const uint8_t* mask,
+                                std::size_t pixels) {
+    LinearCurveScreen_avx2(curves, plain, frame, mask, pixels);
+  }
+  static void LinearSegments(const LinearCurves& curves, uint8_t* frame, std::size_t pixels) {
+    LinearSegments_avx2(curves, frame, pixels);
+  }
+  // Whole groups of 8 in AVX2, the rest in SSE2.
+  static void DarkenFixed(uint8_t* frame, const uint8_t* mask, std::size_t bytes) {
+    const std::size_t wide = bytes / 4 & ~std::size_t{7};
+    if (wide) DarkenFixed_avx2(frame, mask, wide);
+    Sse2Lanes::DarkenFixed(frame + wide * 4, mask + wide * 4, bytes - wide * 4);
+  }
 };
 
 }  // namespace
