@@ -14,6 +14,7 @@ namespace lumoconv2 {
 struct ChannelWords {
   uint16_t blueGreen[65536];
   uint32_t red[256];
+  uint8_t bytes[3][256];  // the byte maps of blue, green and red, for byte-wise vector look-ups
 };
 
 LUMOCONV2_ISA_BEGIN

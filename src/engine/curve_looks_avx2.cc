@@ -19,6 +19,7 @@ struct Avx2 {
   // Blue-green words by one gather of 32 bits at 2-byte steps (the upper half,
   // the next entry or red[0] after the last, is dropped), red by another.
   static constexpr bool kMapsWords = true;
+  static constexpr std::size_t kMapPixels = kPixels;
   static void MapGroup(uint8_t* dst, const uint8_t* src, const ChannelWords& words, curve_simd::AlphaPass alpha,
                        const uint8_t* alphaMap) {
     const Reg px = _mm256_loadu_si256(reinterpret_cast<const Reg*>(src));

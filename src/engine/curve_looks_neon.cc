@@ -7,6 +7,8 @@
 
 #include "engine/curve_looks.h"
 #include "engine/curve_looks_simd.h"
+#include "engine/table_lookup_neon.h"
+#include "primitives/pixel_ops.h"
 
 namespace lumoconv2 {
 
@@ -15,8 +17,20 @@ namespace {
 struct Neon {
   using Reg = int16x8_t;
   static constexpr std::size_t kPixels = 4;
-  static constexpr bool kMapsWords = false;  // the word tables are mapped pixel by pixel
-  static void MapGroup(uint8_t*, const uint8_t*, const ChannelWords&, curve_simd::AlphaPass, const uint8_t*) {}
+  // 16 pixels as byte planes, each colour plane through its byte map by table
+  // look-ups (the word tables need a gather); alpha kept, opaque or mapped.
+  static constexpr bool kMapsWords = true;
+  static constexpr std::size_t kMapPixels = 16;
+  static void MapGroup(uint8_t* dst, const uint8_t* src, const ChannelWords& words, curve_simd::AlphaPass alpha,
+                       const uint8_t* alphaMap) {
+    uint8x16x4_t px = vld4q_u8(src);
+    px.val[kBlue] = Lookup256(ByteTable256(words.bytes[0]), px.val[kBlue]);
+    px.val[kGreen] = Lookup256(ByteTable256(words.bytes[1]), px.val[kGreen]);
+    px.val[kRed] = Lookup256(ByteTable256(words.bytes[2]), px.val[kRed]);
+    if (alpha == curve_simd::AlphaPass::kOpaque) px.val[kAlpha] = vdupq_n_u8(255);
+    if (alpha == curve_simd::AlphaPass::kMap) px.val[kAlpha] = Lookup256(ByteTable256(alphaMap), px.val[kAlpha]);
+    vst4q_u8(dst, px);
+  }
   struct Pair {
     Reg lo, hi;
   };

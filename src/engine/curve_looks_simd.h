@@ -3,8 +3,8 @@
 // (8 pixels per group) in their own translation units.
 //
 // V provides: Reg; kPixels (pixels per group); Load(p) -> {lo, hi} 16-bit
-// lanes of one group; Store(p, lo, hi); kMapsWords and, when true,
-// MapGroup(dst, src, words, alphaPass, alphaMap): one group through the words; PairBytes(a, b, out): out[j] =
+// lanes of one group; Store(p, lo, hi); kMapsWords and, when true, kMapPixels
+// and MapGroup(dst, src, words, alphaPass, alphaMap): kMapPixels pixels through the words; PairBytes(a, b, out): out[j] =
 // a[j] | b[j] << 8 for the group's bytes, in order; Set1(x); Add, Sub, Xor, And, Or, Mul
 // (low 16 bits), Mix7<wa, wb>(a, b) = (a * wa + b * wb) >> 7 for byte values
 // and weights of sum 128, Shr7, Shr8, CmpGt, Min (signed 16-bit), Grey (per-pixel
@@ -65,12 +65,16 @@ inline void MapWords(uint8_t* dst, const uint8_t* src, std::size_t count, const 
 }
 
 // The words' map of `count` pixels (a whole number of groups) from src to dst:
-// by V's vector look-up where it has one (V::kMapsWords), else pixel by pixel.
+// by V's vector look-up where it has one (V::kMapsWords; pixels after its last
+// whole step pixel by pixel), else pixel by pixel.
 template <class V, AlphaPass kAlpha>
 inline void MapBlock(uint8_t* dst, const uint8_t* src, std::size_t count, const ChannelWords& words,
                      const uint8_t* alphaMap = nullptr) {
   if constexpr (V::kMapsWords) {
-    for (std::size_t i = 0; i < count * 4; i += V::kPixels * 4) V::MapGroup(dst + i, src + i, words, kAlpha, alphaMap);
+    std::size_t i = 0;
+    for (; i + V::kMapPixels <= count; i += V::kMapPixels)
+      V::MapGroup(dst + i * 4, src + i * 4, words, kAlpha, alphaMap);
+    MapWords<kAlpha>(dst + i * 4, src + i * 4, count - i, words, alphaMap);
   } else {
     MapWords<kAlpha>(dst, src, count, words, alphaMap);
   }
