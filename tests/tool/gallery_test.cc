@@ -52,7 +52,9 @@ TEST(Font, TextLightsEachGlyphCellAsAScaledSquareInsideItsWidth) {
           bottom = std::max(bottom, y);
         }
     const int width = TextWidth(text, scale);
-    if (4 + width <= image.width) EXPECT_EQ(lit, cells * scale * scale) << "scale " << scale;
+    if (4 + width <= image.width) {
+      EXPECT_EQ(lit, cells * scale * scale) << "scale " << scale;
+    }
     EXPECT_LT(right, 4 + width) << "scale " << scale;
     EXPECT_LT(bottom, 5 + kLineHeight * scale) << "scale " << scale;
   }
