@@ -14,6 +14,7 @@
 #include "lumoconv2/convert.h"
 #include "lumoconv2/dfs_filter.h"
 #include "lumoconv2/frame_convert.h"
+#include "lumoconv2/introspection.h"
 #include "lumoconv2/new_scale.h"
 #include "lumoconv2/threads.h"
 #include "lumoconv2/video_bg_mgr.h"
@@ -98,7 +99,6 @@ Work ToPacked(void (*fn)(uint8_t*, int32_t, const uint8_t*, const uint8_t*, cons
 
 // A look through the engine with masks at the frame's size (fitted once).
 Work Look(int type) {
-  static const int kMaskCounts[19] = {0, 1, 3, 2, 2, 3, 2, 1, 2, 2, 3, 1, 1, 1, 2, 1, 0, 0, 0};
   struct State {
     std::vector<std::vector<uint8_t>> pixels;
     std::vector<tagBITMAP> records;
@@ -107,7 +107,7 @@ Work Look(int type) {
     CDFSFilter engine;
   };
   auto s = std::make_shared<State>();
-  for (int k = 0; k < kMaskCounts[type]; ++k) s->pixels.push_back(SyntheticBytes(kRgb32, 20 + k));
+  for (int k = 0; k < FilterTypeAt(type).maskCount; ++k) s->pixels.push_back(SyntheticBytes(kRgb32, 20 + k));
   for (auto& p : s->pixels) s->records.push_back(Record(p, W, H));
   for (auto& r : s->records) s->masks.push_back(&r);
   s->source = SyntheticBytes(kRgb32, 3);

@@ -12,6 +12,7 @@
 #include "lumoconv2/cov_rgb_yv12_resize.h"
 #include "lumoconv2/dfs_filter.h"
 #include "lumoconv2/frame_convert.h"
+#include "lumoconv2/introspection.h"
 #include "lumoconv2/new_scale.h"
 #include "lumoconv2/threads.h"
 #include "lumoconv2/video_bg_mgr.h"
@@ -288,9 +289,8 @@ TEST(SplitFramesThreads, PlanarAndPackedResizers) {
 void ExpectTypeSameOnEveryPool(int type, CpuFeatureFlags flags) {
   test::Rng rng(test::TestSeed() + 6);
   constexpr int kMaskW = 320, kMaskH = 240;
-  const int maskCounts[19] = {0, 1, 3, 2, 2, 3, 2, 1, 2, 2, 3, 1, 1, 1, 2, 1, 0, 0, 0};
   std::vector<Bytes> maskPixels;
-  std::vector<tagBITMAP> records(maskCounts[type]);
+  std::vector<tagBITMAP> records(FilterTypeAt(type).maskCount);
   std::vector<tagBITMAP*> masks;
   for (tagBITMAP& r : records) {
     maskPixels.push_back(test::RandomBytes(rng, std::size_t{kMaskW} * kMaskH * 4));
