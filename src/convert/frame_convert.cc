@@ -66,9 +66,19 @@ int CheckPlanes(const LC2Frame& f) {
 
 std::vector<uint8_t> Scratch(int64_t bytes) { return std::vector<uint8_t>(static_cast<std::size_t>(bytes)); }
 
+// Rows [first, end) of both frames as one row when each frame's rows follow
+// one another without gaps: the per-pixel walks then run once, not per row.
+void Coalesce(const LC2Frame& s, const LC2Frame& d, std::ptrdiff_t* w, int32_t first, int32_t* end) {
+  const int64_t sRow = int64_t{*w} * Info(s.format).pixelBytes, dRow = int64_t{*w} * Info(d.format).pixelBytes;
+  if (s.stride[0] != sRow || d.stride[0] != dRow) return;
+  *w *= *end - first;
+  *end = first + 1;
+}
+
 void RgbToRgb(const LC2Frame& s, const LC2Frame& d, int32_t first, int32_t end) {
-  const std::ptrdiff_t w = s.width;
+  std::ptrdiff_t w = s.width;
   if (s.format == d.format) {
+    Coalesce(s, d, &w, first, &end);
     const std::size_t bytes = static_cast<std::size_t>(w * Info(s.format).pixelBytes);
     for (int32_t r = first; r < end; ++r)
       std::memcpy(Row(d.data[0], d.stride[0], r), Row<const uint8_t>(s.data[0], s.stride[0], r), bytes);
@@ -76,6 +86,7 @@ void RgbToRgb(const LC2Frame& s, const LC2Frame& d, int32_t first, int32_t end) 
   }
   ByteShuffle shuffle;
   if (MakeByteShuffle(s.format, d.format, &shuffle)) {
+    Coalesce(s, d, &w, first, &end);
     const ShuffleRowFn row = Choose(kShuffleRows);
     for (int32_t r = first; r < end; ++r)
       row(Row(d.data[0], d.stride[0], r), Row<const uint8_t>(s.data[0], s.stride[0], r), w, shuffle);
