@@ -39,10 +39,11 @@ if(LUMOCONV2_SANITIZER_FLAGS)
   add_link_options(${LUMOCONV2_SANITIZER_FLAGS})
 endif()
 
-# Per-ISA translation units: files named *_avx2.cc get AVX2 code generation and
-# nothing else does; the rest of the library keeps the platform baseline (SSE2 on
-# x86-64). Such files guard their bodies with LUMOCONV2_X86 checks so that other
-# architectures compile them to nothing.
+# Per-ISA translation units: files named *_avx2.cc get AVX2 code generation,
+# *_ssse3.cc SSSE3, and nothing else does; the rest of the library keeps the
+# platform baseline (SSE2 on x86-64). Such files guard their bodies with
+# LUMOCONV2_X86 checks so that other architectures compile them to nothing.
+# (MSVC needs no option for SSSE3 intrinsics.)
 function(lumoconv2_isa_flags)
   foreach(src IN LISTS ARGN)
     if(LUMOCONV2_X86 AND src MATCHES "_avx2\\.cc$")
@@ -51,6 +52,8 @@ function(lumoconv2_isa_flags)
       else()
         set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "-mavx2")
       endif()
+    elseif(LUMOCONV2_X86 AND NOT MSVC AND src MATCHES "_ssse3\\.cc$")
+      set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "-mssse3")
     endif()
   endforeach()
 endfunction()

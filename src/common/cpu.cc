@@ -53,6 +53,7 @@ uint32_t Detect() {
   if (maxLeaf < 1) return 0;
   const CpuIdRegs l1 = CpuId(1);
   if (l1.edx & (1u << 26)) bits |= kImplSse2;
+  if (l1.ecx & (1u << 9)) bits |= kImplSsse3;
   const bool osxsave = (l1.ecx & (1u << 27)) != 0;
   const bool avx = (l1.ecx & (1u << 28)) != 0;
   if (maxLeaf >= 7 && osxsave && avx) {

@@ -50,6 +50,7 @@ enum ImplementationBits : uint32_t {
   kImplSse2 = 1u << 0,
   kImplAvx2 = 1u << 1,  // AVX2 with OS support for the YMM state
   kImplNeon = 1u << 2,  // Advanced SIMD on aarch64
+  kImplSsse3 = 1u << 3,  // SSSE3 (byte shuffles, multiply-adds of bytes)
   kImplAll = 0xffffffffu,
 };
 

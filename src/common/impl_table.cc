@@ -5,6 +5,7 @@ namespace lumoconv2 {
 const char* IsaName(Isa isa) {
   switch (isa) {
     case Isa::kSse2: return "sse2";
+    case Isa::kSsse3: return "ssse3";
     case Isa::kAvx2: return "avx2";
     case Isa::kNeon: return "neon";
     default: return "scalar";

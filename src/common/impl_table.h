@@ -5,12 +5,24 @@
 // (a constructor, Init, Initial) or, for entry points without set-up, once at
 // the start of the operation, never per row or pixel. The choice takes the
 // widest filled slot that the implementation mask allows, each x86 slot
-// requiring the narrower ones (an AVX2 body may finish with SSE2 code).
+// requiring the narrower ones (an AVX2 body may finish with SSE2 or SSSE3 code).
 //
 //   const ImplTable<RunFn> kFooRun = {
 //       FooRun_c,
 //       LUMOCONV2_IMPL_SSE2(FooRun_sse2),
 //       LUMOCONV2_IMPL_AVX2(FooRun_avx2),
+//   };
+//
+// A family with an SSSE3 implementation lists it between the two, and then
+// names every slot (five entries; the SSSE3 entry is of its own type, so it
+// cannot land in another slot):
+//
+//   const ImplTable<RunFn> kBarRun = {
+//       BarRun_c,
+//       LUMOCONV2_IMPL_SSE2(BarRun_sse2),
+//       LUMOCONV2_IMPL_SSSE3(BarRun_ssse3),
+//       LUMOCONV2_IMPL_AVX2(BarRun_avx2),
+//       LUMOCONV2_IMPL_NEON(BarRun_neon),
 //   };
 //
 // The slot macros leave nullptr on other architectures (and in portable
@@ -19,17 +31,30 @@
 #ifndef LUMOCONV2_COMMON_IMPL_TABLE_H
 #define LUMOCONV2_COMMON_IMPL_TABLE_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/cpu.h"
 
 namespace lumoconv2 {
 
+// The SSSE3 entry of a five-entry table (LUMOCONV2_IMPL_SSSE3).
+template <typename Fn>
+struct Ssse3Slot {
+  Fn fn;
+};
+template <typename Fn>
+constexpr Ssse3Slot<Fn> Ssse3Entry(Fn fn) {
+  return {fn};
+}
+
 #if LUMOCONV2_ARCH_X86
 #define LUMOCONV2_IMPL_SSE2(fn) fn
+#define LUMOCONV2_IMPL_SSSE3(fn) ::lumoconv2::Ssse3Entry(fn)
 #define LUMOCONV2_IMPL_AVX2(fn) fn
 #else
 #define LUMOCONV2_IMPL_SSE2(fn) nullptr
+#define LUMOCONV2_IMPL_SSSE3(fn) ::lumoconv2::Ssse3Slot<std::nullptr_t>{nullptr}
 #define LUMOCONV2_IMPL_AVX2(fn) nullptr
 #endif
 #if LUMOCONV2_ARCH_ARM64
@@ -39,24 +64,36 @@ namespace lumoconv2 {
 #endif
 
 // Slots of a table, narrowest first.
-enum class Isa : int { kScalar, kSse2, kAvx2, kNeon };
+enum class Isa : int { kScalar, kSse2, kSsse3, kAvx2, kNeon };
 
-// "scalar", "sse2", "avx2", "neon".
+// "scalar", "sse2", "ssse3", "avx2", "neon".
 const char* IsaName(Isa isa);
 
 template <typename Fn>
 struct ImplTable {
   Fn scalar;  // the model; always filled
   Fn sse2 = nullptr;
+  Fn ssse3 = nullptr;
   Fn avx2 = nullptr;
   Fn neon = nullptr;
+
+  // scalar, SSE2, AVX2, NEON
+  constexpr ImplTable(Fn model, Fn sse2Fn = nullptr, Fn avx2Fn = nullptr, Fn neonFn = nullptr)
+      : scalar(model), sse2(sse2Fn), avx2(avx2Fn), neon(neonFn) {}
+  // scalar, SSE2, SSSE3, AVX2, NEON
+  template <typename S>
+  constexpr ImplTable(Fn model, Fn sse2Fn, Ssse3Slot<S> ssse3Fn, Fn avx2Fn, Fn neonFn)
+      : scalar(model), sse2(sse2Fn), ssse3(ssse3Fn.fn), avx2(avx2Fn), neon(neonFn) {}
 };
 
 template <typename Fn>
 constexpr Isa ChooseIsa(const ImplTable<Fn>& table, uint32_t active) {
+  const bool sse2 = (active & kImplSse2) != 0;
+  const bool ssse3 = sse2 && (active & kImplSsse3);
   Isa isa = Isa::kScalar;
-  if ((active & kImplSse2) && table.sse2) isa = Isa::kSse2;
-  if ((active & kImplSse2) && (active & kImplAvx2) && table.avx2) isa = Isa::kAvx2;
+  if (sse2 && table.sse2) isa = Isa::kSse2;
+  if (ssse3 && table.ssse3) isa = Isa::kSsse3;
+  if (ssse3 && (active & kImplAvx2) && table.avx2) isa = Isa::kAvx2;
   if ((active & kImplNeon) && table.neon) isa = Isa::kNeon;
   return isa;
 }
@@ -65,6 +102,7 @@ template <typename Fn>
 constexpr Fn Implementation(const ImplTable<Fn>& table, Isa isa) {
   switch (isa) {
     case Isa::kSse2: return table.sse2;
+    case Isa::kSsse3: return table.ssse3;
     case Isa::kAvx2: return table.avx2;
     case Isa::kNeon: return table.neon;
     default: return table.scalar;
@@ -82,7 +120,7 @@ Fn Choose(const ImplTable<Fn>& table, uint32_t active = ActiveImplementations())
 // slot down to the scalar model, widest first.
 template <typename Fn>
 struct ImplChain {
-  Fn fn[3];
+  Fn fn[4];
   int count;
 };
 
@@ -92,7 +130,9 @@ ImplChain<Fn> ChooseChain(const ImplTable<Fn>& table, uint32_t active = ActiveIm
   const Isa top = ChooseIsa(table, active);
   if (top == Isa::kNeon) chain.fn[chain.count++] = table.neon;
   if (top == Isa::kAvx2) chain.fn[chain.count++] = table.avx2;
-  if ((top == Isa::kAvx2 || top == Isa::kSse2) && table.sse2) chain.fn[chain.count++] = table.sse2;
+  if ((top == Isa::kAvx2 || top == Isa::kSsse3) && table.ssse3) chain.fn[chain.count++] = table.ssse3;
+  if ((top == Isa::kAvx2 || top == Isa::kSsse3 || top == Isa::kSse2) && table.sse2)
+    chain.fn[chain.count++] = table.sse2;
   chain.fn[chain.count++] = table.scalar;
   return chain;
 }

@@ -1,11 +1,11 @@
 // Per-instruction-set names for inline and template code.
 //
 // Every object that uses an inline or template function carries a copy of it,
-// and the linker keeps any one of them. Headers that *_avx2.cc files include
-// open such code with LUMOCONV2_ISA_BEGIN: an inline namespace named after the
-// instruction set the including file is compiled for. Copies built with AVX2
-// then have names no baseline object uses, so no linker choice can hand an
-// AVX2 copy to a path that must run on any processor. Types, data and
+// and the linker keeps any one of them. Headers that *_avx2.cc and *_ssse3.cc
+// files include open such code with LUMOCONV2_ISA_BEGIN: an inline namespace
+// named after the instruction set the including file is compiled for. Copies built with AVX2
+// or SSSE3 then have names no baseline object uses, so no linker choice can
+// hand such a copy to a path that must run on any processor. Types, data and
 // declarations of out-of-line functions stay outside (their names must agree
 // across files; a type moved inside by mistake shows as a link error).
 #ifndef LUMOCONV2_COMMON_ISA_NAMESPACE_H
@@ -13,6 +13,8 @@
 
 #if defined(__AVX2__)
 #define LUMOCONV2_ISA_BEGIN inline namespace isa_avx2 {
+#elif defined(__SSSE3__)
+#define LUMOCONV2_ISA_BEGIN inline namespace isa_ssse3 {
 #else
 #define LUMOCONV2_ISA_BEGIN inline namespace isa_base {
 #endif

@@ -42,6 +42,7 @@ const ImplementationRow kImplementations[] = {
     {"scalar", 0},
 #if LUMOCONV2_ARCH_X86
     {"sse2", kImplSse2},
+    {"ssse3", kImplSsse3},
     {"avx2", kImplAvx2},
 #endif
 #if LUMOCONV2_ARCH_ARM64

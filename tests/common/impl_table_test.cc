@@ -12,7 +12,7 @@ namespace {
 
 // Names stand in for the functions: the rule only compares and copies slots.
 using Table = ImplTable<const char*>;
-constexpr uint32_t kX86 = kImplSse2 | kImplAvx2;
+constexpr uint32_t kX86 = kImplSse2 | kImplSsse3 | kImplAvx2;
 
 std::string ChainOf(const Table& t, uint32_t active) {
   const ImplChain<const char*> chain = ChooseChain(t, active);
@@ -22,9 +22,11 @@ std::string ChainOf(const Table& t, uint32_t active) {
 }
 
 TEST(ImplTable, ChoosesTheWidestAllowedFilledSlot) {
-  const Table full = {"c", "sse2", "avx2", "neon"};
+  const Table full = {"c", "sse2", Ssse3Entry("ssse3"), "avx2", "neon"};
+  const Table noSsse3 = {"c", "sse2", "avx2", "neon"};
   const Table noAvx2 = {"c", "sse2"};
   const Table noSse2 = {"c", nullptr, "avx2"};
+  const Table ssse3Only = {"c", nullptr, Ssse3Entry("ssse3"), nullptr, nullptr};
   struct Case {
     const Table* table;
     uint32_t active;
@@ -34,13 +36,19 @@ TEST(ImplTable, ChoosesTheWidestAllowedFilledSlot) {
   const Case cases[] = {
       {&full, 0, "c", "c"},
       {&full, kImplSse2, "sse2", "sse2 c"},
-      {&full, kImplAvx2, "c", "c"},  // AVX2 bodies may finish with SSE2 code
-      {&full, kX86, "avx2", "avx2 sse2 c"},
-      {&full, kImplAll & ~kImplNeon, "avx2", "avx2 sse2 c"},
+      {&full, kImplSsse3, "c", "c"},              // SSSE3 bodies may finish with SSE2 code
+      {&full, kImplSse2 | kImplAvx2, "sse2", "sse2 c"},  // AVX2 bodies may use SSSE3 code
+      {&full, kImplSse2 | kImplSsse3, "ssse3", "ssse3 sse2 c"},
+      {&full, kX86, "avx2", "avx2 ssse3 sse2 c"},
+      {&full, kImplAll & ~kImplNeon, "avx2", "avx2 ssse3 sse2 c"},
       {&full, kImplNeon, "neon", "neon c"},
+      {&noSsse3, kImplSse2 | kImplSsse3, "sse2", "sse2 c"},
+      {&noSsse3, kX86, "avx2", "avx2 sse2 c"},
       {&noAvx2, kX86, "sse2", "sse2 c"},
       {&noSse2, kImplSse2, "c", "c"},
       {&noSse2, kX86, "avx2", "avx2 c"},
+      {&ssse3Only, kImplSse2, "c", "c"},
+      {&ssse3Only, kX86, "ssse3", "ssse3 c"},
   };
   for (const Case& c : cases) {
     EXPECT_STREQ(Choose(*c.table, c.active), c.chosen) << "active " << c.active;

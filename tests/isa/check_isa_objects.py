@@ -3,13 +3,14 @@
 
 usage: check_isa_objects.py OBJDUMP NM OBJECT...
 
-Objects built from *_avx2.cc files may hold AVX instructions; every other
-object must hold none (a baseline or SSE2 path has to run on any x86 processor
-of its target). Inline and template functions are emitted as weak symbols in
-every object that uses them and the linker keeps one copy: a weak function of
-an AVX2 object that holds AVX instructions must therefore be in that file's
-own ISA namespace (isa_avx2), whose names no other object defines. Exits 1 and
-names each offending function otherwise.
+Objects built from *_avx2.cc files may hold AVX instructions, objects built
+from *_ssse3.cc files SSSE3 ones (and no AVX); every other object must hold
+neither (a baseline or SSE2 path has to run on any x86 processor of its
+target). Inline and template functions are emitted as weak symbols in every
+object that uses them and the linker keeps one copy: a weak function of an
+AVX2 (SSSE3) object that holds AVX (SSSE3) instructions must therefore be in
+that file's own ISA namespace (isa_avx2, isa_ssse3), whose names no other
+object defines. Exits 1 and names each offending function otherwise.
 """
 import re
 import subprocess
@@ -19,28 +20,41 @@ import sys
 # vzeroupper; not the VMX instructions or verr/verw).
 AVX_OPERAND = re.compile(r"%[yz]mm\d+|\b[yz]mm\d+\b")
 AVX_MNEMONIC = re.compile(r"^v(?!m|err\b|erw\b)[a-z0-9]+$")
+# The legacy-encoded SSSE3 instructions (their VEX forms count as AVX).
+SSSE3_MNEMONIC = re.compile(r"^(pshufb|palignr|pabs[bwd]|phadd(w|d|sw)|phsub(w|d|sw)|pmaddubsw|pmulhrsw|psign[bwd])$")
 FUNCTION = re.compile(r"^[0-9a-f]+ <(.+)>:$")
-ISA_NAMESPACE = "8isa_avx2"  # the mangled form of the namespace name
+AVX2_NAMESPACE = "8isa_avx2"  # the mangled forms of the namespace names
+SSSE3_NAMESPACE = "9isa_ssse3"
 
 
-def functions_with_avx(objdump, path):
-    """Maps function name -> first AVX instruction, for functions that hold one."""
+def is_avx(insn):
+    return AVX_MNEMONIC.match(insn.split()[0]) is not None or AVX_OPERAND.search(insn) is not None
+
+
+def is_ssse3(insn):
+    return SSSE3_MNEMONIC.match(insn.split()[0]) is not None
+
+
+def functions_with(objdump, path, kinds):
+    """Maps kind -> {function name: first instruction of that kind}, for each
+    (kind, predicate) of `kinds`."""
     out = subprocess.run([objdump, "-d", "--no-show-raw-insn", path], check=True,
                          capture_output=True, text=True).stdout
-    found, current = {}, None
+    found = {kind: {} for kind, _ in kinds}
+    current = None
     for line in out.splitlines():
         m = FUNCTION.match(line)
         if m:
             current = m.group(1)
             continue
-        if current is None or current in found or ":\t" not in line:
+        if current is None or ":\t" not in line:
             continue
         insn = line.split(":\t", 1)[1].strip()
         if not insn:
             continue
-        mnemonic = insn.split()[0]
-        if AVX_MNEMONIC.match(mnemonic) or AVX_OPERAND.search(insn):
-            found[current] = insn
+        for kind, holds in kinds:
+            if current not in found[kind] and holds(insn):
+                found[kind][current] = insn
     return found
 
 
@@ -54,8 +68,10 @@ def weak_symbols(nm, path):
     return weak
 
 
-def is_avx2_object(path):
-    return re.search(r"_avx2\.cc\.(o|obj)$", path) is not None
+def object_isa(path):
+    """"avx2", "ssse3" or "baseline", from the source file's name."""
+    m = re.search(r"_(avx2|ssse3)\.cc\.(o|obj)$", path)
+    return m.group(1) if m else "baseline"
 
 
 def main(argv):
@@ -64,25 +80,33 @@ def main(argv):
         return 2
     objdump, nm, objects = argv[1], argv[2], argv[3:]
     problems = []
-    avx2_objects = avx2_functions = 0
+    counts = {"avx2": [0, 0], "ssse3": [0, 0]}  # objects, functions with their instructions
     for path in objects:
-        avx = functions_with_avx(objdump, path)
-        if not is_avx2_object(path):
-            for fn, insn in sorted(avx.items()):
+        isa = object_isa(path)
+        found = functions_with(objdump, path, [("avx", is_avx), ("ssse3", is_ssse3)])
+        avx, ssse3 = found["avx"], found["ssse3"]
+        if isa == "baseline":
+            for fn, insn in sorted(avx.items()) + sorted(ssse3.items()):
                 problems.append(f"{path}: baseline object, {fn} holds '{insn}'")
             continue
-        avx2_objects += 1
-        avx2_functions += len(avx)
+        if isa == "ssse3":
+            for fn, insn in sorted(avx.items()):
+                problems.append(f"{path}: SSSE3 object, {fn} holds '{insn}'")
+        own, namespace = (avx, AVX2_NAMESPACE) if isa == "avx2" else (ssse3, SSSE3_NAMESPACE)
+        counts[isa][0] += 1
+        counts[isa][1] += len(own)
         weak = weak_symbols(nm, path)
-        for fn, insn in sorted(avx.items()):
-            if fn in weak and ISA_NAMESPACE not in fn:
-                problems.append(f"{path}: shared inline {fn} holds '{insn}' outside the isa_avx2 namespace")
-    if avx2_objects and not avx2_functions:
-        problems.append("no AVX instruction found in any AVX2 object: the disassembly is not being read")
+        for fn, insn in sorted(own.items()):
+            if fn in weak and namespace not in fn:
+                problems.append(f"{path}: shared inline {fn} holds '{insn}' outside the isa_{isa} namespace")
+    for isa, (count, functions) in counts.items():
+        if count and not functions:
+            problems.append(f"no {isa.upper()} instruction found in any {isa.upper()} object: "
+                            "the disassembly is not being read")
     for p in problems:
         print(p)
-    print(f"{len(objects)} objects ({avx2_objects} AVX2, {avx2_functions} functions with AVX), "
-          f"{len(problems)} problems")
+    print(f"{len(objects)} objects ({counts['avx2'][0]} AVX2, {counts['avx2'][1]} functions with AVX; "
+          f"{counts['ssse3'][0]} SSSE3, {counts['ssse3'][1]} functions with SSSE3), {len(problems)} problems")
     return 1 if problems else 0
 
 

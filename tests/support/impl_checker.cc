@@ -21,7 +21,9 @@ std::vector<Implementation> MachineImplementations() {
   std::vector<Implementation> list{{"scalar", 0}};
   const uint32_t have = DetectImplementations() & g_limit;
   if (have & kImplSse2) list.push_back({"sse2", kImplSse2});
-  if ((have & kImplSse2) && (have & kImplAvx2)) list.push_back({"avx2", kImplSse2 | kImplAvx2});
+  if ((have & kImplSse2) && (have & kImplSsse3)) list.push_back({"ssse3", kImplSse2 | kImplSsse3});
+  if ((have & kImplSse2) && (have & kImplSsse3) && (have & kImplAvx2))
+    list.push_back({"avx2", kImplSse2 | kImplSsse3 | kImplAvx2});
   if (have & kImplNeon) list.push_back({"neon", kImplNeon});
   return list;
 }

@@ -1,4 +1,4 @@
-// Test entry point. Besides the gtest flags it takes --impl=scalar|sse2|neon|all (or
+// Test entry point. Besides the gtest flags it takes --impl=scalar|sse2|ssse3|neon|all (or
 // the LUMOCONV2_TEST_IMPL environment variable) to restrict the vector
 // implementations the library may use, so the whole suite can run on the
 // scalar paths alone.
@@ -17,6 +17,7 @@ namespace {
 bool ParseLimit(const std::string& name, uint32_t* mask) {
   if (name == "scalar" || name == "none") *mask = 0;
   else if (name == "sse2") *mask = lumoconv2::kImplSse2;
+  else if (name == "ssse3") *mask = lumoconv2::kImplSse2 | lumoconv2::kImplSsse3;
   else if (name == "neon") *mask = lumoconv2::kImplNeon;
   else if (name == "all") *mask = lumoconv2::kImplAll;
   else return false;
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
   }
   uint32_t mask = 0;
   if (!ParseLimit(limit, &mask)) {
-    std::fprintf(stderr, "unknown implementation limit '%s' (scalar, sse2, neon or all)\n", limit.c_str());
+    std::fprintf(stderr, "unknown implementation limit '%s' (scalar, sse2, ssse3, neon or all)\n", limit.c_str());
     return 2;
   }
   lumoconv2::test::SetSuiteImplementationLimit(mask);
