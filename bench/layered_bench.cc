@@ -6,6 +6,7 @@
 
 #include "bench_util.h"
 #include "common/cpu.h"
+#include "engine/layered_filters_impl.h"
 #include "lumoconv2/dfs_filter.h"
 
 
@@ -17,6 +18,7 @@ struct LayeredCase {
   DFS::FilterType type;
   const char* name;
   int masks;
+  const ImplTable<LayeredGroupsFn>* impls;  // its fused kernels: an SSSE3 row where they have one
 };
 
 struct Level {
@@ -57,10 +59,10 @@ void RunLayered(benchmark::State& state, LayeredCase c, CpuFeatureFlags flags, u
 
 
 const LayeredCase kCases[] = {
-    {DFS::FT_CurveScreen, "FT_CurveScreen", 1},
-    {DFS::FT_TintSoftLight, "FT_TintSoftLight", 1},
-    {DFS::FT_TintSoftDarken, "FT_TintSoftDarken", 2},
-    {DFS::FT_SoftOverlayScreen, "FT_SoftOverlayScreen", 1},
+    {DFS::FT_CurveScreen, "FT_CurveScreen", 1, &kCurveScreenGroupsImpls},
+    {DFS::FT_TintSoftLight, "FT_TintSoftLight", 1, &kTintSoftLightGroupsImpls},
+    {DFS::FT_TintSoftDarken, "FT_TintSoftDarken", 2, &kTintSoftDarkenGroupsImpls},
+    {DFS::FT_SoftOverlayScreen, "FT_SoftOverlayScreen", 1, &kSoftOverlayScreenGroupsImpls},
 };
 const Level kLevels[] = {{"plain", 0}, {"mmx", CPU_MMX}, {"sse2", CPU_MMX | CPU_MMXEXT | CPU_SSE | CPU_SSE2}};
 
@@ -72,6 +74,10 @@ const bool kRegistered = [] {
           ->Unit(benchmark::kMillisecond);
       if (level.flags & CPU_SSE2)
         benchmark::RegisterBenchmark((op + "/lumoconv2_impl_sse2").c_str(), RunLayered, c, level.flags, kImplSse2)
+            ->Unit(benchmark::kMillisecond);
+      if ((level.flags & CPU_SSE2) && c.impls->ssse3)
+        benchmark::RegisterBenchmark((op + "/lumoconv2_impl_ssse3").c_str(), RunLayered, c, level.flags,
+                                     kImplSse2 | kImplSsse3)
             ->Unit(benchmark::kMillisecond);
 #if LUMOCONV2_HAVE_LIBYUV
       if (level.flags & CPU_SSE2)

@@ -105,12 +105,14 @@ void SoftOverlayScreen(unsigned char* frame, int width, int height, unsigned cha
 const ImplTable<LayeredGroupsFn> kCurveScreenGroupsImpls = {
     StepsOnly,
     LUMOCONV2_IMPL_SSE2(CurveScreenGroups_sse2),
+    LUMOCONV2_IMPL_SSSE3(CurveScreenGroups_ssse3),
     LUMOCONV2_IMPL_AVX2(CurveScreenGroups_avx2),
     LUMOCONV2_IMPL_NEON(CurveScreenGroups_neon),
 };
 const ImplTable<LayeredGroupsFn> kTintSoftLightGroupsImpls = {
     StepsOnly,
     LUMOCONV2_IMPL_SSE2(TintSoftLightGroups_sse2),
+    LUMOCONV2_IMPL_SSSE3(TintSoftLightGroups_ssse3),
     LUMOCONV2_IMPL_AVX2(TintSoftLightGroups_avx2),
     LUMOCONV2_IMPL_NEON(TintSoftLightGroups_neon),
 };

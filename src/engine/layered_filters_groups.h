@@ -7,7 +7,7 @@
 // run, per chunk, one lookup pass and at most one more pass (a colour table or
 // a fixed-point blend). The lanes form the look-up indexes and run the
 // fixed-point blends; the look-ups themselves are per byte. Lanes with linear
-// runs (AVX2) compute the segment curves of types 12 and 13 instead of
+// runs (SSSE3, AVX2) compute the segment curves of types 12 and 13 instead of
 // looking them up, once their fit reproduces the table.
 //
 // A lane struct provides, over whole 4-pixel groups:

@@ -22,10 +22,14 @@ using LayeredGroupsFn = std::size_t (*)(bool plain, uint8_t* frame, const uint8_
                                         std::size_t pixels);
 std::size_t CurveScreenGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
                                    std::size_t pixels);
+std::size_t CurveScreenGroups_ssse3(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
+                                    std::size_t pixels);
 std::size_t CurveScreenGroups_avx2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
                                    std::size_t pixels);
 std::size_t TintSoftLightGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
                                      std::size_t pixels);
+std::size_t TintSoftLightGroups_ssse3(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
+                                      std::size_t pixels);
 std::size_t TintSoftLightGroups_avx2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
                                      std::size_t pixels);
 std::size_t TintSoftDarkenGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,

@@ -41,6 +41,10 @@ void LinearCurveScreen_avx2(const LinearCurves& curves, bool plain, uint8_t* fra
                             std::size_t pixels);
 // Luma-segment mode of the curves alone, byte 3 kept.
 void LinearSegments_avx2(const LinearCurves& curves, uint8_t* frame, std::size_t pixels);
+// The same runs in SSSE3 over `pixels` pixels (a multiple of 4).
+void LinearCurveScreen_ssse3(const LinearCurves& curves, bool plain, uint8_t* frame, const uint8_t* mask,
+                             std::size_t pixels);
+void LinearSegments_ssse3(const LinearCurves& curves, uint8_t* frame, std::size_t pixels);
 
 // ((255 - m) * x) >> 8 on all four bytes of `pixels` pixels (a multiple of 8).
 void DarkenFixed_avx2(uint8_t* frame, const uint8_t* mask, std::size_t pixels);

@@ -1,4 +1,4 @@
-// SSE2 and AVX2 lanes of the fused kernels of types 12 to 15
+// SSE2, SSSE3 and AVX2 lanes of the fused kernels of types 12 to 15
 // (layered_filters_groups.h).
 #include "common/cpu.h"
 #include "engine/layered_filters_impl.h"
@@ -46,6 +46,18 @@ struct Sse2Lanes {
   }
 };
 
+// The segment curves of types 12 and 13 by arithmetic, 4 pixels per step.
+struct Ssse3Lanes : Sse2Lanes {
+  static constexpr std::size_t kLinearStep = 4;
+  static void LinearCurveScreen(const LinearCurves& curves, bool plain, uint8_t* frame, const uint8_t* mask,
+                                std::size_t pixels) {
+    LinearCurveScreen_ssse3(curves, plain, frame, mask, pixels);
+  }
+  static void LinearSegments(const LinearCurves& curves, uint8_t* frame, std::size_t pixels) {
+    LinearSegments_ssse3(curves, frame, pixels);
+  }
+};
+
 struct Avx2Lanes : Sse2Lanes {
   static constexpr std::size_t kLinearStep = 8;
   static void LinearCurveScreen(const LinearCurves& curves, bool plain, uint8_t* frame, const uint8_t* mask,
@@ -69,6 +81,10 @@ std::size_t CurveScreenGroups_sse2(bool plain, uint8_t* frame, const uint8_t* ma
                                    std::size_t pixels) {
   return layered::CurveScreenWhole<Sse2Lanes>(plain, frame, mask1, mask2, pixels);
 }
+std::size_t CurveScreenGroups_ssse3(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
+                                    std::size_t pixels) {
+  return layered::CurveScreenWhole<Ssse3Lanes>(plain, frame, mask1, mask2, pixels);
+}
 std::size_t CurveScreenGroups_avx2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
                                    std::size_t pixels) {
   return layered::CurveScreenWhole<Avx2Lanes>(plain, frame, mask1, mask2, pixels);
@@ -76,6 +92,10 @@ std::size_t CurveScreenGroups_avx2(bool plain, uint8_t* frame, const uint8_t* ma
 std::size_t TintSoftLightGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
                                      std::size_t pixels) {
   return layered::TintSoftLightWhole<Sse2Lanes>(plain, frame, mask1, mask2, pixels);
+}
+std::size_t TintSoftLightGroups_ssse3(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
+                                      std::size_t pixels) {
+  return layered::TintSoftLightWhole<Ssse3Lanes>(plain, frame, mask1, mask2, pixels);
 }
 std::size_t TintSoftLightGroups_avx2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
                                      std::size_t pixels) {

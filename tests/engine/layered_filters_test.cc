@@ -198,12 +198,20 @@ TEST(LayeredFilters, LinearCurvesFitOnlyTablesTheyReproduce) {
     const LinearCurves fit = FitLinearCurves(table, c.brightness, c.contrast, c.saturation);
     EXPECT_EQ(fit.exact, c.exact) << c.brightness << " " << c.contrast << " " << c.tint << " " << c.saturation;
 #if LUMOCONV2_ARCH_X86
-    if (!fit.exact || !(ActiveImplementations() & kImplAvx2)) continue;
+    if (!fit.exact) continue;
     // the vector curves against the table's luma-segment mode
-    std::vector<uint8_t> frame = test::RandomBytes(rng, 4 * 256), expected = frame;
+    std::vector<uint8_t> source = test::RandomBytes(rng, 4 * 256), expected = source;
     ApplyColorTable(expected.data(), 256, 1, table, 10);
-    LinearSegments_avx2(fit, frame.data(), 256);
-    EXPECT_TRUE(test::SameBytes(expected, frame, 4 * 256, 4)) << c.brightness << " " << c.contrast;
+    const struct {
+      uint32_t need;
+      void (*run)(const LinearCurves&, uint8_t*, std::size_t);
+    } runs[] = {{kImplSsse3, LinearSegments_ssse3}, {kImplAvx2, LinearSegments_avx2}};
+    for (const auto& r : runs) {
+      if (!(ActiveImplementations() & r.need)) continue;
+      std::vector<uint8_t> frame = source;
+      r.run(fit, frame.data(), 256);
+      EXPECT_TRUE(test::SameBytes(expected, frame, 4 * 256, 4)) << c.brightness << " " << c.contrast;
+    }
 #endif
   }
 }

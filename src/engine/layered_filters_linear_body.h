@@ -1,0 +1,124 @@
+// Vector body of the luma-segment curves by integer arithmetic
+// (layered_filters_linear.h), written once and compiled for SSSE3 and AVX2
+// (everything here is in an unnamed namespace, one copy per file). The
+// including file defines LC_REG (register type), LC_V(op) (the instruction
+// set's name of op, e.g. _mm_##op), LC_SI(op) (its whole-register op: and, xor,
+// loadu, storeu, setzero), LC_HALVES(x) (a 128-bit pattern in every 128-bit
+// half), LC_KEEP(y, f, mask) (bytes of f where mask is set, else of y) and
+// LC_STEP (pixels per register), and includes this inside namespace
+// lumoconv2. Packs, unpacks and shuffles work within 128-bit halves and every
+// pack is undone by an unpack of the same halves, so pixels keep their order.
+//
+// (No include guard: included once per instruction set.)
+
+namespace {
+
+struct CurveLanes {
+  LC_REG raise, lower;   // byte offsets: clamp(v + s) = (v +sat raise) -sat lower
+  LC_REG base, segment;  // weights F
+  explicit CurveLanes(const LinearCurves& c)
+      : raise(LC_V(set1_epi8)(static_cast<char>(c.offset > 0 ? c.offset : 0))),
+        lower(LC_V(set1_epi8)(static_cast<char>(c.offset < 0 ? -c.offset : 0))),
+        base(LC_V(set1_epi16)(static_cast<short>(c.base))),
+        segment(LC_V(set1_epi16)(static_cast<short>(c.segment))) {}
+};
+
+// floor(d * f / 2^14) for |d| <= 255.
+inline LC_REG Scale(LC_REG d, LC_REG f) { return LC_V(mulhi_epi16)(LC_V(slli_epi16)(d, 2), f); }
+
+// 4n per 16-bit lane of the pixels that unpacking the low (high) 8 bytes of
+// each 128-bit half of f gives, n = (B + 2G + R) >> 4 from the bytes of f.
+inline void Pivots(LC_REG f, LC_REG* low, LC_REG* high) {
+  const LC_REG sums = LC_V(madd_epi16)(LC_V(maddubs_epi16)(f, LC_V(set1_epi32)(0x00010201)), LC_V(set1_epi16)(1));
+  const LC_REG pivots = LC_V(slli_epi32)(LC_V(srli_epi32)(sums, 4), 2);
+  *low = LC_V(shuffle_epi8)(pivots, LC_HALVES(_mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5)));
+  *high = LC_V(shuffle_epi8)(pivots, LC_HALVES(_mm_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13)));
+}
+
+// Segment curve values (not yet clamped) of clamped-offset lanes c with pivots 4n.
+template <bool kClampBase>
+inline LC_REG SegmentLanes(LC_REG c, LC_REG pivot, const CurveLanes& w) {
+  const LC_REG c128 = LC_V(set1_epi16)(128);
+  LC_REG base = LC_V(add_epi16)(Scale(LC_V(sub_epi16)(c, c128), w.base), c128);
+  if (kClampBase) base = LC_V(min_epi16)(LC_V(max_epi16)(base, LC_SI(setzero)()), LC_V(set1_epi16)(255));
+  return LC_V(add_epi16)(Scale(LC_V(sub_epi16)(base, pivot), w.segment), pivot);
+}
+
+// The segment curves of LC_STEP pixels as bytes; byte 3 of each pixel taken from f.
+template <bool kOffset, bool kClampBase>
+inline LC_REG Segments(LC_REG f, const CurveLanes& w) {
+  const LC_REG zero = LC_SI(setzero)();
+  LC_REG low, high;
+  Pivots(f, &low, &high);
+  const LC_REG c = kOffset ? LC_V(subs_epu8)(LC_V(adds_epu8)(f, w.raise), w.lower) : f;
+  const LC_REG y = LC_V(packus_epi16)(SegmentLanes<kClampBase>(LC_V(unpacklo_epi8)(c, zero), low, w),
+                                      SegmentLanes<kClampBase>(LC_V(unpackhi_epi8)(c, zero), high, w));
+  return LC_KEEP(y, f, LC_V(set1_epi32)(static_cast<int>(0xff000000u)));
+}
+
+template <bool kOffset, bool kClampBase>
+void CurveScreenLoop(const LinearCurves& curves, bool plain, uint8_t* frame, const uint8_t* mask,
+                     std::size_t pixels) {
+  const CurveLanes w(curves);
+  const LC_REG zero = LC_SI(setzero)();
+  const LC_REG ones = LC_V(set1_epi8)(-1);
+  const LC_REG alpha = LC_V(set1_epi32)(static_cast<int>(0xff000000u));
+  for (std::size_t i = 0; i < pixels; i += LC_STEP) {
+    LC_REG* p = reinterpret_cast<LC_REG*>(frame + i * 4);
+    const LC_REG f = LC_SI(loadu)(p);
+    const LC_REG m = LC_SI(loadu)(reinterpret_cast<const LC_REG*>(mask + i * 4));
+    const LC_REG y = Segments<kOffset, kClampBase>(f, w);
+    LC_REG out;
+    if (plain) {
+      // 255 - ((255 - m)(255 - y) >> 8) on bytes 0..2, byte 3 kept
+      const LC_REG iy = LC_SI(xor)(y, ones), im = LC_SI(xor)(m, ones);
+      const LC_REG lo =
+          LC_V(srli_epi16)(LC_V(mullo_epi16)(LC_V(unpacklo_epi8)(iy, zero), LC_V(unpacklo_epi8)(im, zero)), 8);
+      const LC_REG hi =
+          LC_V(srli_epi16)(LC_V(mullo_epi16)(LC_V(unpackhi_epi8)(iy, zero), LC_V(unpackhi_epi8)(im, zero)), 8);
+      out = LC_KEEP(LC_SI(xor)(LC_V(packus_epi16)(lo, hi), ones), f, alpha);
+    } else {
+      // min(y + m - (y * m >> 8), 255) on all four bytes
+      auto screen = [](LC_REG a, LC_REG b) {
+        return LC_V(sub_epi16)(LC_V(add_epi16)(a, b), LC_V(srli_epi16)(LC_V(mullo_epi16)(a, b), 8));
+      };
+      out = LC_V(packus_epi16)(screen(LC_V(unpacklo_epi8)(y, zero), LC_V(unpacklo_epi8)(m, zero)),
+                               screen(LC_V(unpackhi_epi8)(y, zero), LC_V(unpackhi_epi8)(m, zero)));
+    }
+    LC_SI(storeu)(p, out);
+  }
+}
+
+template <bool kOffset, bool kClampBase>
+void SegmentsLoop(const LinearCurves& curves, uint8_t* frame, std::size_t pixels) {
+  const CurveLanes w(curves);
+  for (std::size_t i = 0; i < pixels; i += LC_STEP) {
+    LC_REG* p = reinterpret_cast<LC_REG*>(frame + i * 4);
+    LC_SI(storeu)(p, Segments<kOffset, kClampBase>(LC_SI(loadu)(p), w));
+  }
+}
+
+// Calls run(offset, clampBase) with the std::bool_constant pair of the curves.
+template <class Run>
+void ForCurves(const LinearCurves& c, Run run) {
+  if (c.offset != 0)
+    c.baseInRange ? run(std::true_type{}, std::false_type{}) : run(std::true_type{}, std::true_type{});
+  else
+    c.baseInRange ? run(std::false_type{}, std::false_type{}) : run(std::false_type{}, std::true_type{});
+}
+
+// The entry points' bodies.
+void LinearCurveScreenRun(const LinearCurves& curves, bool plain, uint8_t* frame, const uint8_t* mask,
+                          std::size_t pixels) {
+  ForCurves(curves, [&](auto offset, auto clamp) {
+    CurveScreenLoop<decltype(offset)::value, decltype(clamp)::value>(curves, plain, frame, mask, pixels);
+  });
+}
+
+void LinearSegmentsRun(const LinearCurves& curves, uint8_t* frame, std::size_t pixels) {
+  ForCurves(curves, [&](auto offset, auto clamp) {
+    SegmentsLoop<decltype(offset)::value, decltype(clamp)::value>(curves, frame, pixels);
+  });
+}
+
+}  // namespace
