@@ -71,6 +71,11 @@ void RunEffectKernel(benchmark::State& state, FilterKernel kernel, MaskPreparePr
   LUMOCONV2_LOOK_BENCH(Op, Name##VariantSse2, Prepare, Masks, kImplSse2, "lumoconv2_sse2_impl_sse2"); \
   LUMOCONV2_LOOK_BENCH(Op, Name##VariantPlain, Prepare, Masks, kImplAll, "lumoconv2_plain");          \
   LUMOCONV2_LOOK_PEER(Op)
+// The rows of a look with an SSSE3 implementation: the same, and the SSE2
+// variant limited to SSSE3 beside the SSE2 row.
+#define LUMOCONV2_LOOK_ROWS_SSSE3(Op, Name, Prepare, Masks)         \
+  LUMOCONV2_LOOK_ROWS(Op, Name, Prepare, Masks);                    \
+  LUMOCONV2_LOOK_BENCH(Op, Name##VariantSse2, Prepare, Masks, kImplSse2 | kImplSsse3, "lumoconv2_sse2_impl_ssse3")
 
 #if LUMOCONV2_HAVE_LIBYUV
 // The peer's per-channel table look-up (four per pixel) on a 1920x1080 RGB32

@@ -19,7 +19,7 @@ namespace {
 
 LUMOCONV2_LOOK_ROWS(FT_ColorSketch_1080p, ColorSketch, nullptr, 2);
 LUMOCONV2_LOOK_ROWS(FT_GraySketch_1080p, GraySketch, nullptr, 2);
-LUMOCONV2_LOOK_ROWS(FT_HueColorize_1080p, HueColorize, MaskToHueSat, 3);
+LUMOCONV2_LOOK_ROWS_SSSE3(FT_HueColorize_1080p, HueColorize, MaskToHueSat, 3);
 LUMOCONV2_LOOK_ROWS(FT_ToneRamp_1080p, ToneRamp, nullptr, 1);
 
 // The blur alone on a one-byte plane of the frame's size (49 x 49 box).

@@ -114,6 +114,7 @@ void HueColorizePlainRun_c(uint8_t* frame, const uint8_t* hueSat, const uint8_t*
 const ImplTable<HueColorizeRunFn> kHueColorizePlainRunImpls = {
     HueColorizePlainRun_c,
     LUMOCONV2_IMPL_SSE2(HueColorizePlainRun_sse2),
+    LUMOCONV2_IMPL_SSSE3(HueColorizePlainRun_ssse3),
     LUMOCONV2_IMPL_AVX2(HueColorizePlainRun_avx2),
     LUMOCONV2_IMPL_NEON(HueColorizePlainRun_neon),
 };
@@ -131,6 +132,7 @@ void HueColorizeOpaqueRun_c(uint8_t* frame, const uint8_t* hueSat, const uint8_t
 const ImplTable<HueColorizeRunFn> kHueColorizeOpaqueRunImpls = {
     HueColorizeOpaqueRun_c,
     LUMOCONV2_IMPL_SSE2(HueColorizeOpaqueRun_sse2),
+    LUMOCONV2_IMPL_SSSE3(HueColorizeOpaqueRun_ssse3),
     LUMOCONV2_IMPL_AVX2(HueColorizeOpaqueRun_avx2),
     LUMOCONV2_IMPL_NEON(HueColorizeOpaqueRun_neon),
 };

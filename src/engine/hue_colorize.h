@@ -65,11 +65,13 @@ void OverlayScreenRun_c(uint8_t* frame, const uint8_t* overlay, const uint8_t* s
 void OverlayScreenRun_sse2(uint8_t* frame, const uint8_t* overlay, const uint8_t* screen, std::size_t count);
 void OverlayScreenRun_neon(uint8_t* frame, const uint8_t* overlay, const uint8_t* screen, std::size_t count);
 // The MMX/SSE2 variant on `count` pixels: colour step, then the stage (scalar
-// model), and its fused SSE2 implementation.
+// model), and its fused vector implementations.
 void HueColorizeOpaqueRun_c(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay, const uint8_t* screen,
                             std::size_t count);
 void HueColorizeOpaqueRun_sse2(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay,
                                const uint8_t* screen, std::size_t count);
+void HueColorizeOpaqueRun_ssse3(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay,
+                                const uint8_t* screen, std::size_t count);
 void HueColorizeOpaqueRun_avx2(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay,
                                const uint8_t* screen, std::size_t count);
 void HueColorizeOpaqueRun_neon(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay,
@@ -79,6 +81,8 @@ void HueColorizePlainRun_c(uint8_t* frame, const uint8_t* hueSat, const uint8_t*
                            std::size_t count);
 void HueColorizePlainRun_sse2(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay,
                               const uint8_t* screen, std::size_t count);
+void HueColorizePlainRun_ssse3(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay,
+                               const uint8_t* screen, std::size_t count);
 void HueColorizePlainRun_avx2(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay,
                               const uint8_t* screen, std::size_t count);
 void HueColorizePlainRun_neon(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay,

@@ -12,11 +12,15 @@ namespace lumoconv2 {
 #define LC_V(op) _mm256_##op
 #define LC_SI(op) _mm256_##op##_si256
 #define LC_STEP 16
+#define LC_SHUFFLES 1
+#define LC_HALVES(x) _mm256_broadcastsi128_si256(x)
 #include "engine/hue_colorize_body.h"
 #undef LC_REG
 #undef LC_V
 #undef LC_SI
 #undef LC_STEP
+#undef LC_SHUFFLES
+#undef LC_HALVES
 
 void HueColorizeOpaqueRun_avx2(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay, const uint8_t* screen,
                                std::size_t count) {
