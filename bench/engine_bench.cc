@@ -14,20 +14,28 @@ namespace lumoconv2::bench {
 namespace {
 
 
+// The tables are built under the implementation mask, so the _impl_sse2 rows
+// run the plain SSE2 gather of every entry.
 template <class Warp>
-void WarpBench(benchmark::State& state) {
+void WarpBench(benchmark::State& state, uint32_t impl) {
   std::vector<uint8_t> frame = SyntheticBytes(kFrameBytes);
+  SetImplementationMask(impl);
   Warp warp;
   warp.DoFilter(frame.data(), kFrameWidth, kFrameHeight, nullptr);  // builds the table
   for (auto _ : state) {
     warp.DoFilter(frame.data(), kFrameWidth, kFrameHeight, nullptr);
     benchmark::ClobberMemory();
   }
+  SetImplementationMask(kImplAll);
   ReportFrame(state, kFramePixels, kFrameBytes);
 }
-BENCHMARK(WarpBench<CFishEyeObject>)->Name("Warp_FishEye_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
-BENCHMARK(WarpBench<CPinchObject>)->Name("Warp_Pinch_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
-BENCHMARK(WarpBench<CDragObject>)->Name("Warp_Drag_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
+#define LUMOCONV2_WARP_ROWS(Warp, Op)                                                          \
+  void Op(benchmark::State& state, uint32_t impl) { WarpBench<Warp>(state, impl); }        \
+  BENCHMARK_CAPTURE(Op, all, kImplAll)->Name(#Op "/lumoconv2")->Unit(benchmark::kMillisecond); \
+  BENCHMARK_CAPTURE(Op, sse2, kImplSse2)->Name(#Op "/lumoconv2_impl_sse2")->Unit(benchmark::kMillisecond)
+LUMOCONV2_WARP_ROWS(CFishEyeObject, Warp_FishEye_1080p);
+LUMOCONV2_WARP_ROWS(CPinchObject, Warp_Pinch_1080p);
+LUMOCONV2_WARP_ROWS(CDragObject, Warp_Drag_1080p);
 
 // The engine with the processor's own flags (the SSE2 variant on x86-64), or
 // forced to the plain variant; the mask is loaded at a smaller size and

@@ -46,11 +46,12 @@ class LUMOCONV2_API CBaseObject {
     std::vector<uint32_t> rowSource;     // separable tables: source row of each row ...
     std::vector<uint32_t> columnIndex;   // ... and source column of each column (else empty)
     std::vector<uint32_t> columnBlocks;  // the column entries as blocks of 8 (vector gather), or empty
+    std::vector<uint32_t> windowBlocks;  // other tables: every row's entries as blocks of 8 (vector gather), or empty
     std::vector<uint32_t> splitCopy;     // the whole frame, when rows are gathered on several threads
     // Gather implementations, chosen when the schedule is built.
     void (*gather)(uint32_t* frame, const uint32_t* copy, const uint32_t* map, std::size_t count) = nullptr;
-    void (*gatherPairs)(uint32_t* frame, const uint32_t* copy, const uint32_t* blocks, const uint32_t* map,
-                        std::size_t count) = nullptr;
+    void (*gatherWindows)(uint32_t* frame, const uint32_t* copy, const uint32_t* blocks, int windows,
+                          const uint32_t* map, std::size_t count, const uint32_t* ahead) = nullptr;
   };
 
   friend class CDFSFilter;  // reports through Apply whether the frame was warped
@@ -61,7 +62,9 @@ class LUMOCONV2_API CBaseObject {
   bool Apply(void* frame, int width, int height);
   void Release();
   bool BuildSchedule();
-  void GatherRow(uint32_t* out, const uint32_t* frame, std::size_t row) const;
+  // Output row `row` into out (a row) from frame; `ahead`, a row gathered
+  // later (or any value >= the height), has its sources fetched meanwhile.
+  void GatherRow(uint32_t* out, const uint32_t* frame, std::size_t row, std::size_t ahead) const;
   void RunSchedule(uint32_t* frame);
   bool RunSplit(uint32_t* frame);
 

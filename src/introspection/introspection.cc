@@ -108,7 +108,7 @@ const FamilyRow kFamilies[] = {
     {"scaler, 4 bytes per pixel", ChooseFrom<kScaleLines4Impls>},
     {"plane resize", ChooseFrom<kPlaneRowImpls>},
     {"warp gather", ChooseFrom<kWarpGatherImpls>},
-    {"warp pair gather", ChooseFrom<kWarpGatherPairsImpls>},
+    {"warp window gather", ChooseFrom<kWarpGatherWindowsImpls>},
     {"denoiser blocks", ChooseFrom<kDenoiseBlockImpls>},
     {"denoiser spatial filter", ChooseFrom<kSpaceFilterPlaneImpls>},
     {"denoiser strength mode", ChooseFrom<kStrengthKernelImpls>},

@@ -23,64 +23,81 @@ const ImplTable<WarpGatherFn> kWarpGatherImpls = {
     LUMOCONV2_IMPL_NEON(WarpGather_neon),
 };
 
-bool EncodeWarpPair(const uint32_t* map, std::size_t limit, uint32_t* block) {
-  block[0] = block[1] = kWarpPairByTable;
-  block[2] = block[3] = 0;
-  if (limit < 8) return false;
-  // Each window starts at the smallest entry it has to cover, moved back to
-  // end at the limit where it would pass it.
-  const auto place = [limit](uint32_t least) {
-    return least + std::size_t{8} > limit ? static_cast<uint32_t>(limit - 8) : least;
-  };
-  uint32_t least = map[0];
-  for (int j = 1; j < 8; ++j) least = map[j] < least ? map[j] : least;
-  if (least >= limit) return false;
-  const uint32_t first = place(least);
-  uint32_t rest = 0xffffffffu;
-  for (int j = 0; j < 8; ++j)
-    if (map[j] - first >= 8 && map[j] < rest) rest = map[j];  // below first wraps to large
-  if (rest != 0xffffffffu && rest >= limit) return false;
-  const uint32_t second = rest == 0xffffffffu ? first : place(rest);
+bool EncodeWarpWindows(const uint32_t* map, std::size_t limit, int windows, uint32_t* block) {
+  block[0] = kWarpWindowByTable;
+  if (limit < 8 || windows < 1 || windows > 4) return false;
+  // Each window starts at the least entry the earlier ones leave uncovered,
+  // moved back to end at the limit where it would pass it.
+  uint32_t starts[4];
+  int used = 0;
+  for (;;) {
+    uint32_t least = 0xffffffffu;
+    for (int j = 0; j < 8; ++j) {
+      bool covered = false;
+      for (int w = 0; w < used && !covered; ++w) covered = map[j] - starts[w] < 8;  // below a start wraps to large
+      if (!covered && map[j] < least) least = map[j];
+    }
+    if (least == 0xffffffffu) break;
+    if (used == windows || least >= limit) return false;
+    starts[used++] = least + std::size_t{8} > limit ? static_cast<uint32_t>(limit - 8) : least;
+  }
   uint32_t selectors[2] = {0, 0};
   for (int j = 0; j < 8; ++j) {
-    uint32_t sel;
-    if (map[j] - first < 8) sel = map[j] - first;
-    else if (map[j] - second < 8) sel = 8 + map[j] - second;
-    else return false;
-    selectors[j / 4] |= sel << (8 * (j % 4));
+    uint32_t w = 0;
+    while (map[j] - starts[w] >= 8) ++w;
+    selectors[j / 4] |= (w << 3 | (map[j] - starts[w])) << (8 * (j % 4));
   }
-  block[0] = first;
-  block[1] = second;
-  block[2] = selectors[0];
-  block[3] = selectors[1];
+  for (int w = 0; w < windows; ++w) block[w] = starts[w < used ? w : 0];
+  block[windows] = selectors[0];
+  block[windows + 1] = selectors[1];
   return true;
 }
 
-void WarpGatherPairs_c(uint32_t* frame, const uint32_t* copy, const uint32_t* blocks, const uint32_t* map,
-                       std::size_t count) {
+void WarpGatherWindows_c(uint32_t* frame, const uint32_t* copy, const uint32_t* blocks, int windows,
+                         const uint32_t* map, std::size_t count, const uint32_t* /*ahead*/) {
+  const std::size_t words = WarpWindowWords(windows);
   const std::size_t whole = count / 8;
   for (std::size_t b = 0; b < whole; ++b) {
-    const uint32_t* k = blocks + kWarpPairWords * b;
-    if (k[0] == kWarpPairByTable) {
+    const uint32_t* k = blocks + words * b;
+    if (k[0] == kWarpWindowByTable) {
       WarpGather_c(frame + 8 * b, copy, map + 8 * b, 8);
       continue;
     }
     for (int j = 0; j < 8; ++j) {
-      const uint32_t sel = k[2 + j / 4] >> (8 * (j % 4)) & 0xffu;
-      frame[8 * b + j] = copy[k[sel >> 3 & 1u] + (sel & 7u)];
+      const uint32_t sel = k[windows + j / 4] >> (8 * (j % 4)) & 0xffu;
+      frame[8 * b + j] = copy[k[sel >> 3 & 3u] + (sel & 7u)];
     }
   }
   WarpGather_c(frame + 8 * whole, copy, map + 8 * whole, count - 8 * whole);
 }
 
-const ImplTable<WarpGatherPairsFn> kWarpGatherPairsImpls = {
-    WarpGatherPairs_c,
+const ImplTable<WarpGatherWindowsFn> kWarpGatherWindowsImpls = {
+    WarpGatherWindows_c,
     nullptr,
-    LUMOCONV2_IMPL_AVX2(WarpGatherPairs_avx2),
-    LUMOCONV2_IMPL_NEON(WarpGatherPairs_neon),
+    LUMOCONV2_IMPL_AVX2(WarpGatherWindows_avx2),
+    LUMOCONV2_IMPL_NEON(WarpGatherWindows_neon),
 };
 
 namespace {
+
+// Windows per block: tables of one source row per row, and other tables.
+constexpr int kColumnWindows = 2;
+constexpr int kTableWindows = 4;
+// Rows between the one gathered and the one whose sources are fetched.
+constexpr std::size_t kAheadRows = 8;
+
+// out[x] = source[map[x]] for x in [first, last): entries one by one up to a
+// multiple of 8, then whole blocks (block b for entries 8b..8b+7); `ahead`,
+// when not null, holds the blocks of a row gathered later.
+void GatherBlocks(WarpGatherWindowsFn gather, uint32_t* out, const uint32_t* source, const uint32_t* blocks,
+                  const uint32_t* ahead, int windows, const uint32_t* map, std::size_t first, std::size_t last) {
+  const std::size_t words = WarpWindowWords(windows);
+  const std::size_t next8 = (first + 7) & ~std::size_t{7};
+  const std::size_t aligned = next8 < last ? next8 : last;
+  WarpGather_c(out + first, source, map + first, aligned - first);
+  gather(out + aligned, source, blocks + aligned / 8 * words, windows, map + aligned, last - aligned,
+         ahead ? ahead + aligned / 8 * words : nullptr);
+}
 
 // Tarjan's strongly connected components over the rows, where row y links to
 // every other row in lo[y]..hi[y]; iterative, so tall frames need no deep
@@ -181,7 +198,7 @@ bool CBaseObject::BuildSchedule() {
   try {
     Schedule plan;
     plan.gather = lumoconv2::Choose(lumoconv2::kWarpGatherImpls);
-    plan.gatherPairs = lumoconv2::Choose(lumoconv2::kWarpGatherPairsImpls);
+    plan.gatherWindows = lumoconv2::Choose(lumoconv2::kWarpGatherWindowsImpls);
     std::vector<uint32_t> lo(H), hi(H);
     std::vector<uint8_t> direct(H);
     plan.spans.resize(2 * H);
@@ -260,15 +277,24 @@ bool CBaseObject::BuildSchedule() {
         }
       }
     }
+    const bool byWindows = plan.gatherWindows != lumoconv2::WarpGatherWindows_c && W >= 8;
     if (!separable) {
       plan.rowSource.clear();
       plan.columnIndex.clear();
-    } else if (plan.gatherPairs != lumoconv2::WarpGatherPairs_c) {
-      // The vector gather reads the column entries as blocks of 8 columns.
-      plan.columnBlocks.resize(W / 8 * lumoconv2::kWarpPairWords);
+      if (byWindows) {  // the vector gather reads each row's entries as blocks of 8
+        const std::size_t words = lumoconv2::WarpWindowWords(lumoconv2::kTableWindows), perRow = W / 8 * words;
+        plan.windowBlocks.resize(H * perRow);
+        for (std::size_t y = 0; y < H; ++y)
+          for (std::size_t b = 0; b < W / 8; ++b)
+            lumoconv2::EncodeWarpWindows(m_pMapping + y * W + 8 * b, count, lumoconv2::kTableWindows,
+                                         plan.windowBlocks.data() + y * perRow + b * words);
+      }
+    } else if (byWindows) {  // the column entries as blocks of 8
+      const std::size_t words = lumoconv2::WarpWindowWords(lumoconv2::kColumnWindows);
+      plan.columnBlocks.resize(W / 8 * words);
       for (std::size_t b = 0; b < W / 8; ++b)
-        lumoconv2::EncodeWarpPair(plan.columnIndex.data() + 8 * b, W,
-                                  plan.columnBlocks.data() + lumoconv2::kWarpPairWords * b);
+        lumoconv2::EncodeWarpWindows(plan.columnIndex.data() + 8 * b, W, lumoconv2::kColumnWindows,
+                                     plan.columnBlocks.data() + words * b);
     }
 
     std::size_t stagingBytes = 0;
@@ -282,24 +308,23 @@ bool CBaseObject::BuildSchedule() {
   }
 }
 
-void CBaseObject::GatherRow(uint32_t* out, const uint32_t* frame, std::size_t row) const {
-  const std::size_t W = static_cast<std::size_t>(m_width);
-  const std::size_t first = m_schedule.spans[2 * row], last = m_schedule.spans[2 * row + 1];
-  if (m_schedule.columnIndex.empty()) {
-    m_schedule.gather(out + first, frame, m_pMapping + row * W + first, last - first);
-  } else if (m_schedule.columnBlocks.empty()) {
-    m_schedule.gather(out + first, frame + m_schedule.rowSource[row] * W, m_schedule.columnIndex.data() + first,
-                      last - first);
+void CBaseObject::GatherRow(uint32_t* out, const uint32_t* frame, std::size_t row, std::size_t ahead) const {
+  const std::size_t W = static_cast<std::size_t>(m_width), H = static_cast<std::size_t>(m_height);
+  const Schedule& plan = m_schedule;
+  const std::size_t first = plan.spans[2 * row], last = plan.spans[2 * row + 1];
+  if (!plan.windowBlocks.empty()) {
+    const std::size_t perRow = W / 8 * lumoconv2::WarpWindowWords(lumoconv2::kTableWindows);
+    const uint32_t* blocks = plan.windowBlocks.data();
+    lumoconv2::GatherBlocks(plan.gatherWindows, out, frame, blocks + row * perRow,
+                            ahead < H ? blocks + ahead * perRow : nullptr, lumoconv2::kTableWindows,
+                            m_pMapping + row * W, first, last);
+  } else if (plan.columnIndex.empty()) {
+    plan.gather(out + first, frame, m_pMapping + row * W + first, last - first);
+  } else if (plan.columnBlocks.empty()) {
+    plan.gather(out + first, frame + plan.rowSource[row] * W, plan.columnIndex.data() + first, last - first);
   } else {
-    // Columns one by one up to a multiple of 8, then whole column blocks.
-    const uint32_t* source = frame + m_schedule.rowSource[row] * W;
-    const uint32_t* columns = m_schedule.columnIndex.data();
-    const std::size_t next8 = (first + 7) & ~std::size_t{7};
-    const std::size_t aligned = next8 < last ? next8 : last;
-    lumoconv2::WarpGather_c(out + first, source, columns + first, aligned - first);
-    m_schedule.gatherPairs(out + aligned, source,
-                           m_schedule.columnBlocks.data() + aligned / 8 * lumoconv2::kWarpPairWords,
-                           columns + aligned, last - aligned);
+    lumoconv2::GatherBlocks(plan.gatherWindows, out, frame + plan.rowSource[row] * W, plan.columnBlocks.data(),
+                            nullptr, lumoconv2::kColumnWindows, plan.columnIndex.data(), first, last);
   }
 }
 
@@ -318,10 +343,14 @@ bool CBaseObject::RunSplit(uint32_t* frame) {
   lumoconv2::ForEachBand(static_cast<int64_t>(H), granule, [&](int64_t first, int64_t end) {
     std::memcpy(copy.data() + first * W, frame + first * W, static_cast<std::size_t>(end - first) * W * 4);
   });
-  if (!m_schedule.columnIndex.empty()) {  // one source row per row: rows are cache-friendly already
+  // One source row per row, or blocks whose windows are fetched a few rows
+  // ahead: row by row.
+  if (!m_schedule.columnIndex.empty() || !m_schedule.windowBlocks.empty()) {
     lumoconv2::ForEachBand(static_cast<int64_t>(H), granule, [&](int64_t first, int64_t end) {
-      for (int64_t row = first; row < end; ++row)
-        GatherRow(frame + row * W, copy.data(), static_cast<std::size_t>(row));
+      for (int64_t row = first; row < end; ++row) {
+        const std::size_t r = static_cast<std::size_t>(row);
+        GatherRow(frame + r * W, copy.data(), r, r + lumoconv2::kAheadRows < static_cast<std::size_t>(end) ? r + lumoconv2::kAheadRows : H);
+      }
     });
     return true;
   }
@@ -350,19 +379,23 @@ bool CBaseObject::RunSplit(uint32_t* frame) {
 
 void CBaseObject::RunSchedule(uint32_t* frame) {
   if (lumoconv2::CurrentThreadCount() > 1 && RunSplit(frame)) return;
-  const std::size_t W = static_cast<std::size_t>(m_width);
+  const std::size_t W = static_cast<std::size_t>(m_width), H = static_cast<std::size_t>(m_height);
   const Schedule& plan = m_schedule;
+  const auto ahead = [&](std::size_t j) {
+    return j + lumoconv2::kAheadRows < plan.rowOrder.size() ? plan.rowOrder[j + lumoconv2::kAheadRows] : H;
+  };
   std::size_t begin = 0;
   for (std::size_t g = 0; g < plan.groupEnds.size(); ++g) {
     const std::size_t end = plan.groupEnds[g];
     if (plan.groupInPlace[g]) {
       const std::size_t row = plan.rowOrder[begin];
-      GatherRow(frame + row * W, frame, row);
+      GatherRow(frame + row * W, frame, row, ahead(begin));
       begin = end;
       continue;
     }
     // Stage the group's rows, all read from the frame, then write them back.
-    for (std::size_t j = begin; j < end; ++j) GatherRow(m_pFrameCopy + (j - begin) * W, frame, plan.rowOrder[j]);
+    for (std::size_t j = begin; j < end; ++j)
+      GatherRow(m_pFrameCopy + (j - begin) * W, frame, plan.rowOrder[j], ahead(j));
     for (std::size_t j = begin; j < end; ++j) {
       const std::size_t row = plan.rowOrder[j], first = plan.spans[2 * row], last = plan.spans[2 * row + 1];
       std::memcpy(frame + row * W + first, m_pFrameCopy + (j - begin) * W + first, (last - first) * 4);

@@ -1,7 +1,6 @@
-// AVX2 gather of tables with one source row per row: per 8 columns two
-// unaligned 8-pixel window loads, one lane permute each and a blend by bit 3
-// of the selectors. Blocks the encoder could not describe, and the tail, use
-// the scalar loop.
+// AVX2 window gather: per 8 entries one unaligned 8-pixel load and one lane
+// permute per window, then blends by bit 3 (and bit 4) of the selectors.
+// Blocks the encoder could not describe, and the tail, use the scalar loop.
 #include "common/cpu.h"
 #include "warp/warp_gather.h"
 
@@ -10,27 +9,46 @@
 
 namespace lumoconv2 {
 
-void WarpGatherPairs_avx2(uint32_t* frame, const uint32_t* copy, const uint32_t* blocks, const uint32_t* map,
-                          std::size_t count) {
+namespace {
+
+inline __m256 Window(const uint32_t* start, __m256i sel) {
+  return _mm256_castsi256_ps(
+      _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(start)), sel));
+}
+
+template <int kWindows>
+void GatherWindows(uint32_t* frame, const uint32_t* copy, const uint32_t* blocks, const uint32_t* map,
+                   std::size_t count, const uint32_t* ahead) {
+  constexpr std::size_t kWords = WarpWindowWords(kWindows);
   const std::size_t whole = count / 8;
   for (std::size_t b = 0; b < whole; ++b) {
-    const uint32_t* k = blocks + kWarpPairWords * b;
+    const uint32_t* k = blocks + kWords * b;
     uint32_t* out = frame + 8 * b;
-    if (k[0] == kWarpPairByTable) {
+    if (ahead) FetchWindows(copy, ahead + kWords * b, kWindows);
+    if (k[0] == kWarpWindowByTable) {
       WarpGather_c(out, copy, map + 8 * b, 8);
       continue;
     }
-    const __m256i sel = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(k + 2)));
-    const __m256i first =
-        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(copy + k[0])), sel);
-    const __m256i second =
-        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(copy + k[1])), sel);
-    const __m256 pick = _mm256_castsi256_ps(_mm256_slli_epi32(sel, 28));  // bit 3 to the sign
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                        _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(first),
-                                                             _mm256_castsi256_ps(second), pick)));
+    const __m256i sel = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(k + kWindows)));
+    const __m256 bit3 = _mm256_castsi256_ps(_mm256_slli_epi32(sel, 28));  // to the sign
+    __m256 v = _mm256_blendv_ps(Window(copy + k[0], sel), Window(copy + k[1], sel), bit3);
+    if constexpr (kWindows == 4) {
+      const __m256 high = _mm256_blendv_ps(Window(copy + k[2], sel), Window(copy + k[3], sel), bit3);
+      v = _mm256_blendv_ps(v, high, _mm256_castsi256_ps(_mm256_slli_epi32(sel, 27)));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_castps_si256(v));
   }
   WarpGather_c(frame + 8 * whole, copy, map + 8 * whole, count - 8 * whole);
+}
+
+}  // namespace
+
+void WarpGatherWindows_avx2(uint32_t* frame, const uint32_t* copy, const uint32_t* blocks, int windows,
+                            const uint32_t* map, std::size_t count, const uint32_t* ahead) {
+  if (windows == 4)
+    GatherWindows<4>(frame, copy, blocks, map, count, ahead);
+  else
+    GatherWindows<2>(frame, copy, blocks, map, count, ahead);
 }
 
 }  // namespace lumoconv2

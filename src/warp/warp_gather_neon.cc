@@ -1,9 +1,8 @@
 // Advanced SIMD gathers of the warps. The plain gather loads the pixels one by
-// one into lanes and writes 16 bytes at a time. The pair gather takes each
-// block's two 8-pixel windows (64 bytes) as one table and picks the 8 output
-// pixels with two byte look-ups: output j's bytes are 4 p + 0..3 of the table,
-// p = selector j & 15 (bit 3: the second window). Blocks the encoder could not
-// describe, and the tails, use the scalar loop.
+// one into lanes and writes 16 bytes at a time. The window gather takes a
+// block's windows as byte tables of 64 bytes (two windows each) and picks the
+// 8 output pixels by byte look-ups. Blocks the encoder could not describe,
+// and the tails, use the scalar loop.
 #include "common/cpu.h"
 #include "warp/warp_gather.h"
 
@@ -32,31 +31,58 @@ void WarpGather_neon(uint32_t* frame, const uint32_t* copy, const uint32_t* map,
   WarpGather_c(frame + i, copy, map + i, count - i);
 }
 
-void WarpGatherPairs_neon(uint32_t* frame, const uint32_t* copy, const uint32_t* blocks, const uint32_t* map,
-                          std::size_t count) {
+namespace {
+
+// Output j's bytes are 4 p + 0..3 of the windows side by side, p = selector j
+// & 31; two look-ups of 64 bytes cover four windows (the second leaves the
+// bytes of the first where its index is out of range).
+template <int kWindows>
+void GatherWindows(uint32_t* frame, const uint32_t* copy, const uint32_t* blocks, const uint32_t* map,
+                   std::size_t count, const uint32_t* ahead) {
+  constexpr std::size_t kWords = WarpWindowWords(kWindows);
   const uint8_t spreadBytes[16] = {0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3};
   const uint8_t byteOfPixelBytes[16] = {0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3};
   const uint8x16_t spread = vld1q_u8(spreadBytes), byteOfPixel = vld1q_u8(byteOfPixelBytes);
   const uint8x16_t four = vdupq_n_u8(4);
   const std::size_t whole = count / 8;
   for (std::size_t b = 0; b < whole; ++b) {
-    const uint32_t* k = blocks + kWarpPairWords * b;
+    const uint32_t* k = blocks + kWords * b;
     uint32_t* out = frame + 8 * b;
-    if (k[0] == kWarpPairByTable) {
+    if (ahead) FetchWindows(copy, ahead + kWords * b, kWindows);
+    if (k[0] == kWarpWindowByTable) {
       WarpGather_c(out, copy, map + 8 * b, 8);
       continue;
     }
-    const uint8_t* first = reinterpret_cast<const uint8_t*>(copy + k[0]);
-    const uint8_t* second = reinterpret_cast<const uint8_t*>(copy + k[1]);
-    const uint8x16x4_t table = {{vld1q_u8(first), vld1q_u8(first + 16), vld1q_u8(second), vld1q_u8(second + 16)}};
-    const uint8x8_t selectors = vreinterpret_u8_u32(vld1_u32(k + 2));  // one byte per output
-    const uint8x16_t pixel = vcombine_u8(vand_u8(selectors, vdup_n_u8(15)), vdup_n_u8(0));
+    const uint8_t* w0 = reinterpret_cast<const uint8_t*>(copy + k[0]);
+    const uint8_t* w1 = reinterpret_cast<const uint8_t*>(copy + k[1]);
+    const uint8x16x4_t low = {{vld1q_u8(w0), vld1q_u8(w0 + 16), vld1q_u8(w1), vld1q_u8(w1 + 16)}};
+    const uint8x8_t selectors = vreinterpret_u8_u32(vld1_u32(k + kWindows));  // one byte per output
+    const uint8x16_t pixel = vcombine_u8(vand_u8(selectors, vdup_n_u8(kWindows == 4 ? 31 : 15)), vdup_n_u8(0));
     const uint8x16_t lo = vmlaq_u8(byteOfPixel, vqtbl1q_u8(pixel, spread), four);
     const uint8x16_t hi = vmlaq_u8(byteOfPixel, vqtbl1q_u8(pixel, vaddq_u8(spread, four)), four);
-    vst1q_u8(reinterpret_cast<uint8_t*>(out), vqtbl4q_u8(table, lo));
-    vst1q_u8(reinterpret_cast<uint8_t*>(out + 4), vqtbl4q_u8(table, hi));
+    uint8x16_t first = vqtbl4q_u8(low, lo), second = vqtbl4q_u8(low, hi);
+    if constexpr (kWindows == 4) {
+      const uint8_t* w2 = reinterpret_cast<const uint8_t*>(copy + k[2]);
+      const uint8_t* w3 = reinterpret_cast<const uint8_t*>(copy + k[3]);
+      const uint8x16x4_t high = {{vld1q_u8(w2), vld1q_u8(w2 + 16), vld1q_u8(w3), vld1q_u8(w3 + 16)}};
+      const uint8x16_t sixtyFour = vdupq_n_u8(64);
+      first = vqtbx4q_u8(first, high, vsubq_u8(lo, sixtyFour));
+      second = vqtbx4q_u8(second, high, vsubq_u8(hi, sixtyFour));
+    }
+    vst1q_u8(reinterpret_cast<uint8_t*>(out), first);
+    vst1q_u8(reinterpret_cast<uint8_t*>(out + 4), second);
   }
   WarpGather_c(frame + 8 * whole, copy, map + 8 * whole, count - 8 * whole);
+}
+
+}  // namespace
+
+void WarpGatherWindows_neon(uint32_t* frame, const uint32_t* copy, const uint32_t* blocks, int windows,
+                            const uint32_t* map, std::size_t count, const uint32_t* ahead) {
+  if (windows == 4)
+    GatherWindows<4>(frame, copy, blocks, map, count, ahead);
+  else
+    GatherWindows<2>(frame, copy, blocks, map, count, ahead);
 }
 
 }  // namespace lumoconv2

@@ -80,7 +80,7 @@ TEST_F(IntrospectionTest, NeonFamiliesChooseNeonOnAarch64) {
       "RGB24 to RGB32", "frame YUV to RGB", "frame RGB to YUV", "box blur",          "curve overlay",
       "burn screen",    "tone ramp",       "overlay blend",    "scaler, 1 byte per pixel",
       "scaler, 3 bytes per pixel",         "scaler, 4 bytes per pixel", "plane resize", "denoiser blocks",
-      "warp gather",    "warp pair gather", "sketch negative", "grey sketch finish", "colour sketch finish",
+      "warp gather",    "warp window gather", "sketch negative", "grey sketch finish", "colour sketch finish",
       "hue colorize",   "hue colorize opaque", "overlay screen", "curve multiply",
       "denoiser spatial filter", "curve screen", "tint soft light", "tint soft darken", "soft overlay screen"};
   for (const char* name : neonFamilies) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 #include <type_traits>
@@ -260,43 +261,62 @@ std::vector<uint32_t> RandomColumns(Rng& rng, std::size_t n) {
   return map;
 }
 
-TEST(WarpImplementations, PairGatherAgreesWithPlainGather) {
+TEST(WarpImplementations, WindowGatherAgreesWithPlainGather) {
   CheckOptions options;
   options.maxWidth = 300;
   options.maxHeight = 3;
   ExpectImplementationsAgree(
-      "warp_pair_gather", options,
+      "warp_window_gather", options,
       [](Rng& rng, int width, int height, uint32_t) {
         const std::size_t n = static_cast<std::size_t>(width) * height;
-        std::vector<uint32_t> copy(n), frame(n), plain(n);
+        std::vector<uint32_t> copy(n), plain(n);
         for (auto& v : copy) v = static_cast<uint32_t>(rng.Next());
         const std::vector<uint32_t> map = RandomColumns(rng, n);
-        std::vector<uint32_t> blocks(n / 8 * kWarpPairWords + 1);
-        for (std::size_t b = 0; b < n / 8; ++b) EncodeWarpPair(map.data() + 8 * b, n, blocks.data() + kWarpPairWords * b);
-        Choose(kWarpGatherPairsImpls)(frame.data(), copy.data(), blocks.data(), map.data(), n);
         WarpGather_c(plain.data(), copy.data(), map.data(), n);
-        EXPECT_EQ(frame, plain) << width << "x" << height;
-        return Bytes(frame);
+        std::vector<uint8_t> bytes;
+        for (int windows : {2, 4}) {
+          const std::size_t words = WarpWindowWords(windows);
+          std::vector<uint32_t> blocks(n / 8 * words + 1), frame(n);
+          for (std::size_t b = 0; b < n / 8; ++b) EncodeWarpWindows(map.data() + 8 * b, n, windows, blocks.data() + words * b);
+          // The blocks fetched ahead are the same blocks in reverse order.
+          std::vector<uint32_t> ahead(blocks.size());
+          for (std::size_t b = 0; b < n / 8; ++b)
+            std::copy_n(blocks.begin() + words * (n / 8 - 1 - b), words, ahead.begin() + words * b);
+          Choose(kWarpGatherWindowsImpls)(frame.data(), copy.data(), blocks.data(), windows, map.data(), n,
+                                          rng.Next() % 2 ? ahead.data() : nullptr);
+          EXPECT_EQ(frame, plain) << width << "x" << height << ", " << windows << " windows";
+          const std::vector<uint8_t> b = Bytes(frame);
+          bytes.insert(bytes.end(), b.begin(), b.end());
+        }
+        return bytes;
       },
       4);
 }
 
-TEST(WarpImplementations, PairEncodingNeedsTwoWindowsInsideTheLimit) {
+TEST(WarpImplementations, WindowEncodingNeedsItsWindowsInsideTheLimit) {
   const uint32_t zoom[8] = {3, 3, 4, 4, 5, 5, 6, 6};        // one window
   const uint32_t split[8] = {0, 1, 2, 20, 21, 22, 23, 24};  // two windows
-  const uint32_t three[8] = {0, 10, 20, 0, 10, 20, 0, 10};  // needs three
+  const uint32_t three[8] = {0, 10, 20, 0, 10, 20, 0, 10};  // three
+  const uint32_t five[8] = {40, 0, 10, 20, 30, 0, 10, 20};  // five
   const uint32_t edge[8] = {28, 29, 29, 29, 29, 29, 29, 29};
-  uint32_t block[kWarpPairWords];
-  EXPECT_TRUE(EncodeWarpPair(zoom, 30, block));
+  uint32_t block[WarpWindowWords(4)];
+  EXPECT_TRUE(EncodeWarpWindows(zoom, 30, 2, block));
   EXPECT_EQ(block[0], 3u);
-  EXPECT_TRUE(EncodeWarpPair(split, 30, block));
+  EXPECT_EQ(block[2], 0x01010000u);  // selectors 0, 0, 1, 1
+  EXPECT_TRUE(EncodeWarpWindows(split, 30, 2, block));
   EXPECT_EQ(block[0], 0u);
   EXPECT_EQ(block[1], 20u);
-  EXPECT_FALSE(EncodeWarpPair(three, 30, block));
-  EXPECT_EQ(block[0], kWarpPairByTable);
-  EXPECT_TRUE(EncodeWarpPair(edge, 30, block));
+  EXPECT_EQ(block[3], 0x0c0b0a09u);  // second window, pixels 1 to 4
+  EXPECT_FALSE(EncodeWarpWindows(three, 30, 2, block));
+  EXPECT_EQ(block[0], kWarpWindowByTable);
+  ASSERT_TRUE(EncodeWarpWindows(three, 30, 4, block));
+  EXPECT_EQ(std::vector<uint32_t>(block, block + 4), (std::vector<uint32_t>{0, 10, 20, 0}));  // the unused one repeats the first
+  EXPECT_EQ(block[4], 0x00100800u);  // windows 0, 1, 2, 0
+  EXPECT_FALSE(EncodeWarpWindows(five, 50, 4, block));
+  EXPECT_EQ(block[0], kWarpWindowByTable);
+  EXPECT_TRUE(EncodeWarpWindows(edge, 30, 2, block));
   EXPECT_EQ(block[0], 22u);  // moved back: the window ends at the limit
-  EXPECT_FALSE(EncodeWarpPair(zoom, 7, block));  // no window fits
+  EXPECT_FALSE(EncodeWarpWindows(zoom, 7, 2, block));  // no window fits
 }
 
 }  // namespace
