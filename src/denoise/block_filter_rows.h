@@ -20,8 +20,31 @@ inline void FilterBlockRows(const BlockFilterJob& job, int firstRow, int endRow)
   const PictureInfo& previous = *job.previous;
   const PictureInfo& current = *job.current;
   const PictureInfo* older = job.older;
+  const int bh = job.bh;
   for (int by = firstRow; by < endRow; ++by) {
+    // Chroma rows the next block row adds (the search has fetched the luma
+    // ones): its own rows of `previous` and the bottom four of the windows its
+    // vectors reach in the references, a cache line per row as this row passes.
+    const int nextOwn = by + 1 < bh ? 4 * (by + 1) : -1, nextRef = by + 2 < bh ? 4 * (by + 2) : -1;
     for (int bx = 0; bx < bw; ++bx) {
+      if (bx % 16 == 0) {
+        const std::ptrdiff_t column = 4 * bx;
+        const PictureInfo* refs[2] = {&current, older};
+        for (int r = 0; r < 4; ++r) {
+          if (nextOwn >= 0) {
+            const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(nextOwn + r) * cw + column;
+            Prefetch(previous.firstChroma + row);
+            Prefetch(previous.secondChroma + row);
+          }
+          if (nextRef >= 0)
+            for (const PictureInfo* p : refs) {
+              if (!p) continue;
+              const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(nextRef + r) * cw + column;
+              Prefetch(p->firstChroma + row);
+              Prefetch(p->secondChroma + row);
+            }
+        }
+      }
       const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(8 * by) * w + 8 * bx;
       const std::ptrdiff_t cat = static_cast<std::ptrdiff_t>(4 * by) * cw + 4 * bx;
       const S_MV v = job.forward[by * bw + bx];

@@ -8,6 +8,7 @@
 
 #include "denoise/block_blend_simd.h"
 #include "denoise/block_filter_rows.h"
+#include "denoise/block_sad_simd.h"
 #include "denoise/denoise_kernels.h"
 #include "denoise/motion_search.h"
 
@@ -70,15 +71,64 @@ struct Avx2Blocks {
   }
 };
 
+// The four candidates of a search round at once. Rows of the round's window
+// are 16-byte loads from column x - step, two rows per register: a row gives
+// the left and right candidates' bytes side by side by one shuffle, and rows
+// step above and below give the up and down ones; each register meets the
+// block row held twice, so one SAD instruction covers two candidates.
+struct Avx2Cross {
+  struct Block {
+    __m256i pair[4];  // rows 2k, 2k (low half), 2k + 1, 2k + 1 (high half)
+    const uint8_t* ref;
+    int stride;
+  };
+  static Block Make(const block_sad::HeldBlockSad& held) {
+    Block b;
+    for (int k = 0; k < 4; ++k) b.pair[k] = _mm256_permute4x64_epi64(_mm256_castsi128_si256(held.rows[k]), 0x50);
+    b.ref = held.ref;
+    b.stride = held.refStride;
+    return b;
+  }
+  // cost = right, left, down, up around (x, y) at step S.
+  template <int S>
+  static void Costs(const Block& b, int x, int y, int* cost) {
+    const std::ptrdiff_t st = b.stride;
+    const uint8_t* q = b.ref + (y - S) * st + (x - S);  // row k of the window at q + k * st
+    __m256i rows[7 + 2 * S];                             // rows k and k + 1
+    for (int k = 0; k < 7 + 2 * S; ++k) rows[k] = Join(block_sad::Load16(q + k * st), block_sad::Load16(q + (k + 1) * st));
+    const __m256i sides = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 2 * S, 2 * S + 1, 2 * S + 2, 2 * S + 3, 2 * S + 4,
+                                           2 * S + 5, 2 * S + 6, 2 * S + 7, 0, 1, 2, 3, 4, 5, 6, 7, 2 * S, 2 * S + 1,
+                                           2 * S + 2, 2 * S + 3, 2 * S + 4, 2 * S + 5, 2 * S + 6, 2 * S + 7);
+    __m256i across = _mm256_setzero_si256(), upDown = _mm256_setzero_si256();
+    for (int r = 0; r < 8; r += 2) {
+      const __m256i block = b.pair[r / 2];
+      across = _mm256_add_epi64(across, _mm256_sad_epu8(_mm256_shuffle_epi8(rows[r + S], sides), block));
+      const __m256i up = _mm256_srli_si256(rows[r], S), down = _mm256_srli_si256(rows[r + 2 * S], S);
+      upDown = _mm256_add_epi64(upDown, _mm256_sad_epu8(_mm256_unpacklo_epi64(up, down), block));
+    }
+    // Sums of both halves: (left, right) and (up, down) as 64-bit lanes.
+    const __m128i lr = _mm_add_epi64(_mm256_castsi256_si128(across), _mm256_extracti128_si256(across, 1));
+    const __m128i ud = _mm_add_epi64(_mm256_castsi256_si128(upDown), _mm256_extracti128_si256(upDown, 1));
+    const __m128i lrud = _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castsi128_ps(lr), _mm_castsi128_ps(ud), _MM_SHUFFLE(2, 0, 2, 0)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(cost), _mm_shuffle_epi32(lrud, _MM_SHUFFLE(2, 3, 0, 1)));
+  }
+};
+
 void FilterRows_avx2(const BlockFilterJob& job, int firstRow, int endRow) {
   FilterBlockRows<Avx2Blocks>(job, firstRow, endRow);
 }
 
 }  // namespace
 
-// The search and the single-block kernels stay those of SSE2.
+void SearchField_avx2(const uint8_t* cur, const uint8_t* ref, int w, int bw, int bh, int firstRow, int endRow,
+                      S_MV* field, const S_MV* gate) {
+  SearchFieldRowsCross<block_sad::HeldBlockSad, Avx2Cross>(cur, ref, w, bw, bh, firstRow, endRow, field, gate);
+}
+
+// The single-block kernels stay those of SSE2.
 const DenoiseBlockKernels kDenoiseBlockKernels_avx2 = {CalcBlockSad_sse2,   TFOneBlock2_sse2, TFOneChrBlock2_sse2,
-                                                        TFOneBlock3_sse2,    TFOneChrBlock3_sse2, SearchField_sse2,
+                                                        TFOneBlock3_sse2,    TFOneChrBlock3_sse2, SearchField_avx2,
                                                         FilterRows_avx2};
 
 }  // namespace lumoconv2

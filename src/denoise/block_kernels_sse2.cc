@@ -7,6 +7,7 @@
 
 #include "denoise/block_blend_simd.h"
 #include "denoise/block_filter_rows.h"
+#include "denoise/block_sad_simd.h"
 #include "denoise/denoise_kernels.h"
 #include "denoise/motion_search.h"
 
@@ -15,28 +16,7 @@ namespace {
 
 using block_blend::LoadRows2;
 
-inline int HorizontalSad(__m128i s) {
-  return _mm_cvtsi128_si32(s) + _mm_cvtsi128_si32(_mm_srli_si128(s, 8));
-}
-
-// An 8x8 block held in four registers, compared against displaced references.
-struct HeldBlockSad {
-  HeldBlockSad(const uint8_t* cur, int curStride, const uint8_t* ref, int refStride)
-      : ref(ref), refStride(refStride) {
-    for (int k = 0; k < 4; ++k) rows[k] = LoadRows2(cur + 2 * k * curStride, curStride);
-  }
-  int operator()(int dx, int dy) const {
-    const uint8_t* p = ref + dy * refStride + dx;
-    __m128i s = _mm_sad_epu8(rows[0], LoadRows2(p, refStride));
-    s = _mm_add_epi64(s, _mm_sad_epu8(rows[1], LoadRows2(p + 2 * refStride, refStride)));
-    s = _mm_add_epi64(s, _mm_sad_epu8(rows[2], LoadRows2(p + 4 * refStride, refStride)));
-    s = _mm_add_epi64(s, _mm_sad_epu8(rows[3], LoadRows2(p + 6 * refStride, refStride)));
-    return HorizontalSad(s);
-  }
-  __m128i rows[4];
-  const uint8_t* ref;
-  int refStride;
-};
+using block_sad::HeldBlockSad;
 
 }  // namespace
 

@@ -16,6 +16,15 @@
 namespace lumoconv2 {
 
 LUMOCONV2_ISA_BEGIN
+// A hint that p will be read soon; no effect on any result.
+inline void Prefetch(const uint8_t* p) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
+
 // Two-picture blend: average when within 14, else unchanged.
 inline uint8_t Blend2(int c, int r) {
   const int d = c > r ? c - r : r - c;
@@ -114,7 +123,7 @@ struct BlockFilterJob {
   const PictureInfo* older;
   const PictureInfo* previous;
   const PictureInfo* current;
-  int w, bw;
+  int w, bw, bh;
   const S_MV* forward;
   const S_MV* backward;
 };

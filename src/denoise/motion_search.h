@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "common/cpu.h"
+#include "common/isa_namespace.h"
+#include "denoise/denoise_kernels.h"
 #include "lumoconv2/types.h"
 
 namespace lumoconv2 {
@@ -13,6 +15,30 @@ namespace lumoconv2 {
 // Zero-displacement SADs below this (after the 64 bias) end the search at once.
 constexpr int kZeroBias = 64;
 constexpr int kEarlyExit = 896;
+
+// Directions of the descent, in the order each round tries them.
+enum SearchDirection { kRight, kLeft, kDown, kUp, kNoDirection };
+constexpr int kDirX[4] = {1, -1, 0, 0};
+constexpr int kDirY[4] = {0, 0, 1, -1};
+constexpr int kOpposite[5] = {kLeft, kRight, kUp, kDown, kNoDirection};
+
+LUMOCONV2_ISA_BEGIN
+// A block's descent so far: the best cost, its position, the last accepted
+// direction.
+struct Descent {
+  int best, x, y, last;
+};
+
+// Candidate `dir` at (x, y): taken when strictly better than the best and its
+// direction is not the opposite of the last accepted one (written without
+// branches: the outcome depends on the picture).
+inline void Offer(Descent& d, int dir, int x, int y, int cost) {
+  const bool take = d.last != kOpposite[dir] && cost < d.best;
+  d.best = take ? cost : d.best;
+  d.x = take ? x : d.x;
+  d.y = take ? y : d.y;
+  d.last = take ? dir : d.last;
+}
 
 // sad(dx, dy) is the SAD of the block against the reference displaced by
 // (dx, dy). Zero keeps a bias of 64 throughout; candidates right, left, down,
@@ -22,46 +48,39 @@ constexpr int kEarlyExit = 896;
 template <class Sad>
 inline int DescendBlock(const Sad& sad, S_MV& out, bool leftEdge, bool topEdge, bool rightEdge,
                         bool bottomEdge) {
-  int best = sad(0, 0) - kZeroBias;
-  if (best < kEarlyExit) {
+  Descent d{sad(0, 0) - kZeroBias, 0, 0, kNoDirection};
+  if (d.best < kEarlyExit) {
     out.x = 0;
     out.y = 0;
-    return best;
+    return d.best;
   }
-  enum Dir { kNone, kRight, kLeft, kDown, kUp };
-  const int right = rightEdge ? 0 : 8, left = leftEdge ? 0 : -8;
-  const int down = bottomEdge ? 0 : 8, up = topEdge ? 0 : -8;
-  int step = 2, rounds = 0, last = kNone;
-  int mx = 0, my = 0, bx = 0, by = 0;
+  // Exclusive reach from zero in each direction.
+  const int reach[4] = {rightEdge ? 0 : 8, leftEdge ? 0 : 8, bottomEdge ? 0 : 8, topEdge ? 0 : 8};
+  int step = 2, rounds = 0;
   for (;;) {
-    if (mx + step < right && last != kLeft) {
-      const int c = sad(mx + step, my);
-      if (c < best) best = c, bx = mx + step, by = my, last = kRight;
-    }
-    if (mx - step > left && last != kRight) {
-      const int c = sad(mx - step, my);
-      if (c < best) best = c, bx = mx - step, by = my, last = kLeft;
-    }
-    if (my + step < down && last != kUp) {
-      const int c = sad(mx, my + step);
-      if (c < best) best = c, bx = mx, by = my + step, last = kDown;
-    }
-    if (my - step > up && last != kDown) {
-      const int c = sad(mx, my - step);
-      if (c < best) best = c, bx = mx, by = my - step, last = kUp;
+    const int cx = d.x, cy = d.y;
+    for (int dir = 0; dir < 4; ++dir) {
+      const int x = cx + step * kDirX[dir], y = cy + step * kDirY[dir];
+      if (x * kDirX[dir] + y * kDirY[dir] < reach[dir] && d.last != kOpposite[dir]) Offer(d, dir, x, y, sad(x, y));
     }
     if (step == 1) break;
     ++rounds;
-    if ((bx == mx && by == my) || rounds == 3) {
+    if ((d.x == cx && d.y == cy) || rounds == 3) {
       step = 1;
-      last = kNone;
+      d.last = kNoDirection;
     }
-    mx = bx;
-    my = by;
   }
-  out.x = static_cast<int16_t>(bx);
-  out.y = static_cast<int16_t>(by);
-  return best;
+  out.x = static_cast<int16_t>(d.x);
+  out.y = static_cast<int16_t>(d.y);
+  return d.best;
+}
+
+// With a gate whose entry i is (0, 0), block i gets (0, 0) unsearched.
+inline bool GateShut(const S_MV* gate, int i, S_MV& mv) {
+  if (!gate || gate[i].x != 0 || gate[i].y != 0) return false;
+  mv.x = 0;
+  mv.y = 0;
+  return true;
 }
 
 // Fills a motion field of bw x bh blocks over luma planes with rows w bytes
@@ -75,19 +94,99 @@ inline void SearchFieldRows(const uint8_t* cur, const uint8_t* ref, int w, int b
   for (int by = firstRow; by < endRow; ++by) {
     for (int bx = 0; bx < bw; ++bx) {
       S_MV& mv = field[by * bw + bx];
-      if (gate && gate[by * bw + bx].x == 0 && gate[by * bw + bx].y == 0) {
-        mv.x = 0;
-        mv.y = 0;
-        continue;
-      }
+      if (GateShut(gate, by * bw + bx, mv)) continue;
       const std::size_t at = static_cast<std::size_t>(8 * by) * w + 8 * bx;
       DescendBlock(HeldSad(cur + at, w, ref + at, w), mv, bx == 0, by == 0, bx == bw - 1, by == bh - 1);
     }
   }
 }
 
+// One round of an interior block around its best position, with the costs of
+// all four candidates (right, left, down, up) known.
+inline void OfferRound(Descent& d, int step, const int* cost) {
+  const int cx = d.x, cy = d.y;
+  for (int dir = 0; dir < 4; ++dir) Offer(d, dir, cx + step * kDirX[dir], cy + step * kDirY[dir], cost[dir]);
+}
+
+// SearchFieldRows with the rounds of interior blocks computed whole: Cross
+// gives Cross::Block Cross::Make(const HeldSad&) and
+// Cross::Costs<step>(block, x, y, cost), the four costs of a round around (x, y).
+//
+// Interior blocks (1 <= bx <= bw - 3, 1 <= by <= bh - 2) have every candidate
+// inside the picture, and Costs may read 16 bytes from column 8bx + x - step of
+// rows 8by + y - step .. 8by + y + step + 7, all inside too. Their descent is
+// always three rounds of step 2 and one of step 1: a round that finds nothing
+// better leaves the descent as it was, so repeating it until the third changes
+// nothing. Searches are queued and kLanes of them descend side by side, so one
+// block's rounds overlap another's instead of waiting on its own choices.
+template <class HeldSad, class Cross>
+inline void SearchFieldRowsCross(const uint8_t* cur, const uint8_t* ref, int w, int bw, int bh, int firstRow,
+                                 int endRow, S_MV* field, const S_MV* gate) {
+  constexpr int kLanes = 4;
+  struct Lane {
+    typename Cross::Block block;
+    Descent d;
+    S_MV* out;
+  };
+  Lane lanes[kLanes];
+  int queued = 0;
+  const auto descend = [&] {
+    for (int round = 0; round < 3; ++round) {
+      alignas(16) int cost[kLanes][4];
+      for (int i = 0; i < queued; ++i) Cross::template Costs<2>(lanes[i].block, lanes[i].d.x, lanes[i].d.y, cost[i]);
+      for (int i = 0; i < queued; ++i) OfferRound(lanes[i].d, 2, cost[i]);
+    }
+    alignas(16) int cost[kLanes][4];
+    for (int i = 0; i < queued; ++i) {
+      lanes[i].d.last = kNoDirection;
+      Cross::template Costs<1>(lanes[i].block, lanes[i].d.x, lanes[i].d.y, cost[i]);
+    }
+    for (int i = 0; i < queued; ++i) {
+      OfferRound(lanes[i].d, 1, cost[i]);
+      lanes[i].out->x = static_cast<int16_t>(lanes[i].d.x);
+      lanes[i].out->y = static_cast<int16_t>(lanes[i].d.y);
+    }
+    queued = 0;
+  };
+  for (int by = firstRow; by < endRow; ++by) {
+    const bool interiorRow = by >= 1 && by <= bh - 2;
+    // Rows the next block row adds: its own block rows of cur and the bottom
+    // eight of its reference window, fetched a cache line per row as this row
+    // passes the same columns.
+    const int nextCur = 8 * (by + 1), nextRef = 8 * (by + 2);
+    const int curRows = nextCur + 8 <= 8 * bh ? 8 : 0, refRows = nextRef + 8 <= 8 * bh ? 8 : 0;
+    for (int bx = 0; bx < bw; ++bx) {
+      if (bx % 8 == 0) {
+        const std::size_t column = static_cast<std::size_t>(8 * bx);
+        for (int r = 0; r < curRows; ++r) Prefetch(cur + static_cast<std::size_t>(nextCur + r) * w + column);
+        for (int r = 0; r < refRows; ++r) Prefetch(ref + static_cast<std::size_t>(nextRef + r) * w + column);
+      }
+      S_MV& mv = field[by * bw + bx];
+      if (GateShut(gate, by * bw + bx, mv)) continue;
+      const std::size_t at = static_cast<std::size_t>(8 * by) * w + 8 * bx;
+      const HeldSad held(cur + at, w, ref + at, w);
+      if (!interiorRow || bx == 0 || bx >= bw - 2) {
+        DescendBlock(held, mv, bx == 0, by == 0, bx == bw - 1, by == bh - 1);
+        continue;
+      }
+      const int best = held(0, 0) - kZeroBias;
+      if (best < kEarlyExit) {
+        mv.x = 0;
+        mv.y = 0;
+        continue;
+      }
+      lanes[queued++] = Lane{Cross::Make(held), Descent{best, 0, 0, kNoDirection}, &mv};
+      if (queued == kLanes) descend();
+    }
+  }
+  if (queued) descend();
+}
+LUMOCONV2_ISA_END
+
 #if LUMOCONV2_ARCH_X86
 void SearchField_sse2(const uint8_t* cur, const uint8_t* ref, int w, int bw, int bh, int firstRow,
+                      int endRow, S_MV* field, const S_MV* gate);
+void SearchField_avx2(const uint8_t* cur, const uint8_t* ref, int w, int bw, int bh, int firstRow,
                       int endRow, S_MV* field, const S_MV* gate);
 #endif
 #if LUMOCONV2_ARCH_ARM64

@@ -158,7 +158,7 @@ void CVideoFilter::FilterInto(const PictureInfo* older, const PictureInfo& previ
     copyOut(0, static_cast<std::size_t>(m_frameSize));
     return;
   }
-  const BlockFilterJob job{older, &previous, &current, w, bw, m_forward, m_backward};
+  const BlockFilterJob job{older, &previous, &current, w, bw, bh, m_forward, m_backward};
   const auto filterRows = m_kernels->filterRows;
   const bool search = m_complexity == 0;
   if (!search) {

@@ -1,6 +1,7 @@
 // Block SAD, temporal block kernels and the motion search of single blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -356,6 +357,46 @@ TEST(DenoiseMotionSearch, GateSkipsStillBlocks) {
     EXPECT_GT(moving[0], 0) << "fixture must move where the gate is open";
     EXPECT_GT(moving[1], 0) << "fixture must move where the gate is closed";
   }
+}
+
+// Whole motion fields of the vector set against the plain one: each block of
+// the current picture is the reference displaced by its own vector (up to 9
+// pixels either way, past the reach of the search) plus noise, on coarse or
+// fine values (coarse ones make equal costs common), with a random gate.
+TEST(DenoiseMotionSearch, FieldsAgreeAcrossImplementations) {
+  CheckOptions options;
+  options.trials = 24;
+  options.minWidth = 8;
+  options.maxWidth = 200;
+  options.minHeight = 8;
+  options.maxHeight = 72;
+  options.sweepWidths = {8, 24, 32, 40, 48, 64, 72, 120};
+  const Producer produce = [](Rng& rng, int width, int height, uint32_t mask) {
+    const int w = width & ~1, h = height & ~1, bw = w / 8, bh = h / 8;
+    const int levels = rng.Uniform(0, 1) ? 4 : 256, noise = rng.Uniform(0, 12);
+    std::vector<uint8_t> ref(static_cast<std::size_t>(w) * h * 3 / 2), cur(ref.size());
+    for (std::size_t i = 0; i < static_cast<std::size_t>(w) * h; ++i)
+      ref[i] = static_cast<uint8_t>(rng.Uniform(0, levels - 1) * (256 / levels));
+    std::vector<S_MV> moves(static_cast<std::size_t>(bw) * bh), gate(moves.size()), field(moves.size());
+    for (S_MV& m : moves) m = S_MV{static_cast<int16_t>(rng.Uniform(-9, 9)), static_cast<int16_t>(rng.Uniform(-9, 9))};
+    for (S_MV& g : gate) g = S_MV{static_cast<int16_t>(rng.Uniform(0, 3) == 0 ? 0 : 1), 0};
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const S_MV m = bw && bh ? moves[std::min(y / 8, bh - 1) * bw + std::min(x / 8, bw - 1)] : S_MV{0, 0};
+        const int sx = std::clamp(x + m.x, 0, w - 1), sy = std::clamp(y + m.y, 0, h - 1);
+        const int v = ref[static_cast<std::size_t>(sy) * w + sx] + rng.Uniform(-noise, noise);
+        cur[static_cast<std::size_t>(y) * w + x] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+      }
+    TestFilter filter(mask ? 1 : 0, 0);
+    std::vector<uint8_t> out;
+    if (!filter.InitFilter(w, h, CT_YV12)) return out;
+    for (const S_MV* g : {static_cast<const S_MV*>(nullptr), static_cast<const S_MV*>(gate.data())}) {
+      filter.FrameMotionEst2(filter.InitPicInfo(cur.data()), filter.InitPicInfo(ref.data()), field.data(), g);
+      for (const S_MV& mv : field) out.insert(out.end(), {static_cast<uint8_t>(mv.x), static_cast<uint8_t>(mv.y)});
+    }
+    return out;
+  };
+  ExpectImplementationsAgree("denoise_search_field", options, produce);
 }
 
 }  // namespace
