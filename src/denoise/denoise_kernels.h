@@ -16,8 +16,16 @@
 namespace lumoconv2 {
 
 LUMOCONV2_ISA_BEGIN
-// A hint that p will be read soon; no effect on any result.
-inline void Prefetch(const uint8_t* p) {
+// A hint that p will be read soon; no effect on any result. Functions made of
+// nothing but prefetches look free of effects to the optimiser, which may drop
+// calls to them: those carry LUMOCONV2_PREFETCH_INLINE, so they are always
+// inlined into the code that uses them.
+#if defined(__GNUC__) || defined(__clang__)
+#define LUMOCONV2_PREFETCH_INLINE inline __attribute__((always_inline))
+#else
+#define LUMOCONV2_PREFETCH_INLINE inline
+#endif
+LUMOCONV2_PREFETCH_INLINE void Prefetch(const uint8_t* p) {
 #if defined(__GNUC__) || defined(__clang__)
   __builtin_prefetch(p);
 #else

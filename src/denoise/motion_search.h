@@ -83,6 +83,18 @@ inline bool GateShut(const S_MV* gate, int i, S_MV& mv) {
   return true;
 }
 
+// The rows block row by + 1 adds to what row by reads, a cache line of each
+// from `column`: its own rows of cur and the bottom eight of its reference
+// window. Called each time row by reaches a new line (every eighth block).
+LUMOCONV2_PREFETCH_INLINE void PrefetchNextRow(const uint8_t* cur, const uint8_t* ref, int w, int bh, int by,
+                                               std::size_t column) {
+  const uint8_t* own = cur + static_cast<std::size_t>(8 * (by + 1)) * w + column;
+  const uint8_t* window = ref + static_cast<std::size_t>(8 * (by + 2)) * w + column;
+  const int ownRows = by + 1 < bh ? 8 : 0, windowRows = by + 2 < bh ? 8 : 0;
+  for (int r = 0; r < ownRows; ++r) Prefetch(own + static_cast<std::size_t>(r) * w);
+  for (int r = 0; r < windowRows; ++r) Prefetch(window + static_cast<std::size_t>(r) * w);
+}
+
 // Fills a motion field of bw x bh blocks over luma planes with rows w bytes
 // apart, SAD by HeldSad(cur, curStride, ref, refStride) (the block held in
 // registers). With a gate, blocks whose gate entry is (0, 0) get (0, 0)
@@ -93,6 +105,7 @@ inline void SearchFieldRows(const uint8_t* cur, const uint8_t* ref, int w, int b
                             int endRow, S_MV* field, const S_MV* gate) {
   for (int by = firstRow; by < endRow; ++by) {
     for (int bx = 0; bx < bw; ++bx) {
+      if (bx % 8 == 0) PrefetchNextRow(cur, ref, w, bh, by, static_cast<std::size_t>(8 * bx));
       S_MV& mv = field[by * bw + bx];
       if (GateShut(gate, by * bw + bx, mv)) continue;
       const std::size_t at = static_cast<std::size_t>(8 * by) * w + 8 * bx;
@@ -150,17 +163,8 @@ inline void SearchFieldRowsCross(const uint8_t* cur, const uint8_t* ref, int w, 
   };
   for (int by = firstRow; by < endRow; ++by) {
     const bool interiorRow = by >= 1 && by <= bh - 2;
-    // Rows the next block row adds: its own block rows of cur and the bottom
-    // eight of its reference window, fetched a cache line per row as this row
-    // passes the same columns.
-    const int nextCur = 8 * (by + 1), nextRef = 8 * (by + 2);
-    const int curRows = nextCur + 8 <= 8 * bh ? 8 : 0, refRows = nextRef + 8 <= 8 * bh ? 8 : 0;
     for (int bx = 0; bx < bw; ++bx) {
-      if (bx % 8 == 0) {
-        const std::size_t column = static_cast<std::size_t>(8 * bx);
-        for (int r = 0; r < curRows; ++r) Prefetch(cur + static_cast<std::size_t>(nextCur + r) * w + column);
-        for (int r = 0; r < refRows; ++r) Prefetch(ref + static_cast<std::size_t>(nextRef + r) * w + column);
-      }
+      if (bx % 8 == 0) PrefetchNextRow(cur, ref, w, bh, by, static_cast<std::size_t>(8 * bx));
       S_MV& mv = field[by * bw + bx];
       if (GateShut(gate, by * bw + bx, mv)) continue;
       const std::size_t at = static_cast<std::size_t>(8 * by) * w + 8 * bx;
