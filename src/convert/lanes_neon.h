@@ -72,6 +72,11 @@ struct NeonLanes {
     const int32x4_t hi = vmull_high_s16(a, b);
     return FromS32(vpaddq_s32(lo, hi));
   }
+  static Reg Sub8(Reg a, Reg b) { return FromU8(vsubq_u8(U8(a), U8(b))); }
+  // Signed 16 -> unsigned 8, saturated: 8 bytes of a, then 8 of b.
+  static Reg PackU8(Reg a, Reg b) { return FromU8(vcombine_u8(vqmovun_s16(a), vqmovun_s16(b))); }
+  static Reg ZipLo8(Reg a, Reg b) { return FromU8(vzip1q_u8(U8(a), U8(b))); }
+  static Reg ZipHi8(Reg a, Reg b) { return FromU8(vzip2q_u8(U8(a), U8(b))); }
   static Reg ZipLo16(Reg a, Reg b) { return vzip1q_s16(a, b); }
   static Reg ZipHi16(Reg a, Reg b) { return vzip2q_s16(a, b); }
   static int First(Reg a) { return vgetq_lane_s32(S32(a), 0); }  // low 32 bits

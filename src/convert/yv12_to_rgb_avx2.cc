@@ -74,17 +74,18 @@ struct Avx2 : Avx2Lanes {
     _mm256_storeu_si256(p + 2, _mm256_permute2x128_si256(out[1], out[2], 0x31));
   }
 
-  // Prefix sums within each 128-bit half, then the low half's total added to
-  // the high half.
-  static Reg ScanAdd(Reg t, Reg& in) {
-    Reg s = _mm256_add_epi16(t, _mm256_slli_si256(t, 2));
-    s = _mm256_add_epi16(s, _mm256_slli_si256(s, 4));
-    s = _mm256_add_epi16(s, _mm256_slli_si256(s, 8));
-    const Reg last = _mm256_shuffle_epi32(_mm256_shufflehi_epi16(s, 0xff), 0xff);
-    const Reg low = _mm256_permute2x128_si256(last, last, 0x08);  // [0 | total of half 0]
-    s = _mm256_add_epi16(_mm256_add_epi16(s, low), in);
-    in = _mm256_add_epi16(in, _mm256_add_epi16(last, low));  // [.. | in + total]
-    in = _mm256_permute2x128_si256(in, in, 0x11);
+  // Prefix sums within each 8-byte quarter by shifts of 1, 2 and 4 bytes, then
+  // the totals of the low 128-bit half's quarters added to the high half's.
+  static Reg ScanAdd8(Reg t, Reg& in) {
+    const Reg lastByte = _mm256_setr_epi8(7, 7, 7, 7, 7, 7, 7, 7, 15, 15, 15, 15, 15, 15, 15, 15,  //
+                                          7, 7, 7, 7, 7, 7, 7, 7, 15, 15, 15, 15, 15, 15, 15, 15);
+    Reg s = _mm256_add_epi8(t, _mm256_slli_epi64(t, 8));
+    s = _mm256_add_epi8(s, _mm256_slli_epi64(s, 16));
+    s = _mm256_add_epi8(s, _mm256_slli_epi64(s, 32));
+    const Reg totals = _mm256_shuffle_epi8(s, lastByte);
+    s = _mm256_add_epi8(_mm256_add_epi8(s, _mm256_permute2x128_si256(totals, totals, 0x08)), in);  // [0 | low]
+    const Reg last = _mm256_shuffle_epi8(s, lastByte);
+    in = _mm256_permute2x128_si256(last, last, 0x11);
     return s;
   }
 };

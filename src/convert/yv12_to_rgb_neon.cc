@@ -41,14 +41,21 @@ struct Neon : NeonLanes {
     vst3q_u8(dst, px);
   }
 
-  // Inclusive prefix sum over the eight lanes by shifts of 1, 2 and 4 lanes.
-  static Reg ScanAdd(Reg t, Reg& in) {
-    const Reg zero = vdupq_n_s16(0);
-    Reg s = vaddq_s16(t, vextq_s16(zero, t, 7));
-    s = vaddq_s16(s, vextq_s16(zero, s, 6));
-    s = vaddq_s16(vaddq_s16(s, vextq_s16(zero, s, 4)), in);
-    in = vdupq_laneq_s16(s, 7);
-    return s;
+  // Bytes moved up by n / 8 places within each 8-byte half.
+  template <int n> static uint8x16_t Shl64(uint8x16_t a) {
+    return vreinterpretq_u8_u64(vshlq_n_u64(vreinterpretq_u64_u8(a), n));
+  }
+
+  // Prefix sums within each 8-byte half by shifts of 1, 2 and 4 bytes; each
+  // half's last byte is then spread over the half.
+  static Reg ScanAdd8(Reg t, Reg& in) {
+    static constexpr uint8_t kLast[16] = {7, 7, 7, 7, 7, 7, 7, 7, 15, 15, 15, 15, 15, 15, 15, 15};
+    uint8x16_t s = U8(t);
+    s = vaddq_u8(s, Shl64<8>(s));
+    s = vaddq_u8(s, Shl64<16>(s));
+    s = vaddq_u8(vaddq_u8(s, Shl64<32>(s)), U8(in));
+    in = FromU8(vqtbl1q_u8(s, vld1q_u8(kLast)));
+    return FromU8(s);
   }
 };
 

@@ -16,8 +16,14 @@
 //   PackInterleave(e, o)   clamps to 0..255, kPixels bytes in pixel order
 //   Store4(dst, c0..c3)    interleaves four byte planes into 4-byte pixels
 //   StoreRgb24(dst, b, g, r)  three byte planes into 3-byte pixels
-//   ScanAdd(t, in)         in + inclusive prefix sum of t over the lanes;
-//                          `in` (the same in every lane) becomes in + total
+//   ScanAdd8(t, in)        t: the blocks' values of two channel rows as
+//                          bytes in PackU8 order; in + the inclusive prefix
+//                          sums (mod 256) of each over the step's blocks;
+//                          `in` (each channel row's entering sum in all of its
+//                          bytes) becomes in + the step's total
+// and from lanes_*.h Sub8, PackU8(a, b) (in each 16 bytes, 8 of a then 8 of b,
+// saturated) and ZipLo8 / ZipHi8 (the first / last 8 bytes of each 16 of a
+// and b interleaved).
 #ifndef LUMOCONV2_CONVERT_YV12_TO_RGB_SIMD_H
 #define LUMOCONV2_CONVERT_YV12_TO_RGB_SIMD_H
 
@@ -36,12 +42,26 @@ struct Blocks {
   typename V::Reg ye, yo, uc, vc;
 };
 
+// Y - 16 of the even pixels, then of the odd ones.
+template <class V>
+inline void LoadLuma(const uint8_t* y, typename V::Reg& ye, typename V::Reg& yo) {
+  const typename V::Reg c16 = V::Set16(16), yb = V::Load(y);
+  ye = V::Sub(V::And(yb, V::Set16(0xff)), c16);
+  yo = V::Sub(V::template Shr<8>(yb), c16);
+}
+// U - 128 or V - 128.
+template <class V>
+inline typename V::Reg LoadCentredChroma(const uint8_t* c) {
+  return V::Sub(V::LoadChroma(c), V::Set16(128));
+}
+
 template <class V>
 inline Blocks<V> LoadBlocks(const uint8_t* y, const uint8_t* u, const uint8_t* v) {
-  const typename V::Reg c16 = V::Set16(16), c128 = V::Set16(128);
-  const typename V::Reg yb = V::Load(y);
-  return {V::Sub(V::And(yb, V::Set16(0xff)), c16), V::Sub(V::template Shr<8>(yb), c16),
-          V::Sub(V::LoadChroma(u), c128), V::Sub(V::LoadChroma(v), c128)};
+  Blocks<V> k;
+  LoadLuma<V>(y, k.ye, k.yo);
+  k.uc = LoadCentredChroma<V>(u);
+  k.vc = LoadCentredChroma<V>(v);
+  return k;
 }
 
 // Channel values (unclamped 16-bit) of the even and the odd pixels.
@@ -106,21 +126,36 @@ inline typename V::Reg Combine(typename V::Reg yh, typename V::Reg yKey, typenam
   return V::Sub(V::Add(yh, ch), V::CmpGt(yKey, cKey));
 }
 
-// Table method: B', G', R' exactly as (table sums) >> 13.
+// Table method, the chroma side of a step: each channel's high part and carry
+// key, shared by both pixels of a block and by both rows of a pair.
 template <class V>
-inline Channels<V> TableMethod(const Blocks<V>& k) {
+struct ChromaTerms {
+  typename V::Reg bh, bk, gh, gk, rh, rk;
+};
+template <class V>
+inline ChromaTerms<V> TableChroma(typename V::Reg uc, typename V::Reg vc) {
   using R = typename V::Reg;
-  const R ye8 = V::template Shl<3>(k.ye), yo8 = V::template Shl<3>(k.yo);
-  const R uc8 = V::template Shl<3>(k.uc), vc8 = V::template Shl<3>(k.vc);
-  const Split<V> ye = SplitProduct<V>(ye8, kTableLuma), yo = SplitProduct<V>(yo8, kTableLuma);
+  const R uc8 = V::template Shl<3>(uc), vc8 = V::template Shl<3>(vc);
   const Split<V> cb = SplitProduct<V>(uc8, kTableUBlue), cr = SplitProduct<V>(vc8, kTableVRed);
   const Split<V> g1 = SplitProduct<V>(uc8, -kTableUGreen), g2 = SplitProduct<V>(vc8, -kTableVGreen);
   const Split<V> cg = {V::Add(V::Add(g1.h, g2.h), CarryOut<V>(g1.l8, g2.l8)), V::Add(g1.l8, g2.l8)};
-  const R ke = LumaKey<V>(ye), ko = LumaKey<V>(yo);
-  const R kb = ChromaKey<V>(cb), kg = ChromaKey<V>(cg), kr = ChromaKey<V>(cr);
-  return {{Combine<V>(ye.h, ke, cb.h, kb), Combine<V>(yo.h, ko, cb.h, kb)},
-          {Combine<V>(ye.h, ke, cg.h, kg), Combine<V>(yo.h, ko, cg.h, kg)},
-          {Combine<V>(ye.h, ke, cr.h, kr), Combine<V>(yo.h, ko, cr.h, kr)}};
+  return {cb.h, ChromaKey<V>(cb), cg.h, ChromaKey<V>(cg), cr.h, ChromaKey<V>(cr)};
+}
+
+// Table method: B', G', R' exactly as (table sums) >> 13.
+template <class V>
+inline Channels<V> TableLuma(typename V::Reg ye, typename V::Reg yo, const ChromaTerms<V>& c) {
+  const Split<V> se = SplitProduct<V>(V::template Shl<3>(ye), kTableLuma);
+  const Split<V> so = SplitProduct<V>(V::template Shl<3>(yo), kTableLuma);
+  const typename V::Reg ke = LumaKey<V>(se), ko = LumaKey<V>(so);
+  return {{Combine<V>(se.h, ke, c.bh, c.bk), Combine<V>(so.h, ko, c.bh, c.bk)},
+          {Combine<V>(se.h, ke, c.gh, c.gk), Combine<V>(so.h, ko, c.gh, c.gk)},
+          {Combine<V>(se.h, ke, c.rh, c.rk), Combine<V>(so.h, ko, c.rh, c.rk)}};
+}
+
+template <class V>
+inline Channels<V> TableMethod(const Blocks<V>& k) {
+  return TableLuma<V>(k.ye, k.yo, TableChroma<V>(k.uc, k.vc));
 }
 
 template <class V, class L>
@@ -188,81 +223,110 @@ void BytesRowPair(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t
   }
 }
 
-// Error carry of one channel over the blocks of a step. The carry entering a
-// pixel is, in its low three bits, the sum of the values of the row's earlier
-// pixels (mod 2^16, a multiple of 8): with t = even + odd per block and P its
-// inclusive prefix sum over the blocks, the even pixel of block k gets
-// in + P - t, the odd one in + P - odd. `in` holds the entering carry in every
-// lane and becomes the leaving one.
+// Error carry. The carry entering a pixel is, in its low three bits, the sum
+// of the values of the row's earlier pixels: with t = even + odd per block and
+// E its exclusive prefix sum over the blocks, the even pixel of block k gets
+// in + E and the odd one the even pixel's sum with its carry. Only the sums
+// mod 8 matter, so the prefix sums run on bytes, two channel rows per vector.
+
+// One channel row with its carries added, clamped to bytes (PackU8 order);
+// ce holds in + E, in 0..7.
 template <class V>
-inline void AddCarry(Pair<V>& p, typename V::Reg& in) {
-  using R = typename V::Reg;
-  const R t = V::Add(p.e, p.o);
-  const R s = V::ScanAdd(t, in);
-  const R seven = V::Set16(7);
-  const R ce = V::And(V::Sub(s, t), seven);
-  const R co = V::And(V::Sub(s, p.o), seven);
-  p.e = V::Add(p.e, ce);
-  p.o = V::Add(p.o, co);
+inline typename V::Reg CarriedBytes(const Pair<V>& p, typename V::Reg ce) {
+  const typename V::Reg e = V::Add(p.e, ce);
+  return V::PackU8(e, V::Add(p.o, V::And(e, V::Set16(7))));
 }
 
+// Stores kPixels words of format F from the clamped B, G, R bytes: the fields
+// are cut for the high and the low byte of each word apart (16-bit shifts; the
+// masks drop the bits a shift brings in from the neighbouring byte).
+template <class V, class F>
+inline void StoreWords(uint8_t* dst, typename V::Reg b8, typename V::Reg g8, typename V::Reg r8) {
+  using R = typename V::Reg;
+  static_assert(F::kGreenPos == 5 && F::kRedPos >= 8 && F::kRedPos <= 11, "B in the low byte, R in the high one");
+  // High byte: R's top 5 bits at kRedPos - 8, G's top bits below; low byte: G's
+  // low kept bits at kGreenPos, B's top 5 bits.
+  constexpr int kRedShift = 11 - F::kRedPos, kGreenHigh = F::kGreenDrop + 8 - F::kGreenPos;
+  const R hi = V::Or(V::And(V::template Shr<kRedShift>(r8), V::Set8(0xf8 >> kRedShift)),
+                     V::And(V::template Shr<kGreenHigh>(g8), V::Set8(0xff >> kGreenHigh)));
+  const R greenLow = V::And(V::template Shl<F::kGreenPos - F::kGreenDrop>(g8), V::Set8((0xff << F::kGreenPos) & 0xff));
+  const R lo = V::Or(greenLow, V::And(V::template Shr<3>(b8), V::Set8(0x1f)));
+  V::StoreZip16(dst, V::ZipLo8(lo, hi), V::ZipHi8(lo, hi));
+}
+
+// The carries of two channel rows a and b over one step, added, both clamped
+// to bytes. sums holds their entering sums (a in the first 8 bytes of each 16,
+// b in the last 8) and becomes the leaving ones.
 template <class V>
-inline typename V::Reg Clamp255(typename V::Reg v) {
-  return V::Min(V::Max(v, V::Zero()), V::Set16(255));
-}
-
-template <class V, class F>
-inline typename V::Reg PackWord(typename V::Reg b, typename V::Reg g, typename V::Reg r) {
+inline void CarryTwo(const Pair<V>& a, const Pair<V>& b, typename V::Reg& sums, typename V::Reg& a8,
+                     typename V::Reg& b8) {
   using R = typename V::Reg;
-  const R rf = V::template Shl<F::kRedPos - 3>(V::And(Clamp255<V>(r), V::Set16(0xf8)));
-  const R gmask = V::Set16(static_cast<int16_t>((0xff << F::kGreenDrop) & 0xff));
-  const R gf = V::template Shl<F::kGreenPos - F::kGreenDrop>(V::And(Clamp255<V>(g), gmask));
-  return V::Or(V::Or(rf, gf), V::template Shr<3>(Clamp255<V>(b)));
+  const R low = V::Set16(0xff);
+  const R t = V::PackU8(V::And(V::Add(a.e, a.o), low), V::And(V::Add(b.e, b.o), low));
+  const R ce = V::And(V::Sub8(V::ScanAdd8(t, sums), t), V::Set8(7));
+  a8 = CarriedBytes<V>(a, V::ZipLo8(ce, V::Zero()));
+  b8 = CarriedBytes<V>(b, V::ZipHi8(ce, V::Zero()));
 }
 
-template <class V, class F>
-void CarryRow(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-              std::ptrdiff_t count) {
+// kRows (1 or 2) rows over one chroma row (dst[k] from y[k]), each with its
+// own error carry: whole steps, then the row model from the carries reached.
+// The channel rows go two to a byte vector for the prefix sums: B and G of
+// row 0; then R of row 0 with itself (one row) or with B of row 1 and G with
+// R of row 1. Each row is stored as soon as its channels are done, so few
+// values stay live.
+template <class V, class F, int kRows>
+void CarryRows(uint8_t* const* dst, const uint8_t* const* y, const uint8_t* u, const uint8_t* v,
+               std::ptrdiff_t count) {
   using R = typename V::Reg;
   constexpr std::ptrdiff_t n = V::kPixels;
-  R cb = V::Zero(), cg = cb, cr = cb;
+  constexpr int kSums = kRows == 1 ? 2 : 3;
+  R sums[kSums];
+  for (R& s : sums) s = V::Zero();
   std::ptrdiff_t x = 0;
   for (; x + n <= count; x += n) {
-    Channels<V> c = TableMethod(LoadBlocks<V>(y + x, u + x / 2, v + x / 2));
-    AddCarry<V>(c.b, cb);
-    AddCarry<V>(c.g, cg);
-    AddCarry<V>(c.r, cr);
-    V::StoreZip16(dst + x * 2, PackWord<V, F>(c.b.e, c.g.e, c.r.e), PackWord<V, F>(c.b.o, c.g.o, c.r.o));
+    const ChromaTerms<V> c = TableChroma<V>(LoadCentredChroma<V>(u + x / 2), LoadCentredChroma<V>(v + x / 2));
+    const auto row = [&](const uint8_t* yr) {
+      R ye, yo;
+      LoadLuma<V>(yr + x, ye, yo);
+      return TableLuma<V>(ye, yo, c);
+    };
+    const Channels<V> c0 = row(y[0]);
+    R b0, g0, r0;
+    CarryTwo<V>(c0.b, c0.g, sums[0], b0, g0);
+    if constexpr (kRows == 1) {
+      R again;
+      CarryTwo<V>(c0.r, c0.r, sums[1], r0, again);
+      StoreWords<V, F>(dst[0] + x * 2, b0, g0, r0);
+    } else {
+      const Channels<V> c1 = row(y[1]);
+      R b1, g1, r1;
+      CarryTwo<V>(c0.r, c1.b, sums[1], r0, b1);
+      StoreWords<V, F>(dst[0] + x * 2, b0, g0, r0);
+      CarryTwo<V>(c1.g, c1.r, sums[2], g1, r1);
+      StoreWords<V, F>(dst[1] + x * 2, b1, g1, r1);
+    }
   }
-  RowCarry carry{V::First(cb) & 7, V::First(cg) & 7, V::First(cr) & 7};
-  CarryRowRange<F>(dst, y, u, v, x, count, carry);
+  // Channel row i's sum: byte 0 or 8 of vector i / 2, as paired above.
+  alignas(64) uint8_t bytes[kSums][sizeof(R)];
+  for (int j = 0; j < kSums; ++j) V::Store(bytes[j], sums[j]);
+  const auto sum = [&](int line) { return int{bytes[line / 2][8 * (line % 2)]}; };
+  for (int k = 0; k < kRows; ++k) {
+    RowCarry rest{sum(3 * k), sum(3 * k + 1), sum(3 * k + 2)};
+    CarryRowRange<F>(dst[k], y[k], u, v, x, count, rest);
+  }
 }
 
-// Two rows over one chroma row, each with its own error carry.
+template <class V, class F>
+void CarryRow(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, std::ptrdiff_t count) {
+  CarryRows<V, F, 1>(&dst, &y, u, v, count);
+}
+
 template <class V, class F>
 void CarryRowPair(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
                   const uint8_t* v, std::ptrdiff_t count) {
-  using R = typename V::Reg;
-  constexpr std::ptrdiff_t n = V::kPixels;
-  R carry[2][3] = {{V::Zero(), V::Zero(), V::Zero()}, {V::Zero(), V::Zero(), V::Zero()}};
   uint8_t* const dst[2] = {dst0, dst1};
-  std::ptrdiff_t x = 0;
-  for (; x + n <= count; x += n) {
-    Channels<V> c[2] = {TableMethod(LoadBlocks<V>(y0 + x, u + x / 2, v + x / 2)),
-                        TableMethod(LoadBlocks<V>(y1 + x, u + x / 2, v + x / 2))};
-    for (int k = 0; k < 2; ++k) {
-      AddCarry<V>(c[k].b, carry[k][0]);
-      AddCarry<V>(c[k].g, carry[k][1]);
-      AddCarry<V>(c[k].r, carry[k][2]);
-      V::StoreZip16(dst[k] + x * 2, PackWord<V, F>(c[k].b.e, c[k].g.e, c[k].r.e),
-                    PackWord<V, F>(c[k].b.o, c[k].g.o, c[k].r.o));
-    }
-  }
   const uint8_t* const y[2] = {y0, y1};
-  for (int k = 0; k < 2; ++k) {
-    RowCarry rest{V::First(carry[k][0]) & 7, V::First(carry[k][1]) & 7, V::First(carry[k][2]) & 7};
-    CarryRowRange<F>(dst[k], y[k], u, v, x, count, rest);
-  }
+  CarryRows<V, F, 2>(dst, y, u, v, count);
 }
 
 LUMOCONV2_ISA_END

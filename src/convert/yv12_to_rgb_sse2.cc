@@ -55,11 +55,14 @@ struct Sse2 : Sse2Lanes {
     _mm_storeu_si128(p + 2, _mm_or_si128(_mm_srli_si128(c2, 8), _mm_slli_si128(c3, 4)));
   }
 
-  static Reg ScanAdd(Reg t, Reg& in) {
-    Reg s = _mm_add_epi16(t, _mm_slli_si128(t, 2));
-    s = _mm_add_epi16(s, _mm_slli_si128(s, 4));
-    s = _mm_add_epi16(_mm_add_epi16(s, _mm_slli_si128(s, 8)), in);
-    in = _mm_shuffle_epi32(_mm_shufflehi_epi16(s, 0xff), 0xff);
+  // Prefix sums within each 8-byte half by shifts of 1, 2 and 4 bytes; each
+  // half's last byte is then spread over the half.
+  static Reg ScanAdd8(Reg t, Reg& in) {
+    Reg s = _mm_add_epi8(t, _mm_slli_epi64(t, 8));
+    s = _mm_add_epi8(s, _mm_slli_epi64(s, 16));
+    s = _mm_add_epi8(_mm_add_epi8(s, _mm_slli_epi64(s, 32)), in);
+    const Reg last = _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_srli_epi64(s, 56), 0), 0);
+    in = _mm_or_si128(last, _mm_slli_epi16(last, 8));
     return s;
   }
 };
