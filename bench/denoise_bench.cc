@@ -143,20 +143,20 @@ void Denoise_spatial_1080p(benchmark::State& state) {
 
 // The strength mode with an estimated noise level, spatial then temporal on
 // each frame (what `lumoconv denoise --strength auto` runs).
-void Strength(benchmark::State& state, int dx, int dy) {
-  const auto frames = Sequence(dx, dy, 8);
+void Strength(benchmark::State& state, const std::vector<std::vector<uint8_t>>& frames) {
+  const std::size_t count = frames.size();
   CVideoFilter filter(1, 0);
   filter.SetStrength(LC2_STRENGTH_AUTO);
   std::vector<uint8_t> work(kFrameBytes);
   int t = 0;
   for (int warm = 0; warm < 3; ++warm, ++t) {
-    std::memcpy(work.data(), frames[t % kFrames].data(), kFrameBytes);
+    std::memcpy(work.data(), frames[t % count].data(), kFrameBytes);
     filter.DoSpaceFilter(work.data(), W, H);
     filter.DoTempalFilter(work.data(), W, H, CT_YV12);
   }
   for (auto _ : state) {
     state.PauseTiming();
-    std::memcpy(work.data(), frames[t++ % kFrames].data(), kFrameBytes);
+    std::memcpy(work.data(), frames[t++ % count].data(), kFrameBytes);
     state.ResumeTiming();
     filter.DoSpaceFilter(work.data(), W, H);
     benchmark::DoNotOptimize(filter.DoTempalFilter(work.data(), W, H, CT_YV12));
@@ -165,8 +165,9 @@ void Strength(benchmark::State& state, int dx, int dy) {
   Report(state);
 }
 
-void Denoise_strength_still_1080p(benchmark::State& state) { Strength(state, 0, 0); }
-void Denoise_strength_moving_1080p(benchmark::State& state) { Strength(state, 3, 2); }
+void Denoise_strength_still_1080p(benchmark::State& state) { Strength(state, Sequence(0, 0, 8)); }
+void Denoise_strength_moving_1080p(benchmark::State& state) { Strength(state, Sequence(3, 2, 8)); }
+void Denoise_strength_pan_noisy_1080p(benchmark::State& state) { Strength(state, PanSequence()); }
 
 BENCHMARK(Denoise_temporal_still_1080p)->Name("Denoise_temporal_still_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
 BENCHMARK(Denoise_temporal_moving_1080p)->Name("Denoise_temporal_moving_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
@@ -175,6 +176,9 @@ BENCHMARK(Denoise_temporal_pan_noisy_1080p_sse2)->Name("Denoise_temporal_pan_noi
 BENCHMARK(Denoise_spatial_1080p)->Name("Denoise_spatial_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
 BENCHMARK(Denoise_strength_still_1080p)->Name("Denoise_strength_still_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
 BENCHMARK(Denoise_strength_moving_1080p)->Name("Denoise_strength_moving_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
+BENCHMARK(Denoise_strength_pan_noisy_1080p)
+    ->Name("Denoise_strength_pan_noisy_1080p/lumoconv2")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lumoconv2::bench

@@ -9,6 +9,8 @@
 #include <limits>
 #include <new>
 
+#include "common/parallel.h"
+
 namespace lumoconv2 {
 
 namespace {
@@ -30,6 +32,11 @@ constexpr int kSampleStep = 4;
 // level followed so far plus a margin (in 8-bit levels).
 constexpr float kCutRatio = 2.5f;
 constexpr float kCutMargin = 1.0f;
+// A block whose search ended too far off to blend searches only its
+// predictors next time, except every kRetryPeriod-th frame (staggered over the
+// blocks), when new motion may have come within reach.
+constexpr int kRetryPeriod = 4;
+constexpr int kFarForward = 1, kFarBackward = 2;
 // The older reference is the filter's own output: it weighs this many times the
 // current pixel when everything agrees.
 constexpr int kOlderWeight = 5;
@@ -185,23 +192,72 @@ bool StrengthFilter::Allocate(int w, int h) {
   forward_.assign(blocks, S_MV{0, 0});
   backward_.assign(blocks, S_MV{0, 0});
   lastForward_.assign(blocks, S_MV{0, 0});
-  for (auto& h : halfPel_) h.assign(static_cast<std::size_t>(planes_[1].stride) * (kBlock / 2), 0);
-  for (auto& h : halfLuma_) h.assign(static_cast<std::size_t>(planes_[0].stride) * kBlock, 0);
-  return true;
+  farOff_.assign(blocks, 0);
+  sampleStep_ = static_cast<int64_t>(bw_) * bh_ >= kSampledFrom ? kSampleStep : 1;
+  sampleW_ = (bw_ + sampleStep_ - 1) / sampleStep_;
+  sampleH_ = (bh_ + sampleStep_ - 1) / sampleStep_;
+  const std::size_t samples = static_cast<std::size_t>(sampleW_) * sampleH_;
+  sampled_.assign(samples, S_MV{0, 0});
+  sampleLuma_.assign(samples, 0);
+  sampleChroma_.assign(samples, 0);
+  scratch_.clear();
+  return ReserveScratch(1);
 }
 
-void StrengthFilter::ExtendBorders(Slot& slot) {
+namespace {
+
+// Bands of `rows` rows (starting at multiples of `granule`) for the calling
+// thread's pool: 1 without one.
+int BandCount(int rows, int granule) {
+  const int threads = CurrentThreadCount();
+  const int granules = (rows + granule - 1) / granule;
+  return threads <= 1 || granules <= 1 ? 1 : std::min(threads * 4, granules);
+}
+
+// fn(band, begin, end) for every one of `bands` bands of [0, rows), in
+// parallel on the pool.
+template <class Fn>
+void RunBands(int bands, int rows, int granule, const Fn& fn) {
+  if (rows <= 0) return;
+  if (bands <= 1) return fn(0, 0, rows);
+  const int64_t granules = (rows + granule - 1) / granule;
+  RunTasks(bands, [&](int i) {
+    const int begin = static_cast<int>(granules * i / bands * granule);
+    const int end = std::min<int>(rows, static_cast<int>(granules * (i + 1) / bands * granule));
+    if (begin < end) fn(i, begin, end);
+  });
+}
+
+}  // namespace
+
+void StrengthFilter::ExtendRows(Slot& slot, const uint8_t* frame, int y0, int y1) {
+  for (int k = 0; k < 3; ++k) {
+    const Plane& p = planes_[k];
+    if (p.w == 0 || p.h == 0) continue;
+    uint8_t* o = slot.at(p);
+    const int right = p.pw - p.w + p.pad;
+    const int end = std::min(p.h, k == 0 ? y1 : y1 / 2);
+    for (int y = k == 0 ? y0 : y0 / 2; y < end; ++y) {
+      uint8_t* row = o + static_cast<std::ptrdiff_t>(y) * p.stride;
+      if (frame)
+        std::memcpy(row, frame + p.frameOffset + static_cast<std::size_t>(y) * p.w, static_cast<std::size_t>(p.w));
+      std::memset(row - p.pad, row[0], static_cast<std::size_t>(p.pad));
+      std::memset(row + p.w, row[p.w - 1], static_cast<std::size_t>(right));
+    }
+  }
+}
+
+void StrengthFilter::ExtendBorders(Slot& slot, const uint8_t* frame) {
+  // Rows side by side on the pool (even band starts keep chroma rows whole),
+  // then the rows above and below the pictures.
+  const int granule = static_cast<int>(2 * BandGranule(planes_[0].stride, 2));
+  RunBands(BandCount(height_, granule), height_, granule,
+           [&](int, int y0, int y1) { ExtendRows(slot, frame, y0, y1); });
   for (const Plane& p : planes_) {
     uint8_t* o = slot.at(p);
     if (p.w == 0 || p.h == 0) {
       std::memset(slot.data.data() + (p.origin - static_cast<std::size_t>(p.pad) * p.stride - p.pad), 128, p.bytes);
       continue;
-    }
-    const int right = p.pw - p.w + p.pad;
-    for (int y = 0; y < p.h; ++y) {
-      uint8_t* row = o + static_cast<std::ptrdiff_t>(y) * p.stride;
-      std::memset(row - p.pad, row[0], static_cast<std::size_t>(p.pad));
-      std::memset(row + p.w, row[p.w - 1], static_cast<std::size_t>(right));
     }
     const uint8_t* first = o - p.pad;
     const uint8_t* last = o + static_cast<std::ptrdiff_t>(p.h - 1) * p.stride - p.pad;
@@ -213,18 +269,12 @@ void StrengthFilter::ExtendBorders(Slot& slot) {
 }
 
 void StrengthFilter::Load(const uint8_t* frame, Slot& slot) {
-  for (const Plane& p : planes_) {
-    uint8_t* o = slot.at(p);
-    for (int y = 0; y < p.h; ++y)
-      std::memcpy(o + static_cast<std::ptrdiff_t>(y) * p.stride, frame + p.frameOffset + static_cast<std::size_t>(y) * p.w,
-                  static_cast<std::size_t>(p.w));
-  }
   std::size_t g = 0;
   for (const auto& r : gapRanges_) {
     std::memcpy(slot.gaps.data() + g, frame + r.first, r.second);
     g += r.second;
   }
-  ExtendBorders(slot);
+  ExtendBorders(slot, frame);
 }
 
 void StrengthFilter::StoreRows(Slot& slot, int by, uint8_t* frame) {
@@ -253,6 +303,7 @@ int StrengthFilter::Temporal(uint8_t* frame, int w, int h, bool motionSearch) {
   if (count_ == 0) {
     count_ = 1;
     std::fill(lastForward_.begin(), lastForward_.end(), S_MV{0, 0});
+    std::fill(farOff_.begin(), farOff_.end(), uint8_t{0});
   } else {
     // The frame is stored already: it receives the filtered middle picture
     // block row by block row.
@@ -269,84 +320,96 @@ int StrengthFilter::Temporal(uint8_t* frame, int w, int h, bool motionSearch) {
 }
 
 // Predictive search of one 16x16 block (cost: luma SAD plus both chroma SADs):
-// the vector of the same block one frame earlier, taken when it matches within
-// the noise and zero does no better; the zero vector, likewise; then, given the field being
-// built, those of the left, upper and upper-right neighbours; a coarse star of
-// radius 4, 8 and 16 pixels where none of them matches; finally a descent in
-// single pixels and one round of half pixels, while no candidate matches within
-// the noise. Zero keeps an advantage of zeroBias over every other vector.
-StrengthFilter::BlockMatch StrengthFilter::SearchBlock(Slot& cur, Slot& ref, int bx, int by,
-                                                       const TemporalParams& params, S_MV predicted,
-                                                       const S_MV* field, bool motion) {
+// the predictors (vectors of neighbours in this picture pair and in the
+// previous one) in order until one matches within the noise, the best of them
+// taken when zero does no better; the zero vector, likewise; where neither
+// matches, a coarse star of radius 4, 8 and 16 pixels unless the best would
+// blend fully already, a descent in single pixels while nothing matches
+// within the noise, and one round of half pixels unless the block is too far
+// off to blend at all. Zero keeps an advantage of zeroBias over every other
+// vector. Without `wide`, a block whose predictors are too far off to blend is
+// left at that.
+StrengthFilter::BlockMatch StrengthFilter::SearchBlock(const Slot& cur, const Slot& ref, int bx, int by,
+                                                       const TemporalParams& params, const S_MV* predictors,
+                                                       int count, bool motion, bool wide) const {
   const int ls = planes_[0].stride, cs = planes_[1].stride;
   const uint8_t* cl = cur.at(planes_[0]);
   const uint8_t* c1 = cur.at(planes_[1]);
   const uint8_t* c2 = cur.at(planes_[2]);
   const StrengthKernels& k = kernels_;
-  const int b = by * bw_ + bx;
   const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(kBlock * by) * ls + kBlock * bx;
   const std::ptrdiff_t cat = static_cast<std::ptrdiff_t>(kBlock / 2 * by) * cs + kBlock / 2 * bx;
   // The luma SAD alone already rules out a candidate whose luma costs as much
   // as the best: its chroma is then not compared (the choice is the same).
-  // Chroma of an odd vector sits half a pixel off the grid (ChromaRef).
-  // Vectors are in half pixels: odd components are interpolated (LumaRef,
-  // ChromaRef).
+  // Odd components are interpolated inside the SADs; chroma of an odd vector
+  // sits half a pixel off the grid (ChromaVector).
   auto cost = [&](int vx, int vy, int bound, int* lc, int* cc) {
     const S_MV v{static_cast<int16_t>(vx), static_cast<int16_t>(vy)};
     // Interpolating averages the reference's noise in part: E|a - b| falls to
     // sqrt(3 / 4) of itself with b averaged over two pixels, to sqrt(5 / 8)
     // over four. Half-pixel SADs are scaled back by as much, so noise alone
     // never favours them and only a better alignment does.
-    const int odd = (vx & 1) + (vy & 1);
-    const int sad = k.sad16(cl + at, LumaRef(ref, at, v, halfLuma_[0].data()), ls);
-    *lc = odd == 0 ? sad : odd == 1 ? sad * kHalfScale1 / 1024 : sad * kHalfScale2 / 1024;
+    // The same holds for chroma, whose vector is odd on its own terms.
+    auto unbiased = [](int sad, bool hx, bool hy) {
+      return !hx && !hy ? sad : hx != hy ? sad * kHalfScale1 / 1024 : sad * kHalfScale2 / 1024;
+    };
+    const bool lx = (vx & 1) != 0, ly = (vy & 1) != 0;
+    *lc = unbiased(k.sad(cl + at, Moved(ref, 0, at, v), ls, kBlock, lx, ly), lx, ly);
     if (*lc >= bound) return *lc;
     const S_MV cv = ChromaVector(v);
-    *cc = k.sad8(c1 + cat, ChromaRef(ref, 1, cat, cv, halfPel_[0].data()), cs) +
-          k.sad8(c2 + cat, ChromaRef(ref, 2, cat, cv, halfPel_[1].data()), cs);
+    const bool hx = (cv.x & 1) != 0, hy = (cv.y & 1) != 0;
+    *cc = unbiased(k.sad(c1 + cat, Moved(ref, 1, cat, cv), cs, kBlock / 2, hx, hy) +
+                       k.sad(c2 + cat, Moved(ref, 2, cat, cv), cs, kBlock / 2, hx, hy),
+                   hx, hy);
     return *lc + *cc;
   };
   constexpr int kNoBound = std::numeric_limits<int>::max();
   int bestL = 0, bestC = 0, bestX = 0, bestY = 0, best = 0;
-  const S_MV p{static_cast<int16_t>(Clamp(predicted.x, -kHalfRange, kHalfRange)),
-               static_cast<int16_t>(Clamp(predicted.y, -kHalfRange, kHalfRange))};
-  // Motion that goes on as before, matching within the noise, needs no
+  auto clamped = [](S_MV v) {
+    return S_MV{static_cast<int16_t>(Clamp(v.x, -kHalfRange, kHalfRange)),
+                static_cast<int16_t>(Clamp(v.y, -kHalfRange, kHalfRange))};
+  };
+  // Motion that goes on as a neighbour's, matching within the noise, needs no
   // candidate but zero (whose chroma is compared only if its luma can win).
-  bool found = false;
-  if (motion && (p.x != 0 || p.y != 0)) {
-    best = cost(p.x, p.y, kNoBound, &bestL, &bestC);
-    bestX = p.x, bestY = p.y;
-    found = best <= params.exitCost;
+  // A predictor's chroma is compared only if its luma can beat the best.
+  bool have = false;
+  for (int i = 0; motion && i < count && !(have && best <= params.exitCost); ++i) {
+    const S_MV v = clamped(predictors[i]);
+    bool seen = v.x == 0 && v.y == 0;
+    for (int j = 0; j < i && !seen; ++j) {
+      const S_MV o = clamped(predictors[j]);
+      seen = o.x == v.x && o.y == v.y;
+    }
+    if (seen) continue;
+    int lc, cc = 0;
+    const int c = cost(v.x, v.y, have ? best : kNoBound, &lc, &cc);
+    if (!have || c < best) best = c, bestX = v.x, bestY = v.y, bestL = lc, bestC = cc;
+    have = true;
   }
-  // After a continued motion of more than kFastMotion half pixels a still
-  // block is not expected; zero is not tried then.
+  const bool found = have && best <= params.exitCost;
+  // After a motion of more than kFastMotion half pixels a still block is not
+  // expected; zero is not tried then.
   int zl = 0, zc = 0, zero = std::numeric_limits<int>::max();
-  if (!found || (std::abs(p.x) <= kFastMotion && std::abs(p.y) <= kFastMotion)) {
+  if (!found || (std::abs(bestX) <= kFastMotion && std::abs(bestY) <= kFastMotion)) {
     zero = cost(0, 0, found ? best + params.zeroBias + 1 : kNoBound, &zl, &zc);
-    if ((bestX == 0 && bestY == 0) || zero - params.zeroBias <= best) {
+    if (!have || zero - params.zeroBias <= best) {
       best = zero - params.zeroBias, bestX = 0, bestY = 0, bestL = zl, bestC = zc;
     }
   }
-  if (motion && !found && zero > params.exitCost) {
+  if (motion && !found && zero > params.exitCost && (wide || best <= params.gateNone)) {
     auto tryAt = [&](int vx, int vy) {
       vx = Clamp(vx, -kHalfRange, kHalfRange);
       vy = Clamp(vy, -kHalfRange, kHalfRange);
-      if ((vx == 0 && vy == 0) || (vx == bestX && vy == bestY) || (vx == p.x && vy == p.y)) return false;
+      if ((vx == 0 && vy == 0) || (vx == bestX && vy == bestY)) return false;
       int lc, cc = 0;
       const int c = cost(vx, vy, best, &lc, &cc);
       if (c >= best) return false;
       best = c, bestX = vx, bestY = vy, bestL = lc, bestC = cc;
       return true;
     };
-    if (field) {
-      if (bx > 0) tryAt(field[b - 1].x, field[b - 1].y);
-      if (by > 0) {
-        tryAt(field[b - bw_].x, field[b - bw_].y);
-        if (bx + 1 < bw_) tryAt(field[b - bw_ + 1].x, field[b - bw_ + 1].y);
-      }
-    }
-    // A predictor that matches within the noise is taken as it is.
-    if (best > params.exitCost) {
+    // The star looks for motion of its own only where the best so far would
+    // not even blend fully.
+    if (best > params.gateFull) {
       const int cx = bestX, cy = bestY;
       for (int r : {8, 16, 32}) {
         const int star[8][2] = {{r, 0}, {-r, 0}, {0, r}, {0, -r}, {r, r}, {-r, r}, {r, -r}, {-r, -r}};
@@ -356,6 +419,8 @@ StrengthFilter::BlockMatch StrengthFilter::SearchBlock(Slot& cur, Slot& ref, int
     // Whole-pixel steps, then, where still nothing matches within the noise,
     // the eight half-pixel positions around the best.
     for (int step : {2, 1}) {
+      // Half pixels do not bring a block that is far off within blending range.
+      if (step == 1 && best > params.gateNone) break;
       for (int round = 0; round < (step == 2 ? 16 : 1) && best > params.exitCost; ++round) {
         const int cx = bestX, cy = bestY;
         bool moved = false;
@@ -381,11 +446,17 @@ StrengthFilter::BlockMatch StrengthFilter::SearchBlock(Slot& cur, Slot& ref, int
   return m;
 }
 
-const uint8_t* StrengthFilter::LumaRef(Slot& ref, std::ptrdiff_t at, S_MV v, uint8_t* scratch) {
-  const Plane& p = planes_[0];
-  const uint8_t* src = ref.at(p) + at + static_cast<std::ptrdiff_t>(v.y >> 1) * p.stride + (v.x >> 1);
+const uint8_t* StrengthFilter::Moved(const Slot& ref, int plane, std::ptrdiff_t at, S_MV v) const {
+  const Plane& p = planes_[plane];
+  return ref.at(p) + at + static_cast<std::ptrdiff_t>(v.y >> 1) * p.stride + (v.x >> 1);
+}
+
+const uint8_t* StrengthFilter::Reference(const Slot& ref, int plane, std::ptrdiff_t at, S_MV v,
+                                         uint8_t* scratch) const {
+  const uint8_t* src = Moved(ref, plane, at, v);
   if (((v.x | v.y) & 1) == 0) return src;
-  kernels_.halfPel(scratch, src, p.stride, kBlock, (v.x & 1) != 0, (v.y & 1) != 0);
+  kernels_.halfPel(scratch, src, planes_[plane].stride, plane == 0 ? kBlock : kBlock / 2, (v.x & 1) != 0,
+                   (v.y & 1) != 0);
   return scratch;
 }
 
@@ -394,27 +465,108 @@ S_MV StrengthFilter::ChromaVector(S_MV v) {
   return S_MV{static_cast<int16_t>((v.x + 1) >> 1), static_cast<int16_t>((v.y + 1) >> 1)};
 }
 
-const uint8_t* StrengthFilter::ChromaRef(Slot& ref, int plane, std::ptrdiff_t at, S_MV v, uint8_t* scratch) {
-  const Plane& p = planes_[plane];
-  const uint8_t* src = ref.at(p) + at + static_cast<std::ptrdiff_t>(v.y >> 1) * p.stride + (v.x >> 1);
-  if (((v.x | v.y) & 1) == 0) return src;
-  kernels_.halfPel(scratch, src, p.stride, 8, (v.x & 1) != 0, (v.y & 1) != 0);
-  return scratch;
+bool StrengthFilter::ReserveScratch(int bands) {
+  if (static_cast<int>(scratch_.size()) >= bands) return true;
+  try {
+    const std::size_t luma = static_cast<std::size_t>(planes_[0].stride) * kBlock;
+    const std::size_t chroma = static_cast<std::size_t>(planes_[1].stride) * (kBlock / 2);
+    while (static_cast<int>(scratch_.size()) < bands) {
+      BlendScratch s;
+      for (auto& b : s.luma) b.assign(luma, 0);
+      for (auto& b : s.chroma) b.assign(chroma, 0);
+      scratch_.push_back(std::move(s));
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool StrengthFilter::Wide(int bx, int by, int direction) const {
+  const bool farOff = (farOff_[static_cast<std::size_t>(by) * bw_ + bx] & direction) != 0;
+  return !farOff || (bx + by + count_ % kRetryPeriod) % kRetryPeriod == 0;
+}
+
+void StrengthFilter::SampleRows(const Slot& middle, const Slot& newer, const TemporalParams& params, bool motion,
+                                int sy0, int sy1) {
+  // Predictors: the left neighbour in the grid, the block's vector one frame
+  // earlier and those of the blocks above and below it then; rows of the grid
+  // depend on nothing but themselves.
+  for (int sy = sy0; sy < sy1; ++sy)
+    for (int sx = 0; sx < sampleW_; ++sx) {
+      const int s = sy * sampleW_ + sx, bx = sx * sampleStep_, by = sy * sampleStep_;
+      const int b = by * bw_ + bx;
+      S_MV predictors[4];
+      int count = 0;
+      if (sx > 0) predictors[count++] = sampled_[s - 1];
+      predictors[count++] = lastForward_[b];
+      if (by > 0) predictors[count++] = lastForward_[b - bw_];
+      if (by + 1 < bh_) predictors[count++] = lastForward_[b + bw_];
+      const BlockMatch m =
+          SearchBlock(middle, newer, bx, by, params, predictors, count, motion, Wide(bx, by, kFarForward));
+      sampled_[s] = m.mv;
+      sampleLuma_[s] = m.lumaCost;
+      sampleChroma_[s] = m.chromaCost;
+    }
+}
+
+void StrengthFilter::FilterRows(const PassState& pass, int by0, int by1, BlendScratch& scratch) {
+  const StrengthKernels& k = kernels_;
+  const TemporalParams& params = *pass.params;
+  Slot& middle = *pass.middle;
+  Slot& newer = *pass.newer;
+  auto negated = [](S_MV v) { return S_MV{static_cast<int16_t>(-v.x), static_cast<int16_t>(-v.y)}; };
+  // Each block is searched both ways and blended at once, while its pixels are
+  // in the cache. A search reads the middle picture only at its own block, so
+  // blending a block changes no later search. Predictors come from this row
+  // (the left neighbour), the residual sample of this picture pair and the
+  // previous frame's field, never from other rows of this one: bands of rows
+  // are independent.
+  for (int by = by0; by < by1; ++by) {
+    for (int bx = 0; bx < bw_; ++bx) {
+      const int b = by * bw_ + bx;
+      const S_MV last = lastForward_[b];
+      const S_MV above = by > 0 ? lastForward_[b - bw_] : last, below = by + 1 < bh_ ? lastForward_[b + bw_] : last;
+      const S_MV near = sampled_[static_cast<std::size_t>(by / sampleStep_) * sampleW_ + bx / sampleStep_];
+      const S_MV forwardPredictors[5] = {bx > 0 ? forward_[b - 1] : near, last, near, above, below};
+      const BlockMatch f =
+          SearchBlock(middle, newer, bx, by, params, forwardPredictors, 5, pass.motion, Wide(bx, by, kFarForward));
+      forward_[b] = f.mv;
+      BlockMatch u;
+      if (pass.older) {
+        const S_MV backPredictors[5] = {negated(last), bx > 0 ? backward_[b - 1] : negated(last), negated(f.mv),
+                                        negated(above), negated(below)};
+        u = SearchBlock(middle, *pass.older, bx, by, params, backPredictors, 5, pass.motion,
+                        Wide(bx, by, kFarBackward));
+        backward_[b] = u.mv;
+      }
+      farOff_[b] = static_cast<uint8_t>((f.lumaCost + f.chromaCost > params.gateNone ? kFarForward : 0) |
+                                        (pass.older && u.lumaCost + u.chromaCost > params.gateNone ? kFarBackward : 0));
+      const int gateNewer = pass.cut ? 0 : BlockGate(f.lumaCost + f.chromaCost, params);
+      const int gateOlder = pass.older && !pass.cutBehind ? BlockGate(u.lumaCost + u.chromaCost, params) : 0;
+      if (gateNewer == 0 && gateOlder == 0) continue;
+      const Slot& past = pass.older ? *pass.older : newer;
+      for (int pi = 0; pi < 3; ++pi) {
+        const Plane& p = planes_[pi];
+        const int size = pi == 0 ? kBlock : kBlock / 2;
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(size * by) * p.stride + size * bx;
+        const S_MV fv = pi == 0 ? f.mv : ChromaVector(f.mv), uv = pi == 0 ? u.mv : ChromaVector(u.mv);
+        std::vector<uint8_t>* half = pi == 0 ? scratch.luma : scratch.chroma;
+        const uint8_t* n = Reference(newer, pi, at, fv, half[0].data());
+        const uint8_t* o = Reference(past, pi, at, uv, half[1].data());
+        k.blend(middle.at(p) + at, o, n, p.stride, size, pi == 0 ? params.luma : params.chroma, gateOlder, gateNewer);
+      }
+    }
+    StoreRows(middle, by, pass.out);
+  }
 }
 
 void StrengthFilter::Filter(Slot* older, Slot& middle, Slot& newer, bool motion, uint8_t* out) {
   TemporalParams params = MakeTemporalParams(TemporalStrength(0), TemporalStrength(1));
   // Residuals of the forward match on a grid of blocks (every block of small
   // pictures) decide, before anything is blended, on a scene cut and the noise.
-  const int step = static_cast<int64_t>(bw_) * bh_ >= kSampledFrom ? kSampleStep : 1;
-  sampleLuma_.clear();
-  sampleChroma_.clear();
-  for (int by = 0; by < bh_; by += step)
-    for (int bx = 0; bx < bw_; bx += step) {
-      const BlockMatch m = SearchBlock(middle, newer, bx, by, params, lastForward_[by * bw_ + bx], nullptr, motion);
-      sampleLuma_.push_back(m.lumaCost);
-      sampleChroma_.push_back(m.chromaCost);
-    }
+  RunBands(BandCount(sampleH_, 1), sampleH_, 1,
+           [&](int, int sy0, int sy1) { SampleRows(middle, newer, params, motion, sy0, sy1); });
   // The residual noise of this frame pair against the level followed so far:
   // a jump far above it is a scene cut, and nothing is blended across it. Twice
   // in a row it is the noise that has risen, and the level follows at once.
@@ -429,46 +581,14 @@ void StrengthFilter::Filter(Slot* older, Slot& middle, Slot& newer, bool motion,
     residualNoise_[1].Add(chromaResidual);
     if (estimating()) params = MakeTemporalParams(TemporalStrength(0), TemporalStrength(1));
   }
-  const bool cutBehind = lastCut_;
+  const PassState pass{older, &middle, &newer, &params, motion, cut, lastCut_, out};
   lastCut_ = cut;
-  // Each block is searched both ways and blended at once, while its pixels are
-  // in the cache. A search reads the middle picture only at its own block, so
-  // blending a block changes no later search.
-  const StrengthKernels& k = kernels_;
-  for (int by = 0; by < bh_; ++by) {
-    for (int bx = 0; bx < bw_; ++bx) {
-      const int b = by * bw_ + bx;
-      const S_MV last = lastForward_[b];
-      const BlockMatch f = SearchBlock(middle, newer, bx, by, params, last, forward_.data(), motion);
-      forward_[b] = f.mv;
-      BlockMatch u;
-      if (older) {
-        const S_MV back{static_cast<int16_t>(-last.x), static_cast<int16_t>(-last.y)};
-        u = SearchBlock(middle, *older, bx, by, params, back, backward_.data(), motion);
-        backward_[b] = u.mv;
-      }
-      const int gateNewer = cut ? 0 : BlockGate(f.lumaCost + f.chromaCost, params);
-      const int gateOlder = older && !cutBehind ? BlockGate(u.lumaCost + u.chromaCost, params) : 0;
-      if (gateNewer == 0 && gateOlder == 0) continue;
-      Slot& past = older ? *older : newer;
-      for (int pi = 0; pi < 3; ++pi) {
-        const Plane& p = planes_[pi];
-        const int size = pi == 0 ? kBlock : kBlock / 2;
-        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(size * by) * p.stride + size * bx;
-        if (pi == 0) {
-          const uint8_t* n = LumaRef(newer, at, f.mv, halfLuma_[0].data());
-          const uint8_t* o = LumaRef(past, at, u.mv, halfLuma_[1].data());
-          k.blend(middle.at(p) + at, o, n, p.stride, size, params.luma, gateOlder, gateNewer);
-        } else {
-          const uint8_t* n = ChromaRef(newer, pi, at, ChromaVector(f.mv), halfPel_[0].data());
-          const uint8_t* o = ChromaRef(past, pi, at, ChromaVector(u.mv), halfPel_[1].data());
-          k.blend(middle.at(p) + at, o, n, p.stride, size, params.chroma, gateOlder, gateNewer);
-        }
-      }
-    }
-    StoreRows(middle, by, out);
-  }
-  ExtendBorders(middle);
+  // Bands of block rows worth a task each (about 64K pixels).
+  const int granule = static_cast<int>(BandGranule(planes_[0].w, kBlock));
+  int bands = BandCount(bh_, granule);
+  if (!ReserveScratch(bands)) bands = 1;
+  RunBands(bands, bh_, granule, [&](int band, int by0, int by1) { FilterRows(pass, by0, by1, scratch_[band]); });
+  ExtendBorders(middle, nullptr);
   lastForward_.swap(forward_);
 }
 
@@ -492,19 +612,34 @@ void StrengthFilter::Spatial(uint8_t* frame, int w, int h) {
     if (v.w < 3 || v.h < 3) continue;
     const Ramp gate = MakeSpaceGate(SpatialStrength(k));
     if (gate.full == 0) continue;
-    // Each row is filtered from copies of itself and the row above as they
-    // were before filtering.
+    // Each row is filtered from copies of itself and the rows around it as they
+    // were before filtering. Bands of rows 1 .. h-2 keep copies of the rows
+    // just outside them, which neighbouring bands overwrite.
     const std::size_t rw = static_cast<std::size_t>(v.w);
-    rows.resize(2 * rw);
-    uint8_t* above = rows.data();
-    uint8_t* cur = rows.data() + rw;
-    std::memcpy(above, v.data, rw);
-    for (int y = 1; y < v.h - 1; ++y) {
-      uint8_t* row = v.data + static_cast<std::size_t>(y) * rw;
-      std::memcpy(cur, row, rw);
-      kernels_.spaceRow(row + 1, above + 1, cur + 1, row + rw + 1, v.w - 2, gate);
-      std::swap(above, cur);
-    }
+    const int filtered = v.h - 2;
+    const int granule = static_cast<int>(BandGranule(v.w, 1));
+    const int bands = BandCount(filtered, granule);
+    rows.resize(4 * rw * static_cast<std::size_t>(bands));
+    auto rowAt = [&](int y) { return v.data + static_cast<std::size_t>(y) * rw; };
+    auto bandRows = [&](int band) { return rows.data() + 4 * rw * static_cast<std::size_t>(band); };
+    RunBands(bands, filtered, granule, [&](int band, int b0, int b1) {
+      uint8_t* keep = bandRows(band);
+      std::memcpy(keep, rowAt(b0), rw);          // row above the band
+      std::memcpy(keep + rw, rowAt(b1 + 1), rw);  // row below it
+    });
+    RunBands(bands, filtered, granule, [&](int band, int b0, int b1) {
+      uint8_t* keep = bandRows(band);
+      uint8_t* ring[2] = {keep + 2 * rw, keep + 3 * rw};
+      const uint8_t* above = keep;
+      for (int y = b0 + 1; y <= b1; ++y) {
+        uint8_t* row = rowAt(y);
+        uint8_t* cur = ring[y & 1];
+        std::memcpy(cur, row, rw);
+        const uint8_t* below = y < b1 ? row + rw : keep + rw;
+        kernels_.spaceRow(row + 1, above + 1, cur + 1, below + 1, v.w - 2, gate);
+        above = cur;
+      }
+    });
   }
 }
 

@@ -64,6 +64,7 @@ class StrengthFilter {
     std::vector<uint8_t> data;  // the three padded planes
     std::vector<uint8_t> gaps;  // frame bytes outside the planes (odd sizes)
     uint8_t* at(const Plane& p) { return data.data() + p.origin; }
+    const uint8_t* at(const Plane& p) const { return data.data() + p.origin; }
   };
   struct BlockMatch {
     S_MV mv{0, 0};
@@ -78,22 +79,49 @@ class StrengthFilter {
   // The rows of block row `by` (all planes), and the bytes outside the planes.
   void StoreRows(Slot& slot, int by, uint8_t* frame);
   void StoreGaps(Slot& slot, uint8_t* frame);
-  void ExtendBorders(Slot& slot);
-  // The vector of block (bx, by) of cur into ref; `field` (may be null) holds
-  // the vectors found so far for this picture pair.
-  BlockMatch SearchBlock(Slot& cur, Slot& ref, int bx, int by, const TemporalParams& params, S_MV predicted,
-                         const S_MV* field, bool motion);
-  // Vectors of the fields and searches are in half luma pixels. The luma block
-  // of `ref` at offset `at` moved by v: in place for even components, else
-  // interpolated into `scratch` (rows of the luma stride).
-  const uint8_t* LumaRef(Slot& ref, std::ptrdiff_t at, S_MV v, uint8_t* scratch);
+  // The replicated borders of a slot, given `frame` its pictures first.
+  void ExtendBorders(Slot& slot, const uint8_t* frame);
+  // Luma rows [y0, y1) and the chroma rows of their pairs: copied from
+  // `frame` (unless null) and extended left and right.
+  void ExtendRows(Slot& slot, const uint8_t* frame, int y0, int y1);
+  // The vector of block (bx, by) of cur into ref, starting from `count`
+  // predictors; `wide` allows looking beyond them where they are far off. The
+  // search reads cur only at its own block.
+  BlockMatch SearchBlock(const Slot& cur, const Slot& ref, int bx, int by, const TemporalParams& params,
+                         const S_MV* predictors, int count, bool motion, bool wide) const;
+  // Whether block (bx, by) searches wide this frame in `direction` (a bit of
+  // farOff_).
+  bool Wide(int bx, int by, int direction) const;
+  // Vectors of the searches are in half luma pixels. The block of plane
+  // `plane` of `ref` at offset `at` moved by the whole pixels of v (a chroma
+  // vector for planes 1 and 2).
+  const uint8_t* Moved(const Slot& ref, int plane, std::ptrdiff_t at, S_MV v) const;
+  // The block of `plane` moved by v: in place for even components, else
+  // interpolated into `scratch` (rows of the plane's stride).
+  const uint8_t* Reference(const Slot& ref, int plane, std::ptrdiff_t at, S_MV v, uint8_t* scratch) const;
   // The whole-pixel luma vector whose chroma displacement (half of it, in
   // chroma pixels, half pixels interpolated) is nearest to that of v.
   static S_MV ChromaVector(S_MV v);
-  // The chroma block of `ref` for whole-pixel luma vector v at chroma offset
-  // `at` of plane `plane`: in place for even components, else interpolated
-  // into `scratch`.
-  const uint8_t* ChromaRef(Slot& ref, int plane, std::ptrdiff_t at, S_MV v, uint8_t* scratch);
+  // Interpolated reference blocks of one band of the blend: newer and older,
+  // luma and chroma.
+  struct BlendScratch {
+    std::vector<uint8_t> luma[2], chroma[2];
+  };
+  // Scratch for `bands` bands; false when memory runs out.
+  bool ReserveScratch(int bands);
+  // The residual sample of the grid's rows [sy0, sy1) (see Filter).
+  void SampleRows(const Slot& middle, const Slot& newer, const TemporalParams& params, bool motion, int sy0, int sy1);
+  // Searches and blends block rows [by0, by1) of the middle picture and
+  // writes them into `out`.
+  struct PassState {
+    Slot* older;
+    Slot* middle;
+    Slot* newer;
+    const TemporalParams* params;
+    bool motion, cut, cutBehind;
+    uint8_t* out;
+  };
+  void FilterRows(const PassState& pass, int by0, int by1, BlendScratch& scratch);
   // Filters the middle picture in place and writes it into `out`.
   void Filter(Slot* older, Slot& middle, Slot& newer, bool motion, uint8_t* out);
   bool estimating() const { return strength_ < 0.0f; }
@@ -110,14 +138,15 @@ class StrengthFilter {
   Slot slots_[3];
   int older_ = 0, previous_ = 1, current_ = 2;
   std::vector<S_MV> forward_, backward_, lastForward_;
+  // Per block: which of its searches last frame ended too far off to blend
+  // (bit 1 forward, bit 2 backward).
+  std::vector<uint8_t> farOff_;
+  // The residual sample: every sampleStep_-th block each way (sampleW_ of a
+  // row), its forward vectors and costs.
+  int sampleStep_ = 1, sampleW_ = 0, sampleH_ = 0;
+  std::vector<S_MV> sampled_;
   std::vector<int> sampleLuma_, sampleChroma_;
-  // Chroma blocks at half-pixel positions (odd vectors), 8 rows of the chroma
-  // stride each: one per chroma plane in the search, one per reference in the
-  // blend.
-  std::vector<uint8_t> halfPel_[2];
-  // Luma blocks at half-pixel positions, 16 rows of the luma stride each: the
-  // search's candidate or the newer reference, and the older reference.
-  std::vector<uint8_t> halfLuma_[2];
+  std::vector<BlendScratch> scratch_;
   // Residual noise of matched blocks (the temporal level when estimating) and
   // the spatial estimate, luma and chroma.
   NoiseTracker residualNoise_[2], spatialNoise_[2];

@@ -28,17 +28,10 @@ Ramp GatedRamp(const Ramp& r, int gate) {
   return g;
 }
 
-int StrengthSad16_c(const uint8_t* a, const uint8_t* b, int stride) {
+int StrengthSad_c(const uint8_t* a, const uint8_t* ref, int stride, int size, bool halfX, bool halfY) {
   int s = 0;
-  for (int r = 0; r < 16; ++r, a += stride, b += stride)
-    for (int c = 0; c < 16; ++c) s += std::abs(a[c] - b[c]);
-  return s;
-}
-
-int StrengthSad8_c(const uint8_t* a, const uint8_t* b, int stride) {
-  int s = 0;
-  for (int r = 0; r < 8; ++r, a += stride, b += stride)
-    for (int c = 0; c < 8; ++c) s += std::abs(a[c] - b[c]);
+  for (int r = 0; r < size; ++r, a += stride, ref += stride)
+    for (int x = 0; x < size; ++x) s += std::abs(a[x] - HalfPelPixel(ref, stride, x, halfX, halfY));
   return s;
 }
 
@@ -53,16 +46,9 @@ void StrengthBlend_c(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride,
 }
 
 void StrengthHalfPel_c(uint8_t* dst, const uint8_t* src, int stride, int size, bool halfX, bool halfY) {
-  auto avg = [](int a, int b) { return (a + b + 1) >> 1; };
   for (int r = 0; r < size; ++r) {
-    const uint8_t* a = src + static_cast<std::ptrdiff_t>(r) * stride;
-    const uint8_t* b = a + stride;
-    uint8_t* o = dst + static_cast<std::ptrdiff_t>(r) * stride;
-    for (int x = 0; x < size; ++x) {
-      const int top = halfX ? avg(a[x], a[x + 1]) : a[x];
-      const int bottom = halfX ? avg(b[x], b[x + 1]) : b[x];
-      o[x] = static_cast<uint8_t>(halfY ? avg(top, bottom) : top);
-    }
+    const std::ptrdiff_t o = static_cast<std::ptrdiff_t>(r) * stride;
+    for (int x = 0; x < size; ++x) dst[o + x] = static_cast<uint8_t>(HalfPelPixel(src + o, stride, x, halfX, halfY));
   }
 }
 
@@ -72,7 +58,7 @@ void StrengthSpaceRow_c(uint8_t* out, const uint8_t* above, const uint8_t* cur, 
     out[x] = static_cast<uint8_t>(StrengthSpacePixel(above + x, cur + x, below + x, gate));
 }
 
-const StrengthKernels kStrengthKernels_c = {StrengthSad16_c, StrengthSad8_c, StrengthBlend_c, StrengthHalfPel_c,
+const StrengthKernels kStrengthKernels_c = {StrengthSad_c, StrengthBlend_c, StrengthHalfPel_c,
                                               StrengthSpaceRow_c};
 
 const ImplTable<const StrengthKernels*> kStrengthKernelImpls = {

@@ -86,18 +86,30 @@ inline int StrengthSpacePixel(const uint8_t* above, const uint8_t* cur, const ui
 }
 LUMOCONV2_ISA_END
 
-// One implementation of the family (the AVX2 set keeps the SSE2 SADs).
+LUMOCONV2_ISA_BEGIN
+// Pixel x of row `row` of a block moved by half a pixel right (halfX) and/or
+// down (halfY): rounded averages (a + b + 1) >> 1, horizontal pairs first.
+inline int HalfPelPixel(const uint8_t* row, int stride, int x, bool halfX, bool halfY) {
+  auto avg = [](int a, int b) { return (a + b + 1) >> 1; };
+  const uint8_t* below = row + stride;
+  const int top = halfX ? avg(row[x], row[x + 1]) : row[x];
+  if (!halfY) return top;
+  return avg(top, halfX ? avg(below[x], below[x + 1]) : below[x]);
+}
+LUMOCONV2_ISA_END
+
+// One implementation of the family.
 struct StrengthKernels {
-  // SADs of square blocks, both rows `stride` bytes apart.
-  int (*sad16)(const uint8_t* a, const uint8_t* b, int stride);
-  int (*sad8)(const uint8_t* a, const uint8_t* b, int stride);
+  // SAD of the size x size block (size 16 or 8) at a against the one at ref
+  // moved by half a pixel as halfPel moves it; rows `stride` bytes apart.
+  int (*sad)(const uint8_t* a, const uint8_t* ref, int stride, int size, bool halfX, bool halfY);
   // Blends a size x size block (size 16 or 8) of c in place; p and n are the
   // references' blocks, all rows `stride` bytes apart.
   void (*blend)(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int size, const BlendWeights& w,
                 int gateOlder, int gateNewer);
   // The size x size block (size 8 or 16) at src moved by half a pixel right
-  // (halfX) and/or down (halfY): rounded averages (a + b + 1) >> 1, horizontal
-  // pairs first; dst and src rows `stride` bytes apart.
+  // (halfX) and/or down (halfY), HalfPelPixel for every pixel; dst and src
+  // rows `stride` bytes apart.
   void (*halfPel)(uint8_t* dst, const uint8_t* src, int stride, int size, bool halfX, bool halfY);
   // Spatial rule for pixels 0 .. count-1 of a row; reads columns -1 .. count of
   // above, cur and below and writes out (which may alias none of them).
@@ -110,8 +122,7 @@ extern const ImplTable<const StrengthKernels*> kStrengthKernelImpls;
 // The set the implementation mask allows.
 StrengthKernels SelectStrengthKernels();
 
-int StrengthSad16_c(const uint8_t* a, const uint8_t* b, int stride);
-int StrengthSad8_c(const uint8_t* a, const uint8_t* b, int stride);
+int StrengthSad_c(const uint8_t* a, const uint8_t* ref, int stride, int size, bool halfX, bool halfY);
 void StrengthBlend_c(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int size, const BlendWeights& w,
                      int gateOlder, int gateNewer);
 void StrengthHalfPel_c(uint8_t* dst, const uint8_t* src, int stride, int size, bool halfX, bool halfY);
@@ -119,8 +130,8 @@ void StrengthSpaceRow_c(uint8_t* out, const uint8_t* above, const uint8_t* cur, 
                         const Ramp& gate);
 
 #if LUMOCONV2_ARCH_X86
-int StrengthSad16_sse2(const uint8_t* a, const uint8_t* b, int stride);
-int StrengthSad8_sse2(const uint8_t* a, const uint8_t* b, int stride);
+int StrengthSad_sse2(const uint8_t* a, const uint8_t* ref, int stride, int size, bool halfX, bool halfY);
+int StrengthSad_avx2(const uint8_t* a, const uint8_t* ref, int stride, int size, bool halfX, bool halfY);
 void StrengthBlend_sse2(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int size,
                         const BlendWeights& w, int gateOlder, int gateNewer);
 void StrengthHalfPel_sse2(uint8_t* dst, const uint8_t* src, int stride, int size, bool halfX, bool halfY);

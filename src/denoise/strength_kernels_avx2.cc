@@ -1,6 +1,6 @@
 // AVX2 strength kernels: the scalar formulas on sixteen 16-bit lanes (a luma
 // row or two chroma rows per step of the blend, 32 pixels per step of the
-// spatial rule).
+// spatial rule), luma SADs two rows per step.
 #include "common/cpu.h"
 
 #if LUMOCONV2_ARCH_X86
@@ -42,6 +42,7 @@ struct Avx2 {
   static V Packs32(V a, V b) { return _mm256_packs_epi32(a, b); }
   static V AbsDiff8(V a, V b) { return _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a)); }
   static V Adds8u(V a, V b) { return _mm256_adds_epu8(a, b); }
+  static V Avg8u(V a, V b) { return _mm256_avg_epu8(a, b); }
   static V Unpacklo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
   static V Unpackhi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
   static V Packus16(V a, V b) { return _mm256_packus_epi16(a, b); }
@@ -80,6 +81,36 @@ void StrengthBlend_avx2(uint8_t* c, const uint8_t* p, const uint8_t* n, int stri
 
 namespace {
 
+// Rows r and r + 8 of a 16-wide block in one register: the half-pixel rows of
+// both halves are carried down together, eight steps for the block.
+inline __m256i RowPair(const uint8_t* p, std::ptrdiff_t half) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + half)), 1);
+}
+
+template <bool kHalfX, bool kHalfY>
+int Sad16(const uint8_t* a, const uint8_t* ref, int stride) {
+  const std::ptrdiff_t half = static_cast<std::ptrdiff_t>(8) * stride;
+  auto load = [half](const uint8_t* p) { return RowPair(p, half); };
+  __m256i s = _mm256_setzero_si256();
+  ForMovedRows<Avx2, kHalfX, kHalfY, 8>(ref, stride, load, [&](int r, __m256i moved) {
+    s = _mm256_add_epi64(s, _mm256_sad_epu8(RowPair(a + static_cast<std::ptrdiff_t>(r) * stride, half), moved));
+  });
+  const __m128i t = _mm_add_epi64(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
+  return _mm_cvtsi128_si32(t) + _mm_cvtsi128_si32(_mm_srli_si128(t, 8));
+}
+
+}  // namespace
+
+int StrengthSad_avx2(const uint8_t* a, const uint8_t* ref, int stride, int size, bool halfX, bool halfY) {
+  if (size != 16) return StrengthSad_sse2(a, ref, stride, size, halfX, halfY);
+  return WithHalfFlags(halfX, halfY, [&](auto hx, auto hy) {
+    return Sad16<decltype(hx)::value, decltype(hy)::value>(a, ref, stride);
+  });
+}
+
+namespace {
+
 // 32 pixels of StrengthSpacePixel from x (the unpacks split each 128-bit half;
 // packing them back restores the order).
 inline void Space32(uint8_t* out, const uint8_t* above, const uint8_t* cur, const uint8_t* below,
@@ -102,8 +133,9 @@ void StrengthSpaceRow_avx2(uint8_t* out, const uint8_t* above, const uint8_t* cu
   }
 }
 
-// AVX2 blends and spatial rows; the SADs and half-pixel moves stay SSE2.
-const StrengthKernels kStrengthKernels_avx2 = {StrengthSad16_sse2, StrengthSad8_sse2, StrengthBlend_avx2,
+// AVX2 luma SADs, blends and spatial rows; chroma SADs and half-pixel moves
+// stay SSE2.
+const StrengthKernels kStrengthKernels_avx2 = {StrengthSad_avx2, StrengthBlend_avx2,
                                                StrengthHalfPel_sse2, StrengthSpaceRow_avx2};
 
 }  // namespace lumoconv2

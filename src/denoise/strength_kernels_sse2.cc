@@ -1,5 +1,6 @@
 // SSE2 strength kernels: the scalar formulas on eight 16-bit lanes (sixteen
-// pixels per step for the spatial rule), SADs by psadbw.
+// pixels per step for the spatial rule), SADs by psadbw against references
+// moved by half pixels in registers.
 #include "common/cpu.h"
 
 #if LUMOCONV2_ARCH_X86
@@ -41,6 +42,7 @@ struct Sse2 {
   static V Packs32(V a, V b) { return _mm_packs_epi32(a, b); }
   static V AbsDiff8(V a, V b) { return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)); }
   static V Adds8u(V a, V b) { return _mm_adds_epu8(a, b); }
+  static V Avg8u(V a, V b) { return _mm_avg_epu8(a, b); }
   static V Unpacklo8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
   static V Unpackhi8(V a, V b) { return _mm_unpackhi_epi8(a, b); }
   static V Packus16(V a, V b) { return _mm_packus_epi16(a, b); }
@@ -48,20 +50,39 @@ struct Sse2 {
 
 }  // namespace
 
-int StrengthSad16_sse2(const uint8_t* a, const uint8_t* b, int stride) {
+namespace {
+
+// SAD against the half-pixel moved reference, the moved rows formed in
+// registers. 16 wide: a row per step; 8 wide: two rows per register.
+template <bool kHalfX, bool kHalfY>
+int Sad16(const uint8_t* a, const uint8_t* ref, int stride) {
   __m128i s = _mm_setzero_si128();
-  for (int r = 0; r < 16; ++r, a += stride, b += stride) s = _mm_add_epi64(s, _mm_sad_epu8(Load16(a), Load16(b)));
+  ForMovedRows<Sse2, kHalfX, kHalfY, 16>(ref, stride, Load16, [&](int r, __m128i moved) {
+    s = _mm_add_epi64(s, _mm_sad_epu8(Load16(a + static_cast<std::ptrdiff_t>(r) * stride), moved));
+  });
   return _mm_cvtsi128_si32(s) + _mm_cvtsi128_si32(_mm_srli_si128(s, 8));
 }
 
-int StrengthSad8_sse2(const uint8_t* a, const uint8_t* b, int stride) {
+template <bool kHalfX, bool kHalfY>
+int Sad8(const uint8_t* a, const uint8_t* ref, int stride) {
+  __m128i rows[8];
+  ForMovedRows<Sse2, kHalfX, kHalfY, 8>(ref, stride, Load8, [&](int r, __m128i moved) { rows[r] = moved; });
   __m128i s = _mm_setzero_si128();
-  for (int r = 0; r < 8; r += 2, a += 2 * stride, b += 2 * stride) {
-    const __m128i x = _mm_unpacklo_epi64(Load8(a), Load8(a + stride));
-    const __m128i y = _mm_unpacklo_epi64(Load8(b), Load8(b + stride));
-    s = _mm_add_epi64(s, _mm_sad_epu8(x, y));
+  for (int r = 0; r < 8; r += 2) {
+    const std::ptrdiff_t o = static_cast<std::ptrdiff_t>(r) * stride;
+    const __m128i x = _mm_unpacklo_epi64(Load8(a + o), Load8(a + o + stride));
+    s = _mm_add_epi64(s, _mm_sad_epu8(x, _mm_unpacklo_epi64(rows[r], rows[r + 1])));
   }
   return _mm_cvtsi128_si32(s) + _mm_cvtsi128_si32(_mm_srli_si128(s, 8));
+}
+
+}  // namespace
+
+int StrengthSad_sse2(const uint8_t* a, const uint8_t* ref, int stride, int size, bool halfX, bool halfY) {
+  return WithHalfFlags(halfX, halfY, [&](auto hx, auto hy) {
+    constexpr bool kX = decltype(hx)::value, kY = decltype(hy)::value;
+    return size == 16 ? Sad16<kX, kY>(a, ref, stride) : Sad8<kX, kY>(a, ref, stride);
+  });
 }
 
 void StrengthBlend_sse2(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int size,
@@ -82,34 +103,27 @@ void StrengthBlend_sse2(uint8_t* c, const uint8_t* p, const uint8_t* n, int stri
 
 namespace {
 
-template <int kSize>
-void HalfPelBlock(uint8_t* dst, const uint8_t* src, int stride, bool halfX, bool halfY) {
+template <int kSize, bool kHalfX, bool kHalfY>
+void HalfPelBlock(uint8_t* dst, const uint8_t* src, int stride) {
   auto load = [](const uint8_t* p) { return kSize == 16 ? Load16(p) : Load8(p); };
-  auto row = [&](const uint8_t* p) { return halfX ? _mm_avg_epu8(load(p), load(p + 1)) : load(p); };
-  __m128i top = row(src);
-  for (int r = 0; r < kSize; ++r) {
-    const std::ptrdiff_t o = static_cast<std::ptrdiff_t>(r) * stride;
-    __m128i out = top;
-    if (halfY) {
-      const __m128i bottom = row(src + o + stride);
-      out = _mm_avg_epu8(top, bottom);
-      top = bottom;
-    } else if (r + 1 < kSize) {
-      top = row(src + o + stride);
-    }
+  ForMovedRows<Sse2, kHalfX, kHalfY, kSize>(src, stride, load, [&](int r, __m128i moved) {
+    uint8_t* out = dst + static_cast<std::ptrdiff_t>(r) * stride;
     if (kSize == 16) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + o), out);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), moved);
     } else {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + o), out);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), moved);
     }
-  }
+  });
 }
 
 }  // namespace
 
 void StrengthHalfPel_sse2(uint8_t* dst, const uint8_t* src, int stride, int size, bool halfX, bool halfY) {
-  if (size == 16) return HalfPelBlock<16>(dst, src, stride, halfX, halfY);
-  HalfPelBlock<8>(dst, src, stride, halfX, halfY);
+  WithHalfFlags(halfX, halfY, [&](auto hx, auto hy) {
+    constexpr bool kX = decltype(hx)::value, kY = decltype(hy)::value;
+    if (size == 16) return HalfPelBlock<16, kX, kY>(dst, src, stride);
+    HalfPelBlock<8, kX, kY>(dst, src, stride);
+  });
 }
 
 namespace {
@@ -137,7 +151,7 @@ void StrengthSpaceRow_sse2(uint8_t* out, const uint8_t* above, const uint8_t* cu
   }
 }
 
-const StrengthKernels kStrengthKernels_sse2 = {StrengthSad16_sse2, StrengthSad8_sse2, StrengthBlend_sse2,
+const StrengthKernels kStrengthKernels_sse2 = {StrengthSad_sse2, StrengthBlend_sse2,
                                                StrengthHalfPel_sse2, StrengthSpaceRow_sse2};
 
 }  // namespace lumoconv2

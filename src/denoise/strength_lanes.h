@@ -5,15 +5,50 @@
 // Ops: V (a vector of 16-bit lanes, or bytes where noted), Set16, Set32, Zero,
 // Add16, Sub16, Abs16, Max16, Min16, Mullo16, Mulhi16u, Srli16<n>, Srai16<n>,
 // Add32, Srai32<n>, Madd16, Unpacklo16, Unpackhi16, Packs32, and on bytes
-// AbsDiff8, Adds8u, Unpacklo8, Unpackhi8, Packus16. Unpacks and packs may work
+// AbsDiff8, Adds8u, Avg8u, Unpacklo8, Unpackhi8, Packus16. Unpacks and packs may work
 // within 128-bit halves: every use below unpacks and packs back in pairs.
 #ifndef LUMOCONV2_DENOISE_STRENGTH_LANES_H
 #define LUMOCONV2_DENOISE_STRENGTH_LANES_H
+
+#include <cstddef>
+#include <type_traits>
 
 #include "denoise/strength_kernels.h"
 
 namespace lumoconv2 {
 namespace {
+
+// fn(halfX, halfY) with both as compile-time constants (std::bool_constant).
+template <class Fn>
+inline auto WithHalfFlags(bool halfX, bool halfY, const Fn& fn) {
+  using T = std::true_type;
+  using F = std::false_type;
+  if (halfX) return halfY ? fn(T{}, T{}) : fn(T{}, F{});
+  return halfY ? fn(F{}, T{}) : fn(F{}, F{});
+}
+
+// The rows of a block moved by half a pixel as HalfPelPixel moves it:
+// fn(r, moved) for steps r = 0 .. kSteps-1, step r loading from ref + r *
+// stride with load(p) (byte lanes; with kHalfX averaged with load(p + 1)).
+// With kHalfY each loaded row serves as the bottom of one step and the top of
+// the next.
+template <class Ops, bool kHalfX, bool kHalfY, int kSteps, class Load, class Fn>
+inline void ForMovedRows(const uint8_t* ref, std::ptrdiff_t stride, const Load& load, const Fn& fn) {
+  auto row = [&](const uint8_t* p) { return kHalfX ? Ops::Avg8u(load(p), load(p + 1)) : load(p); };
+  auto top = row(ref);
+  for (int r = 0; r < kSteps; ++r) {
+    const uint8_t* next = ref + static_cast<std::ptrdiff_t>(r + 1) * stride;
+    auto moved = top;
+    if (kHalfY) {
+      const auto bottom = row(next);
+      moved = Ops::Avg8u(top, bottom);
+      top = bottom;
+    } else if (r + 1 < kSteps) {
+      top = row(next);
+    }
+    fn(r, moved);
+  }
+}
 
 // Ramp and blend constants, broadcast once per call (the stores of a call
 // could alias its weight arguments, so nothing is re-read inside the loops).
