@@ -183,8 +183,13 @@ const bool kRegistered = [] {
     return Work{[s] { s->compositor.DoFilter(s->frame.data(), W, H); },
                 [s] { std::memcpy(s->frame.data(), s->source.data(), kRgb32); }, kRgb32};
   });
-  for (bool temporal : {true, false}) {
-    Register(temporal ? "Denoise_temporal_moving" : "Denoise_spatial", [temporal] {
+  // The fixed filter's passes, and the strength mode (estimated level) with both.
+  enum Pass { kTemporal, kSpatial, kStrength };
+  for (Pass pass : {kTemporal, kSpatial, kStrength}) {
+    const char* const name = pass == kTemporal ? "Denoise_temporal_moving"
+                             : pass == kSpatial ? "Denoise_spatial"
+                                                : "Denoise_strength_moving";
+    Register(name, [pass] {
       struct State {
         std::vector<std::vector<uint8_t>> frames;
         std::vector<uint8_t> work;
@@ -192,6 +197,7 @@ const bool kRegistered = [] {
         int t = 0;
       };
       auto s = std::make_shared<State>();
+      if (pass == kStrength) s->filter.SetStrength(LC2_STRENGTH_AUTO);
       const std::vector<uint8_t> texture = SyntheticBytes(std::size_t{W + 64} * (H + 64), 8);
       for (int f = 0; f < 4; ++f) {
         std::vector<uint8_t> frame(kYv12, 128);
@@ -201,11 +207,9 @@ const bool kRegistered = [] {
         s->frames.push_back(std::move(frame));
       }
       s->work.resize(kYv12);
-      return Work{[s, temporal] {
-                    if (temporal)
-                      s->filter.DoTempalFilter(s->work.data(), W, H, CT_YV12);
-                    else
-                      s->filter.DoSpaceFilter(s->work.data(), W, H);
+      return Work{[s, pass] {
+                    if (pass != kTemporal) s->filter.DoSpaceFilter(s->work.data(), W, H);
+                    if (pass != kSpatial) s->filter.DoTempalFilter(s->work.data(), W, H, CT_YV12);
                   },
                   [s] { s->work = s->frames[s->t++ % s->frames.size()]; }, kYv12};
     });

@@ -360,5 +360,51 @@ TEST(SplitFramesThreads, DenoiserSequences) {
   }
 }
 
+// The strength mode, spatial then temporal as in a pipeline, at a given and an
+// estimated level: a pan whose step changes every frame, a square moving its
+// own way, noise; enough blocks that the residuals are sampled on a grid.
+TEST(SplitFramesThreads, DenoiserStrengthSequences) {
+  const std::size_t frameBytes = std::size_t{kWidth} * kHeight * 3 / 2;
+  const int sceneW = kWidth + 64, sceneH = kHeight + 64;
+  test::Rng rng(test::TestSeed() + 19);
+  const Bytes scene = test::RandomBytes(rng, std::size_t{sceneW} * sceneH);
+  std::vector<Bytes> frames;
+  for (int f = 0, ox = 0, oy = 0; f < 6; ++f, ox += 1 + f % 4, oy += f % 3) {
+    Bytes frame(frameBytes);
+    auto level = [&](int x, int y) {
+      const bool square = x >= 300 + 5 * f && x < 460 + 5 * f && y >= 200 - 3 * f && y < 360 - 3 * f;
+      const std::size_t at = square ? static_cast<std::size_t>(y + 9) * sceneW + x
+                                    : static_cast<std::size_t>(y + oy) * sceneW + x + ox;
+      return scene[at];
+    };
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        frame[static_cast<std::size_t>(y) * kWidth + x] =
+            static_cast<uint8_t>(level(x, y) / 2 + 64 + rng.Uniform(-8, 8));
+    const std::size_t luma = std::size_t{kWidth} * kHeight, chroma = std::size_t{kWidth / 2} * (kHeight / 2);
+    for (int k = 0; k < 2; ++k)
+      for (int y = 0; y < kHeight / 2; ++y)
+        for (int x = 0; x < kWidth / 2; ++x)
+          frame[luma + k * chroma + static_cast<std::size_t>(y) * (kWidth / 2) + x] =
+              static_cast<uint8_t>(level(2 * x, 2 * y) / 4 + 96 + rng.Uniform(-4, 4));
+    frames.push_back(frame);
+  }
+  for (float strength : {LC2_STRENGTH_AUTO, 5.0f}) {
+    ExpectSameOnEveryPool("CVideoFilter strength " + std::to_string(strength), [&] {
+      CVideoFilter filter(1, 0);
+      filter.SetStrength(strength);
+      Bytes out;
+      for (const Bytes& input : frames) {
+        Bytes frame = input;
+        filter.DoSpaceFilter(frame.data(), kWidth, kHeight);
+        out.insert(out.end(), frame.begin(), frame.end());
+        if (filter.DoTempalFilter(frame.data(), kWidth, kHeight, CT_YV12))
+          out.insert(out.end(), frame.begin(), frame.end());
+      }
+      return out;
+    });
+  }
+}
+
 }  // namespace
 }  // namespace lumoconv2
