@@ -14,6 +14,7 @@
 #include "common/cpu.h"
 #include "common/parallel.h"
 #include "convert/frame_convert_formats.h"
+#include "convert/frame_convert_packed_rows.h"
 #include "convert/frame_convert_planes.h"
 #include "convert/frame_convert_rgb.h"
 #include "convert/frame_convert_rgb_shuffle.h"
@@ -271,15 +272,29 @@ void ResampleYuv(const LC2Frame& s, const LC2Frame& d, int32_t first, int32_t en
     }
     return Chroma{u.data(), v.data()};
   };
+  // Packed 4:2:2 to 4:2:0: pairs of rows go straight into the planes.
+  const bool packedPairs = si.store == ChromaStore::kPacked && mergeRows && h == Horizontal::kTake;
+  const PackedPairRows& packed = *Choose(kPackedPairRowSets);
+  const PackedPairRowFn packedRow = s.format == LC2_FMT_UYVY ? packed.uyvy : packed.yuyv;
+  const ResampleChromaRowFn resample = Choose(kResampleChromaRows);
   const int32_t step = mergeRows ? 2 : 1;
   for (int32_t r = first; r < end; r += step) {
+    if (packedPairs && r + 1 < s.height) {
+      uint8_t *u, *v;
+      writer.Chroma(r, &u, &v);
+      packedRow(writer.Luma(r), writer.Luma(r + 1), u, v, Row<const uint8_t>(s.data[0], s.stride[0], r),
+                Row<const uint8_t>(s.data[0], s.stride[0], r + 1), w);
+      writer.Commit(r);
+      writer.Commit(r + 1);
+      continue;
+    }
     const Chroma c0 = load(r, u0, v0);
     const bool second = mergeRows && r + 1 < s.height;
     const Chroma c1 = second ? load(r + 1, u1, v1) : c0;
     uint8_t *u, *v;
     if ((r & ((1 << di.shiftY) - 1)) == 0 && writer.Chroma(r, &u, &v)) {
-      ResampleChromaRow(u, outCount, c0.u, c1.u, inCount, 1, h, second);
-      ResampleChromaRow(v, outCount, c0.v, c1.v, inCount, 1, h, second);
+      resample(u, outCount, c0.u, c1.u, inCount, h, second);
+      resample(v, outCount, c0.v, c1.v, inCount, h, second);
     }
     writer.Commit(r);
     if (second) writer.Commit(r + 1);

@@ -31,6 +31,13 @@ LUMOCONV2_ISA_BEGIN
 // bits: gains below 2^18 on samples or four-sample sums below 2^10.
 inline int32_t RoundShiftEven(int32_t v, int s) { return (v + (1 << (s - 1)) - 1 + ((v >> s) & 1)) >> s; }
 
+// Mean of two samples, halves to even: the rounded-up mean, less one where
+// the sum is odd and that mean is odd (byte operations, which vectorise).
+inline uint8_t Mean2(uint8_t a, uint8_t b) {
+  const uint8_t up = static_cast<uint8_t>((a + b + 1) >> 1);
+  return static_cast<uint8_t>(up - ((a ^ b) & up & 1));
+}
+
 inline uint8_t ClampMapped(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 // Output luma of one row from full-resolution Y, U, V.
@@ -82,12 +89,58 @@ extern const ImplTable<const YuvMapRows*> kYuvMapRowSets;
    {{MapChromaRange<0, 0>, MapChromaRange<1, 0>}, {MapChromaRange<0, 1>, MapChromaRange<1, 1>}}}
 
 // Equal colours: one output chroma row from one or two source chroma rows
-// (in1 = in0 unless two rows merge), samples `step` bytes apart. Output sample i
-// averages source samples 2i, 2i+1 (merge), or repeats sample i / 2 (split), or
-// takes sample i; halves round to even.
+// (in1 = in0 unless two rows merge). Output sample i averages source samples
+// 2i, 2i+1 (merge), or repeats sample i / 2 (split), or takes sample i; halves
+// round to even.
 enum class Horizontal { kTake, kMerge, kSplit };
-void ResampleChromaRow(uint8_t* out, std::ptrdiff_t outCount, const uint8_t* in0, const uint8_t* in1,
-                       std::ptrdiff_t inCount, std::ptrdiff_t step, Horizontal h, bool mergeRows);
+
+LUMOCONV2_ISA_BEGIN
+
+inline uint8_t Mean4(int a, int b, int c, int d) { return static_cast<uint8_t>(RoundShiftEven(a + b + c + d, 2)); }
+
+inline void ResampleChromaRange(uint8_t* out, std::ptrdiff_t outCount, const uint8_t* in0, const uint8_t* in1,
+                                std::ptrdiff_t inCount, Horizontal h, bool mergeRows) {
+  // One simple loop per case, so each vectorises; a last odd column repeats its sample.
+  switch (h) {
+    case Horizontal::kTake:
+      if (mergeRows)
+        for (std::ptrdiff_t i = 0; i < outCount; ++i) out[i] = Mean2(in0[i], in1[i]);
+      else
+        for (std::ptrdiff_t i = 0; i < outCount; ++i) out[i] = in0[i];
+      return;
+    case Horizontal::kSplit:
+      if (mergeRows)
+        for (std::ptrdiff_t i = 0; i < outCount; ++i) out[i] = Mean2(in0[i >> 1], in1[i >> 1]);
+      else
+        for (std::ptrdiff_t i = 0; i < outCount; ++i) out[i] = in0[i >> 1];
+      return;
+    case Horizontal::kMerge:
+    default: {
+      const std::ptrdiff_t pairs = inCount / 2;
+      if (mergeRows)
+        for (std::ptrdiff_t i = 0; i < pairs; ++i)
+          out[i] = Mean4(in0[2 * i], in0[2 * i + 1], in1[2 * i], in1[2 * i + 1]);
+      else
+        for (std::ptrdiff_t i = 0; i < pairs; ++i) out[i] = Mean2(in0[2 * i], in0[2 * i + 1]);
+      if (pairs < outCount) {
+        const std::ptrdiff_t last = inCount - 1;
+        out[pairs] = mergeRows ? Mean2(in0[last], in1[last]) : in0[last];
+      }
+      return;
+    }
+  }
+}
+
+LUMOCONV2_ISA_END
+
+// The scalar model and its AVX2 build.
+using ResampleChromaRowFn = void (*)(uint8_t* out, std::ptrdiff_t outCount, const uint8_t* in0,
+                                     const uint8_t* in1, std::ptrdiff_t inCount, Horizontal h, bool mergeRows);
+void ResampleChromaRow_c(uint8_t* out, std::ptrdiff_t outCount, const uint8_t* in0, const uint8_t* in1,
+                         std::ptrdiff_t inCount, Horizontal h, bool mergeRows);
+void ResampleChromaRow_avx2(uint8_t* out, std::ptrdiff_t outCount, const uint8_t* in0, const uint8_t* in1,
+                            std::ptrdiff_t inCount, Horizontal h, bool mergeRows);
+extern const ImplTable<ResampleChromaRowFn> kResampleChromaRows;
 
 }  // namespace lumoconv2::frame
 

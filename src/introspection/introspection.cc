@@ -6,9 +6,11 @@
 #include "common/cpu.h"
 #include "common/impl_table.h"
 #include "background/overlay_blend.h"
+#include "convert/frame_convert_packed_rows.h"
 #include "convert/frame_convert_rgb_shuffle.h"
 #include "convert/frame_convert_rgb_to_yuv.h"
 #include "convert/frame_convert_yuv_to_rgb.h"
+#include "convert/frame_convert_yuv_to_yuv.h"
 #include "convert/packed422.h"
 #include "convert/rgb_to_rgb32.h"
 #include "convert/rgb_to_yv12.h"
@@ -81,6 +83,9 @@ const FamilyRow kFamilies[] = {
     {"frame YUV to RGB", ChooseFrom<frame::kYuvToRgbRowSets>},
     {"frame RGB to YUV", ChooseFrom<frame::kRgbToYuvRowSets>},
     {"frame RGB layouts", ChooseFrom<frame::kShuffleRows>},
+    {"frame YUV to YUV", ChooseFrom<frame::kYuvMapRowSets>},
+    {"frame chroma resampling", ChooseFrom<frame::kResampleChromaRows>},
+    {"frame packed to 4:2:0", ChooseFrom<frame::kPackedPairRowSets>},
     {"blend mask operations", ChooseFrom<blend::kMaskOpRunImpls>},
     {"blend colour operations", ChooseFrom<blend::kColourOpRunImpls>},
     {"box blur", ChooseFrom<kBoxBlurPlaneImpls>},

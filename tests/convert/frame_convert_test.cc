@@ -196,7 +196,8 @@ TEST(FrameConvert, FinerChromaAveragesWithHalvesToEvenCoarserReplicates) {
   };
   for (const Case c : {Case{LC2_FMT_I422, LC2_FMT_I420}, Case{LC2_FMT_I444, LC2_FMT_I420},
                        Case{LC2_FMT_I444, LC2_FMT_YUY2}, Case{LC2_FMT_I420, LC2_FMT_I444},
-                       Case{LC2_FMT_NV12, LC2_FMT_I422}}) {
+                       Case{LC2_FMT_NV12, LC2_FMT_I422}, Case{LC2_FMT_YUY2, LC2_FMT_I420},
+                       Case{LC2_FMT_UYVY, LC2_FMT_NV12}}) {
     SCOPED_TRACE(std::string(FormatName(c.src)) + " -> " + FormatName(c.dst));
     Image src(c.src, w, h), dst(c.dst, w, h);
     src.Randomize(rng);

@@ -1,0 +1,18 @@
+#include "convert/frame_convert_packed_rows.h"
+
+namespace lumoconv2::frame {
+namespace {
+
+template <bool chromaFirst>
+void PackedPairRow_c(uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, const uint8_t* m0, const uint8_t* m1,
+                     std::ptrdiff_t width) {
+  PackedPairRange<chromaFirst>(y0, y1, u, v, m0, m1, 0, width);
+}
+
+}  // namespace
+
+extern const PackedPairRows kPackedPairRowsC = {PackedPairRow_c<false>, PackedPairRow_c<true>};
+extern const ImplTable<const PackedPairRows*> kPackedPairRowSets = {&kPackedPairRowsC, nullptr,
+                                                                    LUMOCONV2_IMPL_AVX2(&kPackedPairRowsAvx2)};
+
+}  // namespace lumoconv2::frame
