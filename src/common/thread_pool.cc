@@ -6,9 +6,16 @@
 // finished and no worker still refers to the job. Jobs of several host threads
 // may be queued at once; a worker always serves the oldest. Tasks that run on a
 // worker see no pool of their own, so work they split runs inline there.
+//
+// Operations often split several passes in a row, and frames follow each other
+// closely: a worker that runs out of jobs, and a caller waiting for the last
+// tasks of its job, spin for a short while before they sleep, so a job
+// published soon after the last one starts at once on every thread instead of
+// after a wake-up through the kernel for each.
 #include <cstddef>
 #include <new>
 
+#include "common/cpu.h"
 #include "common/parallel.h"
 #include "lumoconv2/threads.h"
 
@@ -23,12 +30,15 @@
 
 #if LUMOCONV2_HAVE_THREADS
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <new>
 #include <thread>
 #include <vector>
+#if LUMOCONV2_CPU_X86
+#include <immintrin.h>
+#endif
 #endif
 
 namespace lumoconv2 {
@@ -44,22 +54,58 @@ struct PoolAccess {
 
 #if LUMOCONV2_HAVE_THREADS
 
+namespace {
+
+// How long a worker looks for the next job, and a caller for its job's end,
+// before sleeping: longer than the gap between the passes of one operation,
+// short enough that an idle pool costs next to nothing.
+constexpr std::chrono::microseconds kSpinTime{200};
+
+inline void CpuRelax() {
+#if LUMOCONV2_CPU_X86
+  _mm_pause();
+#elif defined(__aarch64__) && defined(__GNUC__)
+  __asm__ __volatile__("yield");
+#endif
+}
+
+// Polls `ready` for up to kSpinTime, giving the processor up now and then so
+// that a busy machine runs its other threads; returns ready().
+template <class Ready>
+bool SpinUntil(Ready&& ready) {
+  const auto until = std::chrono::steady_clock::now() + kSpinTime;
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (ready()) return true;
+      CpuRelax();
+    }
+    if (std::chrono::steady_clock::now() >= until) return ready();
+    std::this_thread::yield();
+  }
+}
+
+}  // namespace
+
 struct Job {
   void (*task)(void*, int);
   void* context;
   int count;
   std::atomic<int> next{0};
-  int finished = 0;  // guarded by the pool's mutex
-  int users = 0;     // workers holding this job; guarded by the pool's mutex
+  // Changed under the pool's mutex, read without it by the spinning caller.
+  std::atomic<int> finished{0};  // tasks that have run
+  std::atomic<int> users{0};     // workers holding this job
 };
 
 struct ThreadPool::Impl {
   std::mutex mutex;
   std::condition_variable work;  // a job was queued, or the pool stops
-  std::condition_variable done;  // a job's last task finished or a worker let go of it
-  std::deque<Job*> queue;
+  std::condition_variable done;  // a worker let go of a job
+  std::deque<Job*> queue;        // guarded by the mutex
+  std::atomic<std::size_t> queued{0};  // queue.size(), for spinning workers
+  std::atomic<bool> stopping{false};
+  int sleepers = 0;  // workers waiting on `work`; guarded by the mutex
+  int waiters = 0;   // callers waiting on `done`; guarded by the mutex
   std::vector<std::thread> workers;
-  bool stopping = false;
 
   // Runs tasks of `job` until none are left; returns how many ran.
   static int Drain(Job* job) {
@@ -77,23 +123,32 @@ struct ThreadPool::Impl {
         break;
       }
     }
+    queued.store(queue.size(), std::memory_order_relaxed);
   }
 
   void WorkerLoop() {
     t_inTask = true;
-    std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-      work.wait(lock, [&] { return stopping || !queue.empty(); });
-      if (stopping) return;
+      SpinUntil([&] {
+        return queued.load(std::memory_order_relaxed) > 0 || stopping.load(std::memory_order_relaxed);
+      });
+      std::unique_lock<std::mutex> lock(mutex);
+      while (queue.empty() && !stopping.load(std::memory_order_relaxed)) {
+        ++sleepers;
+        work.wait(lock);
+        --sleepers;
+      }
+      if (stopping.load(std::memory_order_relaxed)) return;
       Job* job = queue.front();
-      ++job->users;
+      job->users.fetch_add(1, std::memory_order_relaxed);
       lock.unlock();
       const int ran = Drain(job);
       lock.lock();
       Retire(job);
-      job->finished += ran;
-      --job->users;
-      if (job->users == 0 || job->finished == job->count) done.notify_all();
+      job->finished.fetch_add(ran, std::memory_order_relaxed);
+      // The last touch of the job: its caller may return as soon as it sees this.
+      job->users.fetch_sub(1, std::memory_order_release);
+      if (waiters > 0) done.notify_all();
     }
   }
 
@@ -102,18 +157,33 @@ struct ThreadPool::Impl {
     job.task = task;
     job.context = context;
     job.count = count;
+    bool wake;
     {
       std::lock_guard<std::mutex> lock(mutex);
       queue.push_back(&job);
+      queued.store(queue.size(), std::memory_order_relaxed);
+      wake = sleepers > 0;
     }
-    work.notify_all();
+    if (wake) work.notify_all();
     t_inTask = true;
     const int ran = Drain(&job);
     t_inTask = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      Retire(&job);
+      job.finished.fetch_add(ran, std::memory_order_relaxed);
+    }
+    // Retired: users only falls now, and reads 0 once every worker that took
+    // the job has let go of it (after its tasks' writes).
+    const auto complete = [&] {
+      return job.users.load(std::memory_order_acquire) == 0 &&
+             job.finished.load(std::memory_order_relaxed) == job.count;
+    };
+    if (SpinUntil(complete)) return;
     std::unique_lock<std::mutex> lock(mutex);
-    Retire(&job);
-    job.finished += ran;
-    done.wait(lock, [&] { return job.finished == job.count && job.users == 0; });
+    ++waiters;
+    done.wait(lock, complete);
+    --waiters;
   }
 };
 
@@ -134,7 +204,7 @@ ThreadPool::~ThreadPool() {
   if (!impl_) return;
   {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    impl_->stopping = true;
+    impl_->stopping.store(true, std::memory_order_relaxed);
   }
   impl_->work.notify_all();
   for (std::thread& t : impl_->workers) t.join();
