@@ -45,6 +45,21 @@ class WorkLoader {
       paddedEnd_ = true;
     }
   }
+  // Loads share `part` of `parts` of the working copy, source rows
+  // [H' * part / parts, H' * (part + 1) / parts), and the padding rows next to
+  // it. The shares together give the bytes of Ensure(H' + 2) and touch
+  // disjoint rows, so they may be loaded at the same time.
+  void LoadShare(unsigned part, unsigned parts) const {
+    const std::size_t h = g_.srcHeight;
+    const std::size_t first = h * part / parts, end = h * (part + 1) / parts;
+    for (std::size_t k = first; k < end; ++k) std::memcpy(Row(k + 1), g_.src + k * g_.srcStride, rowBytes_);
+    if (part == 0) std::memcpy(Row(0), g_.src, rowBytes_);
+    if (part + 1 == parts) {
+      const uint8_t* lastRow = g_.src + (h - 1) * g_.srcStride;
+      std::memcpy(Row(h + 1), lastRow, rowBytes_);
+      std::memcpy(Row(h + 2), lastRow, rowBytes_);
+    }
+  }
 
  private:
   uint8_t* Row(std::size_t k) const { return g_.work + k * rowBytes_; }
@@ -82,7 +97,8 @@ inline void LineTaps(const uint8_t* base, std::size_t line, std::size_t offset, 
 // rows. With a source, the vertical pass reads the source rows themselves (the
 // bytes the working copy receives, loaded just before). Bands are independent:
 // with a thread pool in use, runs of bands go to separate tasks, each with its
-// own region of g.temp (which holds dstHeight / band of them).
+// own region of g.temp (which holds dstHeight / band of them), and each task
+// also loads the share of the working copy its bands read (from the source).
 template <int B>
 void Passes(const ScalePassGeometry& g, uint8_t* dst, ScaleLinesFn lines) {
   const std::size_t rowBytes = std::size_t{g.srcWidth} * B;
@@ -132,10 +148,12 @@ void Passes(const ScalePassGeometry& g, uint8_t* dst, ScaleLinesFn lines) {
   const unsigned regions = g.dstHeight / band;
   const int threads = CurrentThreadCount();
   if (threads > 1 && regions >= 2 && bands >= 2) {
-    if (load) loader.Ensure(g.srcHeight + 2);
-    const unsigned tasks = Min(regions, Min(bands, static_cast<unsigned>(threads) * 2));
+    // Bands cost alike: about four runs of them per thread keep the threads
+    // busy to the end.
+    const unsigned tasks = Min(regions, Min(bands, static_cast<unsigned>(threads) * 4));
     RunTasks(static_cast<int>(tasks), [&](int t) {
       runBands(bands * t / tasks, bands * (t + 1) / tasks, g.temp + t * tempRegion, false);
+      if (load) loader.LoadShare(static_cast<unsigned>(t), tasks);
     });
     return;
   }
