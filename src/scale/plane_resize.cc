@@ -63,44 +63,63 @@ const ImplTable<const PlaneRowFns*> kPlaneRowImpls = {
 // Horizontal pass into `work` (skipped when the width is unchanged), then the
 // vertical pass into dst (a copy when the height is unchanged). The last column
 // and the last row are copies of the taps they sit on, not blends.
+//
+// Both passes run band by band of destination rows, so a band's horizontal rows
+// are still in cache when its vertical pass reads them, and a thread pool takes
+// the whole plane in one go. Band [first, end) makes the horizontal rows from
+// vIndex[first] (0 for the first band) up to the next band's first one (sh for
+// the last band): together every row of `work`, each once. The rows past its
+// own that its last blends read, at most two, it makes again in rows of its own.
 int ResizePlaneWith(const PlaneRowFns& fns, const uint8_t* src, int sw, int sh, uint8_t* dst, int dw, int dh,
                     uint8_t* work) {
   if (!src || !dst || sw < 1 || sh < 1 || dw < 1 || dh < 1 || dw > kPlaneMaxWidth || dh > kPlaneMaxHeight)
     return 0;
-  if (dw != sw && !work) return 0;
+  const bool horizontal = dw != sw, vertical = dh != sh;
+  if (horizontal && !work) return 0;
   int32_t index[kPlaneMaxWidth], fraction[kPlaneMaxWidth];
+  int32_t vIndex[kPlaneMaxHeight], vFraction[kPlaneMaxHeight];
   PlaneHBlock blocks[kPlaneMaxWidth / 16];
   const std::size_t dwz = static_cast<std::size_t>(dw), swz = static_cast<std::size_t>(sw);
-
-  const uint8_t* m = src;
-  if (dw != sw) {
+  const PlaneHTable table{index, fraction, blocks, dw - 1};
+  if (horizontal) {
     BuildPlaneAxis(dw, sw, index, fraction);
     BuildPlaneHBlocks(index, fraction, dw - 1, blocks);
-    const PlaneHTable table{index, fraction, blocks, dw - 1};
-    // Rows of each pass are independent: bands of them run on the thread pool.
-    ForEachBand(sh, BandGranule(dw, 1), [&](int64_t first, int64_t end) {
-      for (int64_t r = first; r < end; ++r) {
-        const uint8_t* s = src + r * swz;
-        uint8_t* out = work + r * dwz;
-        fns.horizontal(s, sw, (static_cast<std::size_t>(sh) - r) * swz, out, table);
-        out[dw - 1] = s[index[dw - 1]];
-      }
-    });
-    m = work;
   }
+  if (vertical) BuildPlaneAxis(dh, sh, vIndex, vFraction);
+  const uint8_t* m = horizontal ? work : src;
+  auto horizontalRow = [&](int64_t r, uint8_t* out) {
+    const uint8_t* s = src + r * swz;
+    fns.horizontal(s, sw, (static_cast<std::size_t>(sh) - r) * swz, out, table);
+    out[dw - 1] = s[index[dw - 1]];
+  };
 
-  if (dh == sh) {
-    std::memcpy(dst, m, dwz * static_cast<std::size_t>(dh));
-    return 1;
-  }
-  BuildPlaneAxis(dh, sh, index, fraction);
-  ForEachBand(dh - 1, BandGranule(dw, 1), [&](int64_t first, int64_t end) {
-    for (int64_t y = first; y < end; ++y) {
-      const int32_t i = index[y];
-      fns.vertical(m + i * dwz, m + (i + 1 < sh ? i + 1 : sh - 1) * dwz, fraction[y], dst + y * dwz, dw);
+  ForEachBand(dh, BandGranule(dw, 1), [&](int64_t first, int64_t end) {
+    if (!vertical) {  // rows in = rows out
+      for (int64_t r = first; horizontal && r < end; ++r) horizontalRow(r, work + r * dwz);
+      std::memcpy(dst + first * dwz, m + first * dwz, static_cast<std::size_t>(end - first) * dwz);
+      return;
     }
+    const int64_t lo = first == 0 ? 0 : vIndex[first];
+    const int64_t hi = end == dh ? sh : vIndex[end];
+    const int64_t blendEnd = end < dh ? end : dh - 1;
+    uint8_t extra[2][kPlaneMaxWidth];
+    if (horizontal) {
+      for (int64_t r = lo; r < hi; ++r) horizontalRow(r, work + r * dwz);
+      // Indexes never fall, so the last blend reads the furthest row: at most
+      // vIndex[end] + 1 = hi + 1.
+      if (blendEnd > first) {
+        const int64_t i = vIndex[blendEnd - 1];
+        const int64_t furthest = i + 1 < sh ? i + 1 : sh - 1;
+        for (int64_t r = hi; r <= furthest && r < hi + 2; ++r) horizontalRow(r, extra[r - hi]);
+      }
+    }
+    auto row = [&](int64_t r) -> const uint8_t* { return horizontal && r >= hi ? extra[r - hi] : m + r * dwz; };
+    for (int64_t y = first; y < blendEnd; ++y) {
+      const int32_t i = vIndex[y];
+      fns.vertical(row(i), row(i + 1 < sh ? i + 1 : sh - 1), vFraction[y], dst + y * dwz, dw);
+    }
+    if (end == dh) std::memcpy(dst + (dh - 1) * dwz, row(vIndex[dh - 1]), dwz);
   });
-  std::memcpy(dst + (dh - 1) * dwz, m + index[dh - 1] * dwz, dwz);
   return 1;
 }
 

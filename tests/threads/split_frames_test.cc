@@ -265,8 +265,11 @@ TEST(SplitFramesThreads, NewScaleEveryPixelSizeBothWays) {
 TEST(SplitFramesThreads, PlanarAndPackedResizers) {
   test::Rng rng(test::TestSeed() + 5);
   const Bytes planar = test::RandomBytes(rng, std::size_t{1282} * 722 * 3 / 2);
-  for (auto [dw, dh] : {std::pair{1920, 1080}, std::pair{642, 362}}) {
-    ExpectSameOnEveryPool("CYV12PlaneResize -> " + std::to_string(dw), [&, dw = dw, dh = dh] {
+  // Up (bands reread rows past their own), down by about 2 and 3 (rows no
+  // output reads), and one axis unchanged.
+  for (auto [dw, dh] : {std::pair{1920, 1080}, std::pair{642, 362}, std::pair{430, 240}, std::pair{900, 722},
+                        std::pair{1282, 400}}) {
+    ExpectSameOnEveryPool("CYV12PlaneResize -> " + std::to_string(dw) + "x" + std::to_string(dh), [&, dw = dw, dh = dh] {
       CYV12PlaneResize resizer;
       Bytes out(static_cast<std::size_t>(dw) * dh * 3 / 2, 0);
       if (!resizer.ResizeFrame(planar.data(), 1282, 722, out.data(), dw, dh)) return Bytes{};
