@@ -1,7 +1,11 @@
 // Frames split across threads at 3840x2160: each operation on one thread and on
-// a pool of min(8, cores) threads, so bench/run can print the speed-up.
+// a pool of min(8, cores) threads, so bench/run can print the speed-up. Each row
+// also times, right after the operation and on the same pool, a memcpy split
+// into the same number of bands and moving as many bytes as the operation must
+// read and write: the memory ceiling at that thread count (x_pool_memcpy).
 //
 // Names: "Threads4K_<operation>/lumoconv2_t<threads>".
+#include <chrono>
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -11,6 +15,7 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "common/parallel.h"
 #include "lumoconv2/convert.h"
 #include "lumoconv2/dfs_filter.h"
 #include "lumoconv2/frame_convert.h"
@@ -49,7 +54,29 @@ struct Work {
   std::function<void()> run;
   std::function<void()> reset;
   std::size_t bytes;  // the frame's bytes, for the memcpy ratio
+  std::size_t moved;  // bytes the work must read plus those it must write
 };
+
+// Seconds for a memcpy of `bytes` split over the calling thread's pool into
+// bands of whole cache lines (best of several, destination touched first).
+double PoolMemcpySeconds(std::size_t bytes) {
+  std::vector<uint8_t> src = SyntheticBytes(bytes, 11), dst(bytes);
+  const int64_t lines = static_cast<int64_t>((bytes + 63) / 64);
+  double best = 1e9;
+  for (int rep = 0; rep < 20; ++rep) {
+    const auto t0 = std::chrono::steady_clock::now();
+    ForEachBand(lines, BandGranule(1024, 1), [&](int64_t first, int64_t end) {
+      const std::size_t at = static_cast<std::size_t>(first) * 64;
+      const std::size_t stop = std::min(bytes, static_cast<std::size_t>(end) * 64);
+      std::memcpy(dst.data() + at, src.data() + at, stop - at);
+    });
+    benchmark::ClobberMemory();
+    const auto t1 = std::chrono::steady_clock::now();
+    best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
+  }
+  benchmark::DoNotOptimize(dst.data());
+  return best;
+}
 
 void RunThreaded(benchmark::State& state, const std::function<Work()>& make) {
   const int threads = static_cast<int>(state.range(0));
@@ -71,6 +98,10 @@ void RunThreaded(benchmark::State& state, const std::function<Work()>& make) {
     benchmark::ClobberMemory();
   }
   ReportFrame(state, kPixels, work.bytes);
+  using benchmark::Counter;
+  const double ceiling = PoolMemcpySeconds(work.moved / 2);
+  state.counters["pool_memcpy_ms"] = ceiling * 1e3;
+  state.counters["x_pool_memcpy"] = Counter(ceiling, Counter::kIsIterationInvariantRate | Counter::kInvert);
 }
 
 Work Conversion(void (*toPlanar)(const uint8_t*, int32_t, uint8_t*, uint8_t*, uint8_t*, int32_t, int32_t, int32_t,
@@ -82,7 +113,7 @@ Work Conversion(void (*toPlanar)(const uint8_t*, int32_t, uint8_t*, uint8_t*, ui
             uint8_t* y = planes->data();
             toPlanar(packed->data(), W * bpp, y, y + kPixels, y + kPixels * 5 / 4, W, W / 2, W, H, 0);
           },
-          nullptr, kPixels * bpp};
+          nullptr, kPixels * bpp, kPixels * bpp + kYv12};
 }
 
 Work ToPacked(void (*fn)(uint8_t*, int32_t, const uint8_t*, const uint8_t*, const uint8_t*, int32_t, int32_t,
@@ -94,7 +125,7 @@ Work ToPacked(void (*fn)(uint8_t*, int32_t, const uint8_t*, const uint8_t*, cons
             const uint8_t* y = planes->data();
             fn(packed->data(), W * bpp, y, y + kPixels, y + kPixels * 5 / 4, W, W / 2, W, H, 0);
           },
-          nullptr, kPixels * bpp};
+          nullptr, kPixels * bpp, kPixels * bpp + kYv12};
 }
 
 // A look through the engine with masks at the frame's size (fitted once).
@@ -114,7 +145,8 @@ Work Look(int type) {
   s->frame = s->source;
   s->engine.Initial(static_cast<DFS::FilterType>(type), &s->masks, W, H);
   return {[s] { s->engine.DoFilter(s->frame.data(), W, H); },
-          [s] { std::memcpy(s->frame.data(), s->source.data(), kRgb32); }, kRgb32};
+          [s] { std::memcpy(s->frame.data(), s->source.data(), kRgb32); }, kRgb32,
+          kRgb32 * (2 + s->pixels.size())};
 }
 
 void Register(const std::string& op, std::function<Work()> make) {
@@ -148,20 +180,22 @@ const bool kRegistered = [] {
                   const LC2Colour bt709{LC2_MATRIX_BT709, LC2_RANGE_LIMITED};
                   LC2ConvertFrame(&src, &bt709, &dst, nullptr);
                 },
-                nullptr, kRgb32};
+                nullptr, kRgb32, kYv12 + kRgb32};
   });
   Register("CNewScale_1080p_to_4K_bpp4", [] {
     auto src = std::make_shared<std::vector<uint8_t>>(SyntheticBytes(std::size_t{1920} * 1080 * 4, 4));
     auto dst = std::make_shared<std::vector<uint8_t>>(kRgb32);
     auto scaler = std::make_shared<CNewScale>();
     scaler->Init(1920, 1080, W, H, 4);
-    return Work{[=] { scaler->Scale(src->data(), 1920 * 4, dst->data()); }, nullptr, kRgb32};
+    return Work{[=] { scaler->Scale(src->data(), 1920 * 4, dst->data()); }, nullptr, kRgb32,
+                kRgb32 + std::size_t{1920} * 1080 * 4};
   });
   Register("CYV12PlaneResize_4K_to_1080p", [] {
     auto src = std::make_shared<std::vector<uint8_t>>(SyntheticBytes(kYv12, 5));
     auto dst = std::make_shared<std::vector<uint8_t>>(std::size_t{1920} * 1080 * 3 / 2);
     auto resizer = std::make_shared<CYV12PlaneResize>();
-    return Work{[=] { resizer->ResizeFrame(src->data(), W, H, dst->data(), 1920, 1080); }, nullptr, kYv12};
+    return Work{[=] { resizer->ResizeFrame(src->data(), W, H, dst->data(), 1920, 1080); }, nullptr, kYv12,
+                kYv12 + std::size_t{1920} * 1080 * 3 / 2};
   });
   for (int type = 1; type <= 18; ++type) Register("FilterType" + std::to_string(type), [type] { return Look(type); });
   Register("CVideoBgMgr", [] {
@@ -181,7 +215,8 @@ const bool kRegistered = [] {
     s->frame = s->source;
     s->compositor.Initial(&s->list, 100, 1280, 720);
     return Work{[s] { s->compositor.DoFilter(s->frame.data(), W, H); },
-                [s] { std::memcpy(s->frame.data(), s->source.data(), kRgb32); }, kRgb32};
+                [s] { std::memcpy(s->frame.data(), s->source.data(), kRgb32); }, kRgb32,
+                2 * kRgb32 + s->overlay.size()};
   });
   // The fixed filter's passes, and the strength mode (estimated level) with both.
   enum Pass { kTemporal, kSpatial, kStrength };
@@ -211,7 +246,7 @@ const bool kRegistered = [] {
                     if (pass != kTemporal) s->filter.DoSpaceFilter(s->work.data(), W, H);
                     if (pass != kSpatial) s->filter.DoTempalFilter(s->work.data(), W, H, CT_YV12);
                   },
-                  [s] { s->work = s->frames[s->t++ % s->frames.size()]; }, kYv12};
+                  [s] { s->work = s->frames[s->t++ % s->frames.size()]; }, kYv12, 2 * kYv12};
     });
   }
   return true;
