@@ -47,7 +47,9 @@ class LUMOCONV2_API CBaseObject {
     std::vector<uint32_t> columnIndex;   // ... and source column of each column (else empty)
     std::vector<uint32_t> columnBlocks;  // the column entries as blocks of 8 (vector gather), or empty
     std::vector<uint32_t> windowBlocks;  // other tables: every row's entries as blocks of 8 (vector gather), or empty
-    std::vector<uint32_t> splitCopy;     // the whole frame, when rows are gathered on several threads
+    std::vector<uint32_t> bandEnds;      // bands of whole groups for a pool: end of each in rowOrder
+    std::size_t bandRowsMax = 0;         // rows of the largest band
+    std::vector<uint32_t> splitCopy;     // a pool's staging slots, or the whole frame
     // Gather implementations, chosen when the schedule is built.
     void (*gather)(uint32_t* frame, const uint32_t* copy, const uint32_t* map, std::size_t count) = nullptr;
     void (*gatherWindows)(uint32_t* frame, const uint32_t* copy, const uint32_t* blocks, int windows,
@@ -66,6 +68,7 @@ class LUMOCONV2_API CBaseObject {
   // later (or any value >= the height), has its sources fetched meanwhile.
   void GatherRow(uint32_t* out, const uint32_t* frame, std::size_t row, std::size_t ahead) const;
   void RunSchedule(uint32_t* frame);
+  bool RunStaged(uint32_t* frame, int threads);
   bool RunSplit(uint32_t* frame);
 
   Schedule m_schedule;

@@ -1,8 +1,11 @@
 // CBaseObject: table and frame-copy life cycle, and the per-frame gather.
 #include "lumoconv2/warp.h"
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <thread>
 #include <utility>
 
 #include "common/aligned_alloc.h"
@@ -297,6 +300,18 @@ bool CBaseObject::BuildSchedule() {
                                      plan.columnBlocks.data() + words * b);
     }
 
+    // Bands for a pool: whole groups in order, about kBandPixels each.
+    const std::size_t bandRows = static_cast<std::size_t>(lumoconv2::BandGranule(static_cast<int64_t>(W), 1));
+    std::size_t bandStart = 0;
+    for (std::size_t g = 0; g < plan.groupEnds.size(); ++g) {
+      const std::size_t end = plan.groupEnds[g];
+      if (end - bandStart >= bandRows || g + 1 == plan.groupEnds.size()) {
+        plan.bandEnds.push_back(static_cast<uint32_t>(end));
+        plan.bandRowsMax = end - bandStart > plan.bandRowsMax ? end - bandStart : plan.bandRowsMax;
+        bandStart = end;
+      }
+    }
+
     std::size_t stagingBytes = 0;
     if (!lumoconv2::CheckedMul((largest ? largest : 1) * W, 4, &stagingBytes)) return false;
     lumoconv2::AlignedFree(m_pFrameCopy);
@@ -326,6 +341,60 @@ void CBaseObject::GatherRow(uint32_t* out, const uint32_t* frame, std::size_t ro
     lumoconv2::GatherBlocks(plan.gatherWindows, out, frame + plan.rowSource[row] * W, plan.columnBlocks.data(),
                             nullptr, lumoconv2::kColumnWindows, plan.columnIndex.data(), first, last);
   }
+}
+
+// With a thread pool, without a copy of the frame: the bands are gathered on
+// the pool into staging slots, and a band is written back once every band
+// before it has been gathered (whatever reads a band's rows lies in it or in
+// an earlier band). Band k stages in slot k % slots, once band k - slots is
+// written back. Tasks are taken in order, so the lowest unfinished band can
+// always proceed. False (frame untouched) when the bands do not split the
+// frame usefully or the slots cannot be had.
+bool CBaseObject::RunStaged(uint32_t* frame, int threads) {
+  const std::size_t W = static_cast<std::size_t>(m_width), H = static_cast<std::size_t>(m_height);
+  Schedule& plan = m_schedule;
+  const std::size_t bands = plan.bandEnds.size();
+  if (bands < 2 || plan.bandRowsMax * 4 > H) return false;  // one group holds much of the frame
+  const std::size_t slots = 2 * static_cast<std::size_t>(threads) < bands ? 2 * static_cast<std::size_t>(threads) : bands;
+  const std::size_t slotPixels = plan.bandRowsMax * W;
+  constexpr uint32_t kGathered = 1, kWritten = 2;
+  std::unique_ptr<std::atomic<uint32_t>[]> state(new (std::nothrow) std::atomic<uint32_t>[bands]);
+  if (!state) return false;
+  try {
+    if (plan.splitCopy.size() < slots * slotPixels) plan.splitCopy.resize(slots * slotPixels);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (std::size_t k = 0; k < bands; ++k) state[k].store(0, std::memory_order_relaxed);
+  std::atomic<std::size_t> gathered{0};  // bands 0..gathered-1 are all gathered
+  const auto waitFor = [](const auto& ready) {
+    for (int spin = 0; !ready(); ++spin)
+      if (spin >= 64) std::this_thread::yield();
+  };
+  lumoconv2::RunTasks(static_cast<int>(bands), [&](int task) {
+    const std::size_t k = static_cast<std::size_t>(task);
+    const std::size_t begin = k ? plan.bandEnds[k - 1] : 0, end = plan.bandEnds[k];
+    uint32_t* staging = plan.splitCopy.data() + k % slots * slotPixels;
+    if (k >= slots) waitFor([&] { return state[k - slots].load(std::memory_order_acquire) == kWritten; });
+    for (std::size_t j = begin; j < end; ++j) {
+      const std::size_t ahead = j + lumoconv2::kAheadRows < end ? plan.rowOrder[j + lumoconv2::kAheadRows] : H;
+      GatherRow(staging + (j - begin) * W, frame, plan.rowOrder[j], ahead);
+    }
+    state[k].store(kGathered, std::memory_order_release);
+    // Every waiting band moves the count on over the bands it finds gathered.
+    waitFor([&] {
+      std::size_t p = gathered.load(std::memory_order_acquire);
+      while (p < k && state[p].load(std::memory_order_acquire) != 0)
+        if (gathered.compare_exchange_weak(p, p + 1, std::memory_order_acq_rel)) ++p;
+      return p >= k;
+    });
+    for (std::size_t j = begin; j < end; ++j) {
+      const std::size_t row = plan.rowOrder[j], first = plan.spans[2 * row], last = plan.spans[2 * row + 1];
+      std::memcpy(frame + row * W + first, staging + (j - begin) * W + first, (last - first) * 4);
+    }
+    state[k].store(kWritten, std::memory_order_release);
+  });
+  return true;
 }
 
 // With a thread pool: copy the frame, then gather every row from the copy in
@@ -378,7 +447,8 @@ bool CBaseObject::RunSplit(uint32_t* frame) {
 }
 
 void CBaseObject::RunSchedule(uint32_t* frame) {
-  if (lumoconv2::CurrentThreadCount() > 1 && RunSplit(frame)) return;
+  const int threads = lumoconv2::CurrentThreadCount();
+  if (threads > 1 && (RunStaged(frame, threads) || RunSplit(frame))) return;
   const std::size_t W = static_cast<std::size_t>(m_width), H = static_cast<std::size_t>(m_height);
   const Schedule& plan = m_schedule;
   const auto ahead = [&](std::size_t j) {

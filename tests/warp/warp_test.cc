@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/cpu.h"
+#include "lumoconv2/threads.h"
 #include "lumoconv2/warp.h"
 #include "support/impl_checker.h"
 #include "support/random.h"
@@ -150,6 +151,30 @@ TEST(Warp, InPlaceGatherEqualsCopyThenGather) {
   }
   RandomWarp tall(rng.Next());  // too many row links to order: the whole frame is staged
   ExpectCopyThenGather(tall, rng, 3, 3000, "random tall");
+}
+
+// On pools: frames of several bands (gathered into staging slots and written
+// back in the schedule's order) and tables that hold one large group (the
+// frame is copied first); every pool gives the in-place bytes.
+TEST(Warp, PoolsGiveCopyThenGather) {
+  Rng rng(TestSeed() + 1);
+  const Point sizes[] = {{1023, 517}, {257, 1200}, {64, 64}};
+  for (int threads : {2, 3, 7}) {
+    ThreadPool pool(threads);
+    UseThreads scope(pool);
+    for (const Point s : sizes) {
+      Exposed<CFishEyeObject> fishEye;
+      Exposed<CPinchObject> pinch;
+      Exposed<CDragObject> drag;
+      TurnWarp turn;
+      RandomWarp random(rng.Next());
+      ExpectCopyThenGather(fishEye, rng, s.x, s.y, "fish-eye");
+      ExpectCopyThenGather(pinch, rng, s.x, s.y, "pinch");
+      ExpectCopyThenGather(drag, rng, s.x, s.y, "drag");
+      ExpectCopyThenGather(turn, rng, s.x, s.y, "turn");
+      ExpectCopyThenGather(random, rng, s.x, s.y, "random");
+    }
+  }
 }
 
 TEST(Warp, TinyFramesStayUnchanged) {
