@@ -22,14 +22,18 @@ struct Avx2 : Avx2Lanes {
   static Reg LoadHalfShifted(const uint8_t* c) {
     return _mm256_slli_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c))), 8);
   }
-  // The in-lane packs give a's lanes then b's per 128 bits; 64-bit order 0 2 1 3 restores it.
-  static Reg LowHalves(Reg a, Reg b) {
-    const Reg p = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_slli_epi32(a, 16), 16),
-                                     _mm256_srai_epi32(_mm256_slli_epi32(b, 16), 16));
-    return _mm256_permute4x64_epi64(p, 0xD8);
-  }
-  static Reg HighHalves(Reg a, Reg b) {
-    return _mm256_permute4x64_epi64(_mm256_packs_epi32(_mm256_srai_epi32(a, 16), _mm256_srai_epi32(b, 16)), 0xD8);
+  // Loads of lanes [elements 0-3 | 8-11] and [4-7 | 12-15]: an in-lane shuffle
+  // gathers each lane's low and high halves, and 64-bit unpacks pair them up
+  // in element order.
+  static void LoadHalves(const uint8_t* p, Reg* lo, Reg* hi) {
+    auto half = [&](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)); };
+    const Reg a = _mm256_inserti128_si256(_mm256_castsi128_si256(half(0)), half(32), 1);
+    const Reg b = _mm256_inserti128_si256(_mm256_castsi128_si256(half(16)), half(48), 1);
+    const Reg split = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4, 5, 8, 9, 12,
+                                       13, 2, 3, 6, 7, 10, 11, 14, 15);
+    const Reg sa = _mm256_shuffle_epi8(a, split), sb = _mm256_shuffle_epi8(b, split);
+    *lo = _mm256_unpacklo_epi64(sa, sb);
+    *hi = _mm256_unpackhi_epi64(sa, sb);
   }
   // Each 8-pixel group keeps 3 bytes a pixel (in-lane shuffle, then the two
   // lanes' 12 bytes side by side) and is stored 24 bytes after the previous

@@ -24,8 +24,11 @@ struct Neon : NeonLanes {
   static Reg Zip32Lo(Reg a, Reg b) { return FromS32(vzip1q_s32(S32(a), S32(b))); }
   static Reg Zip32Hi(Reg a, Reg b) { return FromS32(vzip2q_s32(S32(a), S32(b))); }
   static Reg LoadHalfShifted(const uint8_t* c) { return FromU16(vshll_n_u8(vld1_u8(c), 8)); }
-  static Reg LowHalves(Reg a, Reg b) { return FromU16(vuzp1q_u16(U16(a), U16(b))); }
-  static Reg HighHalves(Reg a, Reg b) { return FromU16(vuzp2q_u16(U16(a), U16(b))); }
+  static void LoadHalves(const uint8_t* p, Reg* lo, Reg* hi) {
+    const Reg a = Load(p), b = Load(p + 16);
+    *lo = FromU16(vuzp1q_u16(U16(a), U16(b)));
+    *hi = FromU16(vuzp2q_u16(U16(a), U16(b)));
+  }
   static void StorePixels(uint8_t* dst, Reg o0, Reg o1, Reg o2, Reg o3) {
     Store(dst, o0);
     Store(dst + 16, o1);

@@ -9,8 +9,8 @@
 //   kPixels; MulHiU (unsigned high half); PackUs (in-lane saturating pack)
 //   Zip8Lo/Hi, Zip32Lo/Hi (in-lane interleaves)
 //   LoadHalfShifted(c)      kPixels / 2 chroma bytes as 256 c, one per lane
-//   LowHalves(a, b), HighHalves(a, b)  the low / high 16 bits of each 32-bit
-//                           element of a, then of b, in element order
+//   LoadHalves(p, lo, hi)   the low / high 16 bits of the kPixels / 2 32-bit
+//                           elements at p, in element order
 //   StorePixels(dst, o0..o3) pixel groups of the in-lane interleave, in order
 //   StorePixels3(dst, o0..o3) the same without each pixel's fourth byte, in
 //                           stores that may run kStore3Slack pixels past the step
@@ -48,10 +48,10 @@ void Row(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, std
     // for both below 4:4:4).
     R y8e, y8o, ue, ve, uo, vo;
     if constexpr (form == kPackedYuyv || form == kPackedUyvy) {
-      // Two loads of macropixels, one 32-bit element each: (Y0, U) and (Y1, V)
-      // halves (UYVY: (U, Y0), (V, Y1)).
-      const R a = V::Load(y + 2 * x), b = V::Load(y + 2 * x + n);
-      const R first = V::LowHalves(a, b), second = V::HighHalves(a, b);
+      // Macropixels, one 32-bit element each: (Y0, U) and (Y1, V) halves
+      // (UYVY: (U, Y0), (V, Y1)).
+      R first, second;
+      V::LoadHalves(y + 2 * x, &first, &second);
       const bool yuyv = form == kPackedYuyv;
       y8e = yuyv ? V::template Shl<8>(first) : V::And(first, high);
       y8o = yuyv ? V::template Shl<8>(second) : V::And(second, high);

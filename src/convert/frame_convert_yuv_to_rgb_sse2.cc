@@ -22,10 +22,11 @@ struct Sse2 : Sse2Lanes {
   static Reg LoadHalfShifted(const uint8_t* c) {
     return _mm_unpacklo_epi8(_mm_setzero_si128(), _mm_loadl_epi64(reinterpret_cast<const Reg*>(c)));
   }
-  static Reg LowHalves(Reg a, Reg b) {
-    return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+  static void LoadHalves(const uint8_t* p, Reg* lo, Reg* hi) {
+    const Reg a = Load(p), b = Load(p + 16);
+    *lo = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+    *hi = _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
   }
-  static Reg HighHalves(Reg a, Reg b) { return _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16)); }
   static void StorePixels(uint8_t* dst, Reg o0, Reg o1, Reg o2, Reg o3) {
     Store(dst, o0);
     Store(dst + 16, o1);
