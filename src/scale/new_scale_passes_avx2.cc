@@ -26,6 +26,13 @@ inline __m256i Blend8(const uint8_t* p, const uint8_t* q, uint16_t packedWeights
   return _mm256_packus_epi16(_mm256_srli_epi16(lo, 6), _mm256_srli_epi16(hi, 6));
 }
 
+// Positions per tile of a long run (the vertical pass): each group of 4 lines
+// goes across the tile before the next, so that only the rows of its taps
+// stream at a time while the tile's output (at most 32 lines x 256 pixels)
+// stays in the first-level cache. Short runs (the horizontal pass) go position
+// by position, so that each output row's bytes are written together.
+constexpr unsigned kLongRunTile = 256;
+
 inline void Store2(uint8_t* o, std::size_t halfOffset, __m256i v) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(v));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(o + halfOffset), _mm256_extracti128_si256(v, 1));
@@ -103,25 +110,34 @@ void ScaleLines4_avx2(const uint8_t* const* p, const uint8_t* const* q, const ui
   uint16_t w[kMaxScaleLines];  // a in the low byte, b in the high byte
   for (unsigned k = 0; k < lines; ++k) w[k] = static_cast<uint16_t>(a[k] | (b[k] << 8));
   const std::size_t half = 4 * outStride;
-  unsigned t = 0;
-  for (; t + 8 <= run; t += 8) {
+  // Lines k..k+3 at positions t..t+7.
+  const auto step = [&](unsigned k, unsigned t) {
     const std::size_t off = std::size_t{t} * 4;
-    uint8_t* o = out + std::size_t{t} * outStride;
-    for (unsigned k = 0; k < lines; k += 4, o += 16) {
-      const __m256i r0 = Blend8(p[k] + off, q[k] + off, w[k]);
-      const __m256i r1 = Blend8(p[k + 1] + off, q[k + 1] + off, w[k + 1]);
-      const __m256i r2 = Blend8(p[k + 2] + off, q[k + 2] + off, w[k + 2]);
-      const __m256i r3 = Blend8(p[k + 3] + off, q[k + 3] + off, w[k + 3]);
-      const __m256i t0 = _mm256_unpacklo_epi32(r0, r1), t1 = _mm256_unpacklo_epi32(r2, r3);
-      const __m256i t2 = _mm256_unpackhi_epi32(r0, r1), t3 = _mm256_unpackhi_epi32(r2, r3);
-      Store2(o, half, _mm256_unpacklo_epi64(t0, t1));
-      Store2(o + outStride, half, _mm256_unpackhi_epi64(t0, t1));
-      Store2(o + 2 * outStride, half, _mm256_unpacklo_epi64(t2, t3));
-      Store2(o + 3 * outStride, half, _mm256_unpackhi_epi64(t2, t3));
+    uint8_t* o = out + std::size_t{t} * outStride + std::size_t{k} * 4;
+    const __m256i r0 = Blend8(p[k] + off, q[k] + off, w[k]);
+    const __m256i r1 = Blend8(p[k + 1] + off, q[k + 1] + off, w[k + 1]);
+    const __m256i r2 = Blend8(p[k + 2] + off, q[k + 2] + off, w[k + 2]);
+    const __m256i r3 = Blend8(p[k + 3] + off, q[k + 3] + off, w[k + 3]);
+    const __m256i t0 = _mm256_unpacklo_epi32(r0, r1), t1 = _mm256_unpacklo_epi32(r2, r3);
+    const __m256i t2 = _mm256_unpackhi_epi32(r0, r1), t3 = _mm256_unpackhi_epi32(r2, r3);
+    Store2(o, half, _mm256_unpacklo_epi64(t0, t1));
+    Store2(o + outStride, half, _mm256_unpackhi_epi64(t0, t1));
+    Store2(o + 2 * outStride, half, _mm256_unpacklo_epi64(t2, t3));
+    Store2(o + 3 * outStride, half, _mm256_unpackhi_epi64(t2, t3));
+  };
+  const unsigned whole = run & ~7u;
+  if (run <= kLongRunTile / 4) {
+    for (unsigned t = 0; t < whole; t += 8)
+      for (unsigned k = 0; k < lines; k += 4) step(k, t);
+  } else {
+    for (unsigned t0 = 0; t0 < whole; t0 += kLongRunTile) {
+      const unsigned t1 = t0 + kLongRunTile < whole ? t0 + kLongRunTile : whole;
+      for (unsigned k = 0; k < lines; k += 4)
+        for (unsigned t = t0; t < t1; t += 8) step(k, t);
     }
   }
   // The last 4 positions of a run that is not a multiple of 8: the model's formula.
-  ScaleLinesTail<4>(p, q, a, b, 0, lines, t, run, out, outStride);
+  ScaleLinesTail<4>(p, q, a, b, 0, lines, whole, run, out, outStride);
 }
 
 }  // namespace lumoconv2

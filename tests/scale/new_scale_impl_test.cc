@@ -42,11 +42,14 @@ void ExpectPassesAgree(unsigned bpp, const CheckOptions& options, unsigned maxDs
       });
 }
 
+// Widths past several 256-column tiles of the vertical pass and one 1024-column
+// chunk (small ones swept).
 TEST(NewScaleImpl, FourBytesPerPixelPassesAgree) {
   CheckOptions options;
   options.trials = 30;
   options.minWidth = 4;
-  options.maxWidth = 90;
+  options.maxWidth = 1100;
+  options.sweepWidths = {4, 7, 8, 12, 67, 259, 264, 515, 1029, 1063};
   options.minHeight = 4;
   options.maxHeight = 40;
   ExpectPassesAgree(4, options, 100, 70);
