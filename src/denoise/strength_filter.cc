@@ -32,10 +32,9 @@ constexpr int kSampleStep = 4;
 // level followed so far plus a margin (in 8-bit levels).
 constexpr float kCutRatio = 2.5f;
 constexpr float kCutMargin = 1.0f;
-// A block whose search found nothing within the noise (occlusions, new
-// content, motion no vector follows) searches only its predictors next time,
-// except every kRetryPeriod-th frame (staggered over the blocks), when new
-// motion may have come within reach.
+// A block whose search ended too far off to blend searches only its
+// predictors next time, except every kRetryPeriod-th frame (staggered over the
+// blocks), when new motion may have come within reach.
 constexpr int kRetryPeriod = 4;
 constexpr int kFarForward = 1, kFarBackward = 2;
 // The older reference is the filter's own output: it weighs this many times the
@@ -328,7 +327,8 @@ int StrengthFilter::Temporal(uint8_t* frame, int w, int h, bool motionSearch) {
 // blend fully already, a descent in single pixels while nothing matches
 // within the noise, and one round of half pixels unless the block is too far
 // off to blend at all. Zero keeps an advantage of zeroBias over every other
-// vector. Without `wide` the search ends with the predictors and zero.
+// vector. Without `wide`, a block whose predictors are too far off to blend is
+// left at that.
 StrengthFilter::BlockMatch StrengthFilter::SearchBlock(const Slot& cur, const Slot& ref, int bx, int by,
                                                        const TemporalParams& params, const S_MV* predictors,
                                                        int count, bool motion, bool wide) const {
@@ -396,7 +396,7 @@ StrengthFilter::BlockMatch StrengthFilter::SearchBlock(const Slot& cur, const Sl
       best = zero - params.zeroBias, bestX = 0, bestY = 0, bestL = zl, bestC = zc;
     }
   }
-  if (motion && !found && zero > params.exitCost && wide) {
+  if (motion && !found && zero > params.exitCost && (wide || best <= params.gateNone)) {
     auto tryAt = [&](int vx, int vy) {
       vx = Clamp(vx, -kHalfRange, kHalfRange);
       vy = Clamp(vy, -kHalfRange, kHalfRange);
@@ -540,8 +540,8 @@ void StrengthFilter::FilterRows(const PassState& pass, int by0, int by1, BlendSc
                         Wide(bx, by, kFarBackward));
         backward_[b] = u.mv;
       }
-      farOff_[b] = static_cast<uint8_t>((f.lumaCost + f.chromaCost > params.exitCost ? kFarForward : 0) |
-                                        (pass.older && u.lumaCost + u.chromaCost > params.exitCost ? kFarBackward : 0));
+      farOff_[b] = static_cast<uint8_t>((f.lumaCost + f.chromaCost > params.gateNone ? kFarForward : 0) |
+                                        (pass.older && u.lumaCost + u.chromaCost > params.gateNone ? kFarBackward : 0));
       const int gateNewer = pass.cut ? 0 : BlockGate(f.lumaCost + f.chromaCost, params);
       const int gateOlder = pass.older && !pass.cutBehind ? BlockGate(u.lumaCost + u.chromaCost, params) : 0;
       if (gateNewer == 0 && gateOlder == 0) continue;

@@ -85,7 +85,7 @@ class StrengthFilter {
   // `frame` (unless null) and extended left and right.
   void ExtendRows(Slot& slot, const uint8_t* frame, int y0, int y1);
   // The vector of block (bx, by) of cur into ref, starting from `count`
-  // predictors; `wide` allows looking beyond them where they do not match. The
+  // predictors; `wide` allows looking beyond them where they are far off. The
   // search reads cur only at its own block.
   BlockMatch SearchBlock(const Slot& cur, const Slot& ref, int bx, int by, const TemporalParams& params,
                          const S_MV* predictors, int count, bool motion, bool wide) const;
@@ -138,8 +138,8 @@ class StrengthFilter {
   Slot slots_[3];
   int older_ = 0, previous_ = 1, current_ = 2;
   std::vector<S_MV> forward_, backward_, lastForward_;
-  // Per block: which of its searches last frame found nothing within the
-  // noise (bit 1 forward, bit 2 backward).
+  // Per block: which of its searches last frame ended too far off to blend
+  // (bit 1 forward, bit 2 backward).
   std::vector<uint8_t> farOff_;
   // The residual sample: every sampleStep_-th block each way (sampleW_ of a
   // row), its forward vectors and costs.
