@@ -13,14 +13,20 @@
 
 namespace {
 
+// Byte 3 of each pixel passes through the curves unchanged: no offset and unit
+// weights (2^14) in its lanes.
 struct CurveLanes {
   LC_REG raise, lower;   // byte offsets: clamp(v + s) = (v +sat raise) -sat lower
   LC_REG base, segment;  // weights F
   explicit CurveLanes(const LinearCurves& c)
-      : raise(LC_V(set1_epi8)(static_cast<char>(c.offset > 0 ? c.offset : 0))),
-        lower(LC_V(set1_epi8)(static_cast<char>(c.offset < 0 ? -c.offset : 0))),
-        base(LC_V(set1_epi16)(static_cast<short>(c.base))),
-        segment(LC_V(set1_epi16)(static_cast<short>(c.segment))) {}
+      : raise(LC_V(set1_epi32)(static_cast<int>(0x010101u * static_cast<uint32_t>(c.offset > 0 ? c.offset : 0)))),
+        lower(LC_V(set1_epi32)(static_cast<int>(0x010101u * static_cast<uint32_t>(c.offset < 0 ? -c.offset : 0)))),
+        base(Weights(c.base)),
+        segment(Weights(c.segment)) {}
+  static LC_REG Weights(int f) {
+    const uint64_t w = static_cast<uint64_t>(f) * 0x000100010001u;
+    return LC_V(set1_epi64x)(static_cast<long long>(w | uint64_t{1} << 62));
+  }
 };
 
 // floor(d * f / 2^14) for |d| <= 255.
@@ -44,16 +50,15 @@ inline LC_REG SegmentLanes(LC_REG c, LC_REG pivot, const CurveLanes& w) {
   return LC_V(add_epi16)(Scale(LC_V(sub_epi16)(base, pivot), w.segment), pivot);
 }
 
-// The segment curves of LC_STEP pixels as bytes; byte 3 of each pixel taken from f.
+// The segment curves of LC_STEP pixels as bytes; byte 3 of each pixel that of f.
 template <bool kOffset, bool kClampBase>
 inline LC_REG Segments(LC_REG f, const CurveLanes& w) {
   const LC_REG zero = LC_SI(setzero)();
   LC_REG low, high;
   Pivots(f, &low, &high);
   const LC_REG c = kOffset ? LC_V(subs_epu8)(LC_V(adds_epu8)(f, w.raise), w.lower) : f;
-  const LC_REG y = LC_V(packus_epi16)(SegmentLanes<kClampBase>(LC_V(unpacklo_epi8)(c, zero), low, w),
-                                      SegmentLanes<kClampBase>(LC_V(unpackhi_epi8)(c, zero), high, w));
-  return LC_KEEP(y, f, LC_V(set1_epi32)(static_cast<int>(0xff000000u)));
+  return LC_V(packus_epi16)(SegmentLanes<kClampBase>(LC_V(unpacklo_epi8)(c, zero), low, w),
+                            SegmentLanes<kClampBase>(LC_V(unpackhi_epi8)(c, zero), high, w));
 }
 
 template <bool kOffset, bool kClampBase>
@@ -69,21 +74,17 @@ void CurveScreenLoop(const LinearCurves& curves, bool plain, uint8_t* frame, con
     const LC_REG m = LC_SI(loadu)(reinterpret_cast<const LC_REG*>(mask + i * 4));
     const LC_REG y = Segments<kOffset, kClampBase>(f, w);
     LC_REG out;
+    // (a * b) >> 8 for bytes a (lanes unpacked low) and b (unpacked high)
+    const auto products = [&](LC_REG a, LC_REG b) {
+      return LC_V(packus_epi16)(LC_V(mulhi_epu16)(LC_V(unpacklo_epi8)(a, zero), LC_V(unpacklo_epi8)(zero, b)),
+                                LC_V(mulhi_epu16)(LC_V(unpackhi_epi8)(a, zero), LC_V(unpackhi_epi8)(zero, b)));
+    };
     if (plain) {
       // 255 - ((255 - m)(255 - y) >> 8) on bytes 0..2, byte 3 kept
-      const LC_REG iy = LC_SI(xor)(y, ones), im = LC_SI(xor)(m, ones);
-      const LC_REG lo =
-          LC_V(srli_epi16)(LC_V(mullo_epi16)(LC_V(unpacklo_epi8)(iy, zero), LC_V(unpacklo_epi8)(im, zero)), 8);
-      const LC_REG hi =
-          LC_V(srli_epi16)(LC_V(mullo_epi16)(LC_V(unpackhi_epi8)(iy, zero), LC_V(unpackhi_epi8)(im, zero)), 8);
-      out = LC_KEEP(LC_SI(xor)(LC_V(packus_epi16)(lo, hi), ones), f, alpha);
+      out = LC_KEEP(LC_SI(xor)(products(LC_SI(xor)(y, ones), LC_SI(xor)(m, ones)), ones), f, alpha);
     } else {
-      // min(y + m - (y * m >> 8), 255) on all four bytes
-      auto screen = [](LC_REG a, LC_REG b) {
-        return LC_V(sub_epi16)(LC_V(add_epi16)(a, b), LC_V(srli_epi16)(LC_V(mullo_epi16)(a, b), 8));
-      };
-      out = LC_V(packus_epi16)(screen(LC_V(unpacklo_epi8)(y, zero), LC_V(unpacklo_epi8)(m, zero)),
-                               screen(LC_V(unpackhi_epi8)(y, zero), LC_V(unpackhi_epi8)(m, zero)));
+      // min(y + m - (y * m >> 8), 255) on all four bytes; y * m >> 8 <= m
+      out = LC_V(adds_epu8)(y, LC_V(sub_epi8)(m, products(y, m)));
     }
     LC_SI(storeu)(p, out);
   }
