@@ -128,6 +128,14 @@ void SpaceFilterBand(uint8_t* plane, int w, int h, int y0, RowWave* wave, int un
     int seen = 0;          // progress of the band above, as last read
     for (int step = 0; step < pieces + 2 * (rows - 1); ++step) {
       if (wave && step < pieces) wave->WaitAbove(unit, step, &seen);
+      // The band's rows below its first (and the one below its last) are new
+      // to the cache: each cache line of them is fetched when the band's
+      // first row is four pieces short of it, before the rows that lag
+      // behind it in the wave reach it.
+      if (step % 4 == 0 && step + 4 < pieces) {
+        const uint8_t* line = plane + static_cast<std::size_t>(y0 + 1) * w + 1 + (step + 4) * kPiece;
+        for (int r = 0; r < rows; ++r) Prefetch(line + static_cast<std::size_t>(r) * w);
+      }
       uint8_t* at[kRows];
       int n[kRows];
       bool whole[kRows];
