@@ -96,8 +96,15 @@ int TFOneChrBlock2_c(uint8_t* cur1, const uint8_t* ref1, uint8_t* cur2, const ui
 int TFOneChrBlock3_c(uint8_t* cur1, const uint8_t* older1, uint8_t* cur2, const uint8_t* older2,
                      const uint8_t* newer1, const uint8_t* newer2, int curStride, int refStride);
 
-// Spatial filter of one plane of w x h pixels, rows w bytes apart, in place.
-void SpaceFilterPlane_c(uint8_t* plane, int w, int h);
+// The spatial filter's planes: w x h pixels, rows w bytes apart, filtered in
+// place. The planes are independent of each other, so an implementation may
+// filter them in any order or side by side.
+struct SpacePlane {
+  uint8_t* pixels;
+  int w, h;
+};
+constexpr int kSpacePlanes = 3;  // most planes one call filters
+void SpaceFilterFrame_c(const SpacePlane* planes, int count);
 
 #if LUMOCONV2_ARCH_X86
 int CalcBlockSad_sse2(const uint8_t* cur, const uint8_t* ref, int curStride, int refStride);
@@ -109,8 +116,8 @@ int TFOneChrBlock2_sse2(uint8_t* cur1, const uint8_t* ref1, uint8_t* cur2, const
 int TFOneChrBlock3_sse2(uint8_t* cur1, const uint8_t* older1, uint8_t* cur2,
                         const uint8_t* older2, const uint8_t* newer1, const uint8_t* newer2,
                         int curStride, int refStride);
-void SpaceFilterPlane_sse2(uint8_t* plane, int w, int h);
-void SpaceFilterPlane_avx2(uint8_t* plane, int w, int h);
+void SpaceFilterFrame_sse2(const SpacePlane* planes, int count);
+void SpaceFilterFrame_avx2(const SpacePlane* planes, int count);
 #endif
 #if LUMOCONV2_ARCH_ARM64
 int CalcBlockSad_neon(const uint8_t* cur, const uint8_t* ref, int curStride, int refStride);
@@ -120,7 +127,7 @@ int TFOneChrBlock2_neon(uint8_t* cur1, const uint8_t* ref1, uint8_t* cur2, const
                         int refStride);
 int TFOneChrBlock3_neon(uint8_t* cur1, const uint8_t* older1, uint8_t* cur2, const uint8_t* older2,
                         const uint8_t* newer1, const uint8_t* newer2, int curStride, int refStride);
-void SpaceFilterPlane_neon(uint8_t* plane, int w, int h);
+void SpaceFilterFrame_neon(const SpacePlane* planes, int count);
 #endif
 
 // One temporal pass: `previous` is filtered in place against `older` (null:
@@ -156,8 +163,8 @@ extern const DenoiseBlockKernels kDenoiseBlockKernels_c, kDenoiseBlockKernels_ss
     kDenoiseBlockKernels_neon;
 extern const ImplTable<const DenoiseBlockKernels*> kDenoiseBlockImpls;
 
-using SpaceFilterPlaneFn = void (*)(uint8_t* plane, int w, int h);
-extern const ImplTable<SpaceFilterPlaneFn> kSpaceFilterPlaneImpls;
+using SpaceFilterFrameFn = void (*)(const SpacePlane* planes, int count);
+extern const ImplTable<SpaceFilterFrameFn> kSpaceFilterFrameImpls;
 
 }  // namespace lumoconv2
 

@@ -95,7 +95,7 @@ struct Avx2Lanes {
 
 }  // namespace
 
-void SpaceFilterPlane_avx2(uint8_t* plane, int w, int h) { SpaceFilterPlaneLanes<Avx2Lanes>(plane, w, h); }
+void SpaceFilterFrame_avx2(const SpacePlane* planes, int count) { SpaceFilterFrameLanes<Avx2Lanes>(planes, count); }
 
 }  // namespace lumoconv2
 

@@ -141,21 +141,31 @@ void SpaceFilterBand(uint8_t* plane, int w, int h, int y0, RowWave* wave, int un
       bool whole[kRows];
       alignas(32) int16_t border[kRows];
       bool starts = false;
-      for (int i = 0; i < kRows; ++i) {
-        const int j = step - 2 * i;
-        n[i] = 0;
-        whole[i] = false;
-        if (i >= rows || j < 0 || j >= pieces) continue;
-        const int x0 = 1 + j * kPiece;
-        n[i] = w - 1 - x0 < kPiece ? w - 1 - x0 : kPiece;
-        uint8_t* row = plane + static_cast<std::size_t>(y0 + i) * w;
-        at[i] = row + x0;
-        whole[i] = n[i] == kPiece && x0 + kPiece < w;  // Partial16 may read column x0 + 16
-        if (!whole[i])
-          for (int k = 0; k < n[i]; ++k) Partial(at[i] + k, w, piece[i], k);
-        if (j == 0) {
-          starts = true;
-          border[i] = row[0];
+      if (rows == kRows && step > 2 * (kRows - 1) && step + 1 < pieces) {
+        // Every row on a whole piece past its first: row i at piece step - 2i.
+        uint8_t* first = plane + static_cast<std::size_t>(y0) * w + 1 + static_cast<std::size_t>(step) * kPiece;
+        for (int i = 0; i < kRows; ++i) {
+          at[i] = first + static_cast<std::ptrdiff_t>(i) * (w - 2 * kPiece);
+          n[i] = kPiece;
+          whole[i] = true;
+        }
+      } else {
+        for (int i = 0; i < kRows; ++i) {
+          const int j = step - 2 * i;
+          n[i] = 0;
+          whole[i] = false;
+          if (i >= rows || j < 0 || j >= pieces) continue;
+          const int x0 = 1 + j * kPiece;
+          n[i] = w - 1 - x0 < kPiece ? w - 1 - x0 : kPiece;
+          uint8_t* row = plane + static_cast<std::size_t>(y0 + i) * w;
+          at[i] = row + x0;
+          whole[i] = n[i] == kPiece && x0 + kPiece < w;  // Partial16 may read column x0 + 16
+          if (!whole[i])
+            for (int k = 0; k < n[i]; ++k) Partial(at[i] + k, w, piece[i], k);
+          if (j == 0) {
+            starts = true;
+            border[i] = row[0];
+          }
         }
       }
       Ops::Prepare(at, whole, w, piece);
@@ -194,18 +204,27 @@ void SpaceFilterBand(uint8_t* plane, int w, int h, int y0, RowWave* wave, int un
   }
 }
 
+// The planes of a frame, each in bands of Ops::kRows rows (the units of its
+// wave; planes with fewer than 3 rows or columns have none).
 template <class Ops>
-void SpaceFilterPlaneLanes(uint8_t* plane, int w, int h) {
+void SpaceFilterFrameLanes(const SpacePlane* planes, int count) {
   constexpr int kRows = Ops::kRows;
-  if (w < 3 || h < 3) return;
-  const int bands = (h - 2 + kRows - 1) / kRows;
+  int units[kSpacePlanes] = {}, pieces[kSpacePlanes] = {};
+  for (int k = 0; k < count; ++k) {
+    const SpacePlane& p = planes[k];
+    if (p.w < 3 || p.h < 3) continue;
+    units[k] = (p.h - 2 + kRows - 1) / kRows;
+    pieces[k] = (p.w - 2 + kPiece - 1) / kPiece;
+  }
   // Four pieces of slack: 64 columns, a cache line of each row between the bands.
-  RunWave(bands, (w - 2 + kPiece - 1) / kPiece, 4, [&](int unit, RowWave* wave) {
+  RunWaves(count, units, pieces, 4, [&](int k, int unit, RowWave* wave) {
+    const SpacePlane& p = planes[k];
+    if (!units[k]) return;
     if (!wave) {
-      for (int y0 = 1; y0 < h - 1; y0 += kRows) SpaceFilterBand<Ops>(plane, w, h, y0, nullptr, 0);
+      for (int y0 = 1; y0 < p.h - 1; y0 += kRows) SpaceFilterBand<Ops>(p.pixels, p.w, p.h, y0, nullptr, 0);
       return;
     }
-    SpaceFilterBand<Ops>(plane, w, h, 1 + unit * kRows, wave, unit);
+    SpaceFilterBand<Ops>(p.pixels, p.w, p.h, 1 + unit * kRows, wave, unit);
   });
 }
 

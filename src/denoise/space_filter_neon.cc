@@ -89,7 +89,7 @@ struct NeonLanes {
 
 }  // namespace
 
-void SpaceFilterPlane_neon(uint8_t* plane, int w, int h) { SpaceFilterPlaneLanes<NeonLanes>(plane, w, h); }
+void SpaceFilterFrame_neon(const SpacePlane* planes, int count) { SpaceFilterFrameLanes<NeonLanes>(planes, count); }
 
 }  // namespace lumoconv2
 

@@ -48,7 +48,7 @@ struct Sse2Lanes {
 
 }  // namespace
 
-void SpaceFilterPlane_sse2(uint8_t* plane, int w, int h) { SpaceFilterPlaneLanes<Sse2Lanes>(plane, w, h); }
+void SpaceFilterFrame_sse2(const SpacePlane* planes, int count) { SpaceFilterFrameLanes<Sse2Lanes>(planes, count); }
 
 }  // namespace lumoconv2
 

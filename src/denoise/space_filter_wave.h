@@ -7,14 +7,15 @@
 // every upper neighbour up to one column past the piece is final, and unit
 // u - 1, which is at least two pieces ahead, never reads a pixel of the row
 // below that unit u has already written: exactly the bytes of raster order.
-// Units are handed out in increasing order (RunTasks), so the unit a task waits
-// for is always already running and the wave cannot stall. A unit may stay
-// further behind than it must (`slack` more pieces): then the two rows that
+// Units are handed out in increasing order (RunTasks), each plane's after the
+// one above it, so the unit a task waits for is always already running and the
+// wave cannot stall. A unit may stay further behind than it must (`slack` more pieces): then the two rows that
 // meet at the boundary are not written in the same cache lines at once.
 #ifndef LUMOCONV2_DENOISE_SPACE_FILTER_WAVE_H
 #define LUMOCONV2_DENOISE_SPACE_FILTER_WAVE_H
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <new>
 #include <thread>
@@ -63,19 +64,43 @@ class RowWave {
   std::unique_ptr<Progress[]> done_;
 };
 
-// Runs filterUnit(unit, wave) for units 0..units-1 over the calling thread's
-// pool when one is in use and the plane has at least two units; else
-// filterUnit(-1, nullptr), which filters the whole plane in raster order.
+// The units of several planes' waves as one set of tasks for the calling
+// thread's pool: unit u of every plane, then unit u + 1 of every plane, and so
+// on. Each plane's units keep their order, and since a unit can start about
+// the same number of pieces after the one above it in any plane, the planes'
+// waves fill each other's idle threads instead of running one after another.
+// filterUnit(plane, unit, wave) filters one unit; without a pool (or when the
+// planes hold fewer than two units) filterUnit(plane, -1, nullptr) filters each
+// plane whole in raster order.
 template <class Fn>
-void RunWave(int units, int pieces, int slack, Fn&& filterUnit) {
-  if (units >= 2 && CurrentThreadCount() > 1) {
-    RowWave wave(units, pieces, slack);
-    if (wave.ok()) {
-      RunTasks(units, [&](int u) { filterUnit(u, &wave); });
+void RunWaves(int planes, const int* units, const int* pieces, int slack, Fn&& filterUnit) {
+  constexpr int kMaxPlanes = 3;
+  int total = 0, most = 0;
+  for (int k = 0; k < planes; ++k) {
+    total += units[k];
+    most = units[k] > most ? units[k] : most;
+  }
+  if (planes <= kMaxPlanes && total >= 2 && CurrentThreadCount() > 1) {
+    std::unique_ptr<RowWave> waves[kMaxPlanes];
+    std::unique_ptr<int[]> order(new (std::nothrow) int[static_cast<std::size_t>(total)]);
+    bool ok = order != nullptr;
+    for (int k = 0; k < planes && ok; ++k) {
+      waves[k].reset(new (std::nothrow) RowWave(units[k], pieces[k], slack));
+      ok = waves[k] && waves[k]->ok();
+    }
+    if (ok) {
+      int next = 0;
+      for (int u = 0; u < most; ++u)
+        for (int k = 0; k < planes; ++k)
+          if (u < units[k]) order[next++] = u * kMaxPlanes + k;
+      RunTasks(total, [&](int task) {
+        const int k = order[task] % kMaxPlanes, u = order[task] / kMaxPlanes;
+        filterUnit(k, u, waves[k].get());
+      });
       return;
     }
   }
-  filterUnit(-1, nullptr);
+  for (int k = 0; k < planes; ++k) filterUnit(k, -1, nullptr);
 }
 
 }  // namespace

@@ -24,6 +24,13 @@ constexpr std::size_t kAlign = 64;
 // kernels otherwise; all give the same bytes.
 const DenoiseBlockKernels& VectorKernels() { return *Choose(kDenoiseBlockImpls); }
 
+// memcpy in bands on the thread pool (one band without one).
+void CopyInBands(unsigned char* to, const unsigned char* from, std::size_t size) {
+  ForEachBand(static_cast<int64_t>(size), int64_t{1} << 18, [&](int64_t begin, int64_t end) {
+    std::memcpy(to + begin, from + begin, static_cast<std::size_t>(end - begin));
+  });
+}
+
 }  // namespace
 
 CVideoFilter::CVideoFilter(int mmx, int complexity) : m_mmx(mmx), m_complexity(complexity) {
@@ -123,7 +130,7 @@ int CVideoFilter::DoTempalFilter(unsigned char* frame, int width, int height, E_
   }
   if (!InitFilter(width, height, colourType) || !frame) return 0;
   const std::size_t size = static_cast<std::size_t>(m_frameSize);
-  std::memcpy(m_current.luma, frame, size);
+  CopyInBands(m_current.luma, frame, size);
   int produced = 0;
   if (m_frameCount == 0) {
     m_frameCount = 1;
@@ -247,12 +254,9 @@ int CVideoFilter::DoSpaceFilter(unsigned char* frame, int width, int height) {
     return 1;
   }
   const std::size_t luma = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  const SpaceFilterPlaneFn plane = Choose(kSpaceFilterPlaneImpls);
-  plane(frame, width, height);
-  // On a thread pool the luma plane runs as a wave of rows; the two chroma
-  // planes, whose narrower waves would keep few threads busy, run side by side
-  // on one thread each.
-  RunTasks(2, [&](int k) { plane(frame + luma + k * (luma / 4), width / 2, height / 2); });
+  const SpacePlane planes[kSpacePlanes] = {
+      {frame, width, height}, {frame + luma, width / 2, height / 2}, {frame + luma + luma / 4, width / 2, height / 2}};
+  Choose(kSpaceFilterFrameImpls)(planes, kSpacePlanes);
   return 1;
 }
 

@@ -115,7 +115,7 @@ const FamilyRow kFamilies[] = {
     {"warp gather", ChooseFrom<kWarpGatherImpls>},
     {"warp window gather", ChooseFrom<kWarpGatherWindowsImpls>},
     {"denoiser blocks", ChooseFrom<kDenoiseBlockImpls>},
-    {"denoiser spatial filter", ChooseFrom<kSpaceFilterPlaneImpls>},
+    {"denoiser spatial filter", ChooseFrom<kSpaceFilterFrameImpls>},
     {"denoiser strength mode", ChooseFrom<kStrengthKernelImpls>},
 };
 constexpr int kFamilyCount = static_cast<int>(sizeof(kFamilies) / sizeof(kFamilies[0]));
