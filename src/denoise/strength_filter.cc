@@ -529,11 +529,15 @@ void StrengthFilter::FilterRows(const PassState& pass, int by0, int by1, BlendSc
       const S_MV above = by > 0 ? lastForward_[b - bw_] : last, below = by + 1 < bh_ ? lastForward_[b + bw_] : last;
       const S_MV near = sampled_[static_cast<std::size_t>(by / sampleStep_) * sampleW_ + bx / sampleStep_];
       const S_MV forwardPredictors[5] = {bx > 0 ? forward_[b - 1] : near, last, near, above, below};
-      const BlockMatch f =
-          SearchBlock(middle, newer, bx, by, params, forwardPredictors, 5, pass.motion, Wide(bx, by, kFarForward));
+      // Nothing is blended across a scene cut, so nothing is searched across
+      // it; the field keeps the sampled vectors.
+      BlockMatch f;
+      f.mv = near;
+      if (!pass.cut)
+        f = SearchBlock(middle, newer, bx, by, params, forwardPredictors, 5, pass.motion, Wide(bx, by, kFarForward));
       forward_[b] = f.mv;
       BlockMatch u;
-      if (pass.older) {
+      if (pass.older && !pass.cutBehind) {
         const S_MV backPredictors[5] = {negated(last), bx > 0 ? backward_[b - 1] : negated(last), negated(f.mv),
                                         negated(above), negated(below)};
         u = SearchBlock(middle, *pass.older, bx, by, params, backPredictors, 5, pass.motion,
