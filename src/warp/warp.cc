@@ -102,6 +102,16 @@ void GatherBlocks(WarpGatherWindowsFn gather, uint32_t* out, const uint32_t* sou
          ahead ? ahead + aligned / 8 * words : nullptr);
 }
 
+// Writes staged rows back: staging row j holds output row rows[j], whose
+// columns [spans[2 row], spans[2 row + 1]) are copied.
+void WriteBack(uint32_t* frame, const uint32_t* staging, const uint32_t* rows, std::size_t count,
+               const std::vector<uint32_t>& spans, std::size_t W) {
+  for (std::size_t j = 0; j < count; ++j) {
+    const std::size_t row = rows[j], first = spans[2 * row], last = spans[2 * row + 1];
+    std::memcpy(frame + row * W + first, staging + j * W + first, (last - first) * 4);
+  }
+}
+
 // Tarjan's strongly connected components over the rows, where row y links to
 // every other row in lo[y]..hi[y]; iterative, so tall frames need no deep
 // stack. Rows come out group by group, groups in reverse topological order.
@@ -355,7 +365,7 @@ bool CBaseObject::RunStaged(uint32_t* frame, int threads) {
   Schedule& plan = m_schedule;
   const std::size_t bands = plan.bandEnds.size();
   if (bands < 2 || plan.bandRowsMax * 4 > H) return false;  // one group holds much of the frame
-  const std::size_t slots = 2 * static_cast<std::size_t>(threads) < bands ? 2 * static_cast<std::size_t>(threads) : bands;
+  const std::size_t twice = 2 * static_cast<std::size_t>(threads), slots = twice < bands ? twice : bands;
   const std::size_t slotPixels = plan.bandRowsMax * W;
   constexpr uint32_t kGathered = 1, kWritten = 2;
   std::unique_ptr<std::atomic<uint32_t>[]> state(new (std::nothrow) std::atomic<uint32_t>[bands]);
@@ -388,10 +398,7 @@ bool CBaseObject::RunStaged(uint32_t* frame, int threads) {
         if (gathered.compare_exchange_weak(p, p + 1, std::memory_order_acq_rel)) ++p;
       return p >= k;
     });
-    for (std::size_t j = begin; j < end; ++j) {
-      const std::size_t row = plan.rowOrder[j], first = plan.spans[2 * row], last = plan.spans[2 * row + 1];
-      std::memcpy(frame + row * W + first, staging + (j - begin) * W + first, (last - first) * 4);
-    }
+    lumoconv2::WriteBack(frame, staging, plan.rowOrder.data() + begin, end - begin, plan.spans, W);
     state[k].store(kWritten, std::memory_order_release);
   });
   return true;
@@ -417,8 +424,8 @@ bool CBaseObject::RunSplit(uint32_t* frame) {
   if (!m_schedule.columnIndex.empty() || !m_schedule.windowBlocks.empty()) {
     lumoconv2::ForEachBand(static_cast<int64_t>(H), granule, [&](int64_t first, int64_t end) {
       for (int64_t row = first; row < end; ++row) {
-        const std::size_t r = static_cast<std::size_t>(row);
-        GatherRow(frame + r * W, copy.data(), r, r + lumoconv2::kAheadRows < static_cast<std::size_t>(end) ? r + lumoconv2::kAheadRows : H);
+        const std::size_t r = static_cast<std::size_t>(row), ahead = r + lumoconv2::kAheadRows;
+        GatherRow(frame + r * W, copy.data(), r, ahead < static_cast<std::size_t>(end) ? ahead : H);
       }
     });
     return true;
@@ -466,10 +473,7 @@ void CBaseObject::RunSchedule(uint32_t* frame) {
     // Stage the group's rows, all read from the frame, then write them back.
     for (std::size_t j = begin; j < end; ++j)
       GatherRow(m_pFrameCopy + (j - begin) * W, frame, plan.rowOrder[j], ahead(j));
-    for (std::size_t j = begin; j < end; ++j) {
-      const std::size_t row = plan.rowOrder[j], first = plan.spans[2 * row], last = plan.spans[2 * row + 1];
-      std::memcpy(frame + row * W + first, m_pFrameCopy + (j - begin) * W + first, (last - first) * 4);
-    }
+    lumoconv2::WriteBack(frame, m_pFrameCopy, plan.rowOrder.data() + begin, end - begin, plan.spans, W);
     begin = end;
   }
 }

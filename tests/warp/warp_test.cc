@@ -302,7 +302,8 @@ TEST(WarpImplementations, WindowGatherAgreesWithPlainGather) {
         for (int windows : {2, 4}) {
           const std::size_t words = WarpWindowWords(windows);
           std::vector<uint32_t> blocks(n / 8 * words + 1), frame(n);
-          for (std::size_t b = 0; b < n / 8; ++b) EncodeWarpWindows(map.data() + 8 * b, n, windows, blocks.data() + words * b);
+          for (std::size_t b = 0; b < n / 8; ++b)
+            EncodeWarpWindows(map.data() + 8 * b, n, windows, blocks.data() + words * b);
           // The blocks fetched ahead are the same blocks in reverse order.
           std::vector<uint32_t> ahead(blocks.size());
           for (std::size_t b = 0; b < n / 8; ++b)
@@ -335,7 +336,8 @@ TEST(WarpImplementations, WindowEncodingNeedsItsWindowsInsideTheLimit) {
   EXPECT_FALSE(EncodeWarpWindows(three, 30, 2, block));
   EXPECT_EQ(block[0], kWarpWindowByTable);
   ASSERT_TRUE(EncodeWarpWindows(three, 30, 4, block));
-  EXPECT_EQ(std::vector<uint32_t>(block, block + 4), (std::vector<uint32_t>{0, 10, 20, 0}));  // the unused one repeats the first
+  // The unused window repeats the first.
+  EXPECT_EQ(std::vector<uint32_t>(block, block + 4), (std::vector<uint32_t>{0, 10, 20, 0}));
   EXPECT_EQ(block[4], 0x00100800u);  // windows 0, 1, 2, 0
   EXPECT_FALSE(EncodeWarpWindows(five, 50, 4, block));
   EXPECT_EQ(block[0], kWarpWindowByTable);
