@@ -20,6 +20,7 @@ constexpr int kLumaPad = 32;      // replicated border, luma (chroma: half)
 constexpr int kRange = 24;        // largest vector component, luma pixels
 constexpr int kHalfRange = 2 * kRange;
 constexpr int kFastMotion = 4;  // the same in the half pixels of the vectors
+constexpr int kMaxPredictors = 5;  // of one search
 constexpr int kHalfScale1 = 1182;  // 1024 / sqrt(3 / 4)
 constexpr int kHalfScale2 = 1295;  // 1024 / sqrt(5 / 8)
 constexpr int kBlockPixels = kBlock * kBlock + 2 * (kBlock / 2) * (kBlock / 2);
@@ -332,13 +333,18 @@ int StrengthFilter::Temporal(uint8_t* frame, int w, int h, bool motionSearch) {
 StrengthFilter::BlockMatch StrengthFilter::SearchBlock(const Slot& cur, const Slot& ref, int bx, int by,
                                                        const TemporalParams& params, const S_MV* predictors,
                                                        int count, bool motion, bool wide) const {
+  if (count > kMaxPredictors) count = kMaxPredictors;
   const int ls = planes_[0].stride, cs = planes_[1].stride;
-  const uint8_t* cl = cur.at(planes_[0]);
-  const uint8_t* c1 = cur.at(planes_[1]);
-  const uint8_t* c2 = cur.at(planes_[2]);
   const StrengthKernels& k = kernels_;
   const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(kBlock * by) * ls + kBlock * bx;
   const std::ptrdiff_t cat = static_cast<std::ptrdiff_t>(kBlock / 2 * by) * cs + kBlock / 2 * bx;
+  // The block in cur and at the zero vector in ref, each plane.
+  const uint8_t* cl = cur.at(planes_[0]) + at;
+  const uint8_t* c1 = cur.at(planes_[1]) + cat;
+  const uint8_t* c2 = cur.at(planes_[2]) + cat;
+  const uint8_t* rl = ref.at(planes_[0]) + at;
+  const uint8_t* r1 = ref.at(planes_[1]) + cat;
+  const uint8_t* r2 = ref.at(planes_[2]) + cat;
   // The luma SAD alone already rules out a candidate whose luma costs as much
   // as the best: its chroma is then not compared (the choice is the same).
   // Odd components are interpolated inside the SADs; chroma of an odd vector
@@ -354,12 +360,12 @@ StrengthFilter::BlockMatch StrengthFilter::SearchBlock(const Slot& cur, const Sl
       return !hx && !hy ? sad : hx != hy ? sad * kHalfScale1 / 1024 : sad * kHalfScale2 / 1024;
     };
     const bool lx = (vx & 1) != 0, ly = (vy & 1) != 0;
-    *lc = unbiased(k.sad(cl + at, Moved(ref, 0, at, v), ls, kBlock, lx, ly), lx, ly);
+    *lc = unbiased(k.sad(cl, rl + (vy >> 1) * ls + (vx >> 1), ls, kBlock, lx, ly), lx, ly);
     if (*lc >= bound) return *lc;
     const S_MV cv = ChromaVector(v);
     const bool hx = (cv.x & 1) != 0, hy = (cv.y & 1) != 0;
-    *cc = unbiased(k.sad(c1 + cat, Moved(ref, 1, cat, cv), cs, kBlock / 2, hx, hy) +
-                       k.sad(c2 + cat, Moved(ref, 2, cat, cv), cs, kBlock / 2, hx, hy),
+    const std::ptrdiff_t moved = (cv.y >> 1) * cs + (cv.x >> 1);
+    *cc = unbiased(k.sad(c1, r1 + moved, cs, kBlock / 2, hx, hy) + k.sad(c2, r2 + moved, cs, kBlock / 2, hx, hy),
                    hx, hy);
     return *lc + *cc;
   };
@@ -372,15 +378,16 @@ StrengthFilter::BlockMatch StrengthFilter::SearchBlock(const Slot& cur, const Sl
   // Motion that goes on as a neighbour's, matching within the noise, needs no
   // candidate but zero (whose chroma is compared only if its luma can win).
   // A predictor's chroma is compared only if its luma can beat the best.
+  // Each distinct predictor is tried once; zero has its own turn.
   bool have = false;
+  S_MV tried[kMaxPredictors];
+  int triedCount = 0;
   for (int i = 0; motion && i < count && !(have && best <= params.exitCost); ++i) {
     const S_MV v = clamped(predictors[i]);
     bool seen = v.x == 0 && v.y == 0;
-    for (int j = 0; j < i && !seen; ++j) {
-      const S_MV o = clamped(predictors[j]);
-      seen = o.x == v.x && o.y == v.y;
-    }
+    for (int j = 0; j < triedCount; ++j) seen |= tried[j].x == v.x && tried[j].y == v.y;
     if (seen) continue;
+    tried[triedCount++] = v;
     int lc, cc = 0;
     const int c = cost(v.x, v.y, have ? best : kNoBound, &lc, &cc);
     if (!have || c < best) best = c, bestX = v.x, bestY = v.y, bestL = lc, bestC = cc;

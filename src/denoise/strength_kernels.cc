@@ -21,13 +21,6 @@ Ramp MakeRamp(int t0, int t1, int full) {
   return r;
 }
 
-Ramp GatedRamp(const Ramp& r, int gate) {
-  Ramp g = r;
-  g.slope = static_cast<int16_t>(r.slope * gate / 64);
-  g.full = static_cast<int16_t>(r.full * gate / 64);
-  return g;
-}
-
 int StrengthSad_c(const uint8_t* a, const uint8_t* ref, int stride, int size, bool halfX, bool halfY) {
   int s = 0;
   for (int r = 0; r < size; ++r, a += stride, ref += stride)

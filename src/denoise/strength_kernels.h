@@ -48,8 +48,15 @@ struct BlendWeights {
   int16_t newerAlone = 0;
 };
 
+LUMOCONV2_ISA_BEGIN
 // The ramp of a reference whose block gate is `gate` (0..64).
-Ramp GatedRamp(const Ramp& r, int gate);
+inline Ramp GatedRamp(const Ramp& r, int gate) {
+  Ramp g = r;
+  g.slope = static_cast<int16_t>(r.slope * gate / 64);
+  g.full = static_cast<int16_t>(r.full * gate / 64);
+  return g;
+}
+LUMOCONV2_ISA_END
 
 LUMOCONV2_ISA_BEGIN
 // One pixel: c the pixel, p the older (already filtered) reference, n the
