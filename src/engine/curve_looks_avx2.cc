@@ -8,6 +8,7 @@
 
 #include "engine/curve_looks.h"
 #include "engine/curve_looks_simd.h"
+#include "engine/table_lookup_avx2.h"
 
 namespace lumoconv2 {
 
@@ -16,26 +17,21 @@ namespace {
 struct Avx2 {
   using Reg = __m256i;
   static constexpr std::size_t kPixels = 8;
-  // Blue-green words by one gather of 32 bits at 2-byte steps (the upper half,
-  // the next entry or red[0] after the last, is dropped), red by another.
+  // 32 pixels as byte planes, each colour plane through its byte map by byte
+  // shuffles (cheaper than gathers from the word tables); alpha kept, opaque or
+  // mapped.
   static constexpr bool kMapsWords = true;
-  static constexpr std::size_t kMapPixels = kPixels;
+  static constexpr std::size_t kMapPixels = 32;
   static void MapGroup(uint8_t* dst, const uint8_t* src, const ChannelWords& words, curve_simd::AlphaPass alpha,
                        const uint8_t* alphaMap) {
-    const Reg px = _mm256_loadu_si256(reinterpret_cast<const Reg*>(src));
-    const Reg low = _mm256_set1_epi32(0xffff), byte = _mm256_set1_epi32(255);
-    const Reg bg = _mm256_i32gather_epi32(reinterpret_cast<const int*>(words.blueGreen), _mm256_and_si256(px, low), 2);
-    const Reg red = _mm256_i32gather_epi32(reinterpret_cast<const int*>(words.red),
-                                           _mm256_and_si256(_mm256_srli_epi32(px, 16), byte), 4);
-    Reg out = _mm256_or_si256(_mm256_and_si256(bg, low), red);
-    const Reg top = _mm256_set1_epi32(static_cast<int>(0xff000000u));
-    if (alpha == curve_simd::AlphaPass::kKeep) out = _mm256_or_si256(out, _mm256_and_si256(px, top));
-    if (alpha == curve_simd::AlphaPass::kOpaque) out = _mm256_or_si256(out, top);
-    if (alpha == curve_simd::AlphaPass::kMap)
-      out = _mm256_or_si256(out, _mm256_slli_epi32(_mm256_i32gather_epi32(reinterpret_cast<const int*>(alphaMap),
-                                                                            _mm256_srli_epi32(px, 24), 1),
-                                                   24));
-    _mm256_storeu_si256(reinterpret_cast<Reg*>(dst), out);
+    Reg px[4], plane[4];
+    for (int k = 0; k < 4; ++k) px[k] = _mm256_loadu_si256(reinterpret_cast<const Reg*>(src) + k);
+    ToBytePlanes(px, plane);
+    for (int c = 0; c < 3; ++c) plane[c] = Lookup256(words.bytes[c], plane[c]);
+    if (alpha == curve_simd::AlphaPass::kOpaque) plane[3] = _mm256_set1_epi8(-1);
+    if (alpha == curve_simd::AlphaPass::kMap) plane[3] = Lookup256(alphaMap, plane[3]);
+    FromBytePlanes(plane, px);
+    for (int k = 0; k < 4; ++k) _mm256_storeu_si256(reinterpret_cast<Reg*>(dst) + k, px[k]);
   }
   struct Pair {
     Reg lo, hi;

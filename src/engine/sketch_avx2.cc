@@ -7,6 +7,8 @@
 #if LUMOCONV2_ARCH_X86
 #include <immintrin.h>
 
+#include "engine/table_lookup_avx2.h"
+
 #include <cstdint>
 
 namespace lumoconv2 {
@@ -39,65 +41,16 @@ inline void PrefetchAhead(const uint8_t* p, std::size_t ahead) {
   _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + ahead), _MM_HINT_T1);
 }
 
-// A 256-byte table as 16 rows of 16 bytes, each row in both 128-bit halves.
-struct ShuffleCurve {
-  __m256i row[16];
-};
-
-ShuffleCurve MakeShuffleCurve(const uint8_t* curve) {
-  ShuffleCurve c;
-  for (int j = 0; j < 16; ++j)
-    c.row[j] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(curve + 16 * j)));
-  return c;
-}
-
-// curve[x] for 32 bytes as a tree: the 16 rows looked up by the low nibble,
-// then pairs chosen by bit 4, 5, 6 and 7 of x (each moved to its byte's top
-// bit). Rows below kZeroRows (even) must hold only zeros; they are skipped.
-template <int kZeroRows = 0>
-inline __m256i LookUpTree32(__m256i x, const ShuffleCurve& curve) {
-  static_assert(kZeroRows % 2 == 0 && kZeroRows < 16, "whole row pairs");
-  const __m256i lowNibble = _mm256_and_si256(x, _mm256_set1_epi8(15));
-  __m256i level[8];
-  const __m256i bit4 = _mm256_slli_epi16(x, 3);
-  for (int j = 0; j < kZeroRows / 2; ++j) level[j] = _mm256_setzero_si256();
-  for (int j = kZeroRows / 2; j < 8; ++j)
-    level[j] = _mm256_blendv_epi8(_mm256_shuffle_epi8(curve.row[2 * j], lowNibble),
-                                  _mm256_shuffle_epi8(curve.row[2 * j + 1], lowNibble), bit4);
-  const __m256i bit5 = _mm256_slli_epi16(x, 2);
-  for (int j = 0; j < 4; ++j) level[j] = _mm256_blendv_epi8(level[2 * j], level[2 * j + 1], bit5);
-  const __m256i bit6 = _mm256_slli_epi16(x, 1);
-  for (int j = 0; j < 2; ++j) level[j] = _mm256_blendv_epi8(level[2 * j], level[2 * j + 1], bit6);
-  return _mm256_blendv_epi8(level[0], level[1], x);
-}
-
 // 32 pixels as 4 x 8 pixel words: byte c (c = 0..2) through the second curve of
-// channel c, byte 3 cleared. Within each 128-bit half the bytes are transposed
-// to channel-major order, and 32-bit and 64-bit unpacks then gather each
-// channel into one vector in block order: pixels 0-3, 8-11, 16-19, 24-27 |
-// 4-7, 12-15, 20-23, 28-31. The merge runs the same steps backwards.
+// channel c, byte 3 cleared.
 void SecondCurves(__m256i* v) {
-  static const ShuffleCurve curves[3] = {MakeShuffleCurve(kColorSketchSecondBlue),
-                                         MakeShuffleCurve(kColorSketchSecondGreen),
-                                         MakeShuffleCurve(kColorSketchSecondRed)};
-  const __m256i transpose =
-      _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3,
-                       7, 11, 15);
-  __m256i q[4];
-  for (int k = 0; k < 4; ++k) q[k] = _mm256_shuffle_epi8(v[k], transpose);
-  const __m256i lo01 = _mm256_unpacklo_epi32(q[0], q[1]), hi01 = _mm256_unpackhi_epi32(q[0], q[1]);
-  const __m256i lo23 = _mm256_unpacklo_epi32(q[2], q[3]), hi23 = _mm256_unpackhi_epi32(q[2], q[3]);
-  const __m256i b = LookUpTree32(_mm256_unpacklo_epi64(lo01, lo23), curves[0]);
-  const __m256i g = LookUpTree32(_mm256_unpackhi_epi64(lo01, lo23), curves[1]);
-  const __m256i r = LookUpTree32(_mm256_unpacklo_epi64(hi01, hi23), curves[2]);
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i bgLo = _mm256_unpacklo_epi32(b, g), bgHi = _mm256_unpackhi_epi32(b, g);
-  const __m256i rLo = _mm256_unpacklo_epi32(r, zero), rHi = _mm256_unpackhi_epi32(r, zero);
-  q[0] = _mm256_unpacklo_epi64(bgLo, rLo);
-  q[1] = _mm256_unpackhi_epi64(bgLo, rLo);
-  q[2] = _mm256_unpacklo_epi64(bgHi, rHi);
-  q[3] = _mm256_unpackhi_epi64(bgHi, rHi);
-  for (int k = 0; k < 4; ++k) v[k] = _mm256_shuffle_epi8(q[k], transpose);
+  __m256i plane[4];
+  ToBytePlanes(v, plane);
+  plane[0] = Lookup256(kColorSketchSecondBlue, plane[0]);
+  plane[1] = Lookup256(kColorSketchSecondGreen, plane[1]);
+  plane[2] = Lookup256(kColorSketchSecondRed, plane[2]);
+  plane[3] = _mm256_setzero_si256();
+  FromBytePlanes(plane, v);
 }
 
 // Bytes 0..255 in the 32-bit lanes of 4 x 8 pixels, packed in block order.
@@ -173,7 +126,6 @@ void GraySketchFinish_avx2(uint8_t* frame, const uint8_t* plane, const uint8_t* 
 // the second curves by byte shuffles, the mask-1 mix in 16-bit lanes.
 void ColorSketchFinish_avx2(uint8_t* frame, const uint8_t* plane, const uint8_t* mask0, const uint8_t* mask1,
                             std::size_t count, bool opaque) {
-  static const ShuffleCurve firstCurve = MakeShuffleCurve(kColorSketchFirstCurve);
   const int* dodgeFirst = reinterpret_cast<const int*>(ColorSketchDodgeFirstCurve());
   const __m256i zero = _mm256_setzero_si256();
   const __m256i k255w = _mm256_set1_epi16(255);
@@ -193,9 +145,9 @@ void ColorSketchFinish_avx2(uint8_t* frame, const uint8_t* plane, const uint8_t*
       v[q] = _mm256_and_si256(_mm256_i32gather_epi32(dodgeFirst, dodgeIndex, 1), low);
       grey[q] = Grey8(o[q]);
     }
-    // First curve of the grey levels (block order, see SecondCurves), placed
+    // First curve of the grey levels (block order, see ToBytePlanes), placed
     // at the green and red bytes of each pixel word.
-    const __m256i fg = LookUpTree32<6>(PackBlock(grey), firstCurve);  // 0 below 96
+    const __m256i fg = Lookup256<6>(kColorSketchFirstCurve, PackBlock(grey));  // 0 below 96
     const __m256i zgLo = _mm256_unpacklo_epi8(zero, fg), gzLo = _mm256_unpacklo_epi8(fg, zero);
     const __m256i zgHi = _mm256_unpackhi_epi8(zero, fg), gzHi = _mm256_unpackhi_epi8(fg, zero);
     v[0] = _mm256_or_si256(v[0], _mm256_unpacklo_epi16(zgLo, gzLo));
