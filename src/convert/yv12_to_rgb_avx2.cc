@@ -37,6 +37,12 @@ struct Avx2 : Avx2Lanes {
     return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c)));
   }
 
+  // Each byte times 8 by one unsigned-by-signed multiply-add of the lane's pair.
+  static void Times8(Reg yb, Reg& lo, Reg& hi) {
+    lo = _mm256_maddubs_epi16(yb, _mm256_set1_epi16(0x0008));
+    hi = _mm256_maddubs_epi16(yb, _mm256_set1_epi16(0x0800));
+  }
+
   static Reg PackInterleave(Reg e, Reg o) {
     const Reg interleave = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15,
                                             0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);

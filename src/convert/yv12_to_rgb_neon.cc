@@ -19,6 +19,12 @@ struct Neon : NeonLanes {
   static Reg LoadChroma(const uint8_t* c) { return FromU16(vmovl_u8(vld1_u8(c))); }
 
   // Even and odd pixels clamped to bytes, then interleaved into pixel order.
+  static void Times8(Reg yb, Reg& lo, Reg& hi) {
+    const Reg mask = vdupq_n_s16(0x7f8);
+    lo = vandq_s16(vshlq_n_s16(yb, 3), mask);
+    hi = vandq_s16(FromU16(vshrq_n_u16(U16(yb), 5)), mask);
+  }
+
   static Reg PackInterleave(Reg e, Reg o) {
     const uint8x8x2_t z = vzip_u8(vqmovun_s16(e), vqmovun_s16(o));
     return FromU8(vcombine_u8(z.val[0], z.val[1]));

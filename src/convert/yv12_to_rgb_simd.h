@@ -13,6 +13,7 @@
 // V provides kPixels, the element-wise operations of lanes_sse2.h /
 // lanes_avx2.h (16-bit lanes), and the ISA-specific pieces:
 //   LoadChroma(u)          kPixels / 2 chroma bytes widened to 16-bit lanes
+//   Times8(yb, lo, hi)     8 x the low and 8 x the high byte of each 16-bit lane
 //   PackInterleave(e, o)   clamps to 0..255, kPixels bytes in pixel order
 //   Store4(dst, c0..c3)    interleaves four byte planes into 4-byte pixels
 //   StoreRgb24(dst, b, g, r)  three byte planes into 3-byte pixels
@@ -53,6 +54,16 @@ inline void LoadLuma(const uint8_t* y, typename V::Reg& ye, typename V::Reg& yo)
 template <class V>
 inline typename V::Reg LoadCentredChroma(const uint8_t* c) {
   return V::Sub(V::LoadChroma(c), V::Set16(128));
+}
+
+// 8 (Y - 16) of the even pixels, then of the odd ones: the table method's
+// luma multiplicand.
+template <class V>
+inline void LoadLuma8(const uint8_t* y, typename V::Reg& ye8, typename V::Reg& yo8) {
+  const typename V::Reg c128 = V::Set16(128);
+  V::Times8(V::Load(y), ye8, yo8);
+  ye8 = V::Sub(ye8, c128);
+  yo8 = V::Sub(yo8, c128);
 }
 
 template <class V>
@@ -142,11 +153,11 @@ inline ChromaTerms<V> TableChroma(typename V::Reg uc, typename V::Reg vc) {
   return {cb.h, ChromaKey<V>(cb), cg.h, ChromaKey<V>(cg), cr.h, ChromaKey<V>(cr)};
 }
 
-// Table method: B', G', R' exactly as (table sums) >> 13.
+// Table method: B', G', R' exactly as (table sums) >> 13, from 8 (Y - 16) of
+// the even and the odd pixels.
 template <class V>
-inline Channels<V> TableLuma(typename V::Reg ye, typename V::Reg yo, const ChromaTerms<V>& c) {
-  const Split<V> se = SplitProduct<V>(V::template Shl<3>(ye), kTableLuma);
-  const Split<V> so = SplitProduct<V>(V::template Shl<3>(yo), kTableLuma);
+inline Channels<V> TableLuma(typename V::Reg ye8, typename V::Reg yo8, const ChromaTerms<V>& c) {
+  const Split<V> se = SplitProduct<V>(ye8, kTableLuma), so = SplitProduct<V>(yo8, kTableLuma);
   const typename V::Reg ke = LumaKey<V>(se), ko = LumaKey<V>(so);
   return {{Combine<V>(se.h, ke, c.bh, c.bk), Combine<V>(so.h, ko, c.bh, c.bk)},
           {Combine<V>(se.h, ke, c.gh, c.gk), Combine<V>(so.h, ko, c.gh, c.gk)},
@@ -155,7 +166,7 @@ inline Channels<V> TableLuma(typename V::Reg ye, typename V::Reg yo, const Chrom
 
 template <class V>
 inline Channels<V> TableMethod(const Blocks<V>& k) {
-  return TableLuma<V>(k.ye, k.yo, TableChroma<V>(k.uc, k.vc));
+  return TableLuma<V>(V::template Shl<3>(k.ye), V::template Shl<3>(k.yo), TableChroma<V>(k.uc, k.vc));
 }
 
 template <class V, class L>
@@ -202,13 +213,18 @@ void BytesRowPair(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t
   constexpr std::ptrdiff_t n = V::kPixels;
   std::ptrdiff_t x = 0;
   for (; x + n <= count; x += n) {
-    const Blocks<V> k0 = LoadBlocks<V>(y0 + x, u + x / 2, v + x / 2);
-    const Blocks<V> k1 = LoadBlocks<V>(y1 + x, u + x / 2, v + x / 2);
     if constexpr (kTable) {
-      const Channels<V> c0 = TableMethod(k0), c1 = TableMethod(k1);
-      StoreBytes<V, L>(dst0 + x * L::kBytes, c0);
-      StoreBytes<V, L>(dst1 + x * L::kBytes, c1);
+      // Each row is stored before the next is formed: only the chroma terms
+      // stay live across the two.
+      const ChromaTerms<V> c = TableChroma<V>(LoadCentredChroma<V>(u + x / 2), LoadCentredChroma<V>(v + x / 2));
+      typename V::Reg ye8, yo8;
+      LoadLuma8<V>(y0 + x, ye8, yo8);
+      StoreBytes<V, L>(dst0 + x * L::kBytes, TableLuma<V>(ye8, yo8, c));
+      LoadLuma8<V>(y1 + x, ye8, yo8);
+      StoreBytes<V, L>(dst1 + x * L::kBytes, TableLuma<V>(ye8, yo8, c));
     } else {
+      const Blocks<V> k0 = LoadBlocks<V>(y0 + x, u + x / 2, v + x / 2);
+      const Blocks<V> k1 = LoadBlocks<V>(y1 + x, u + x / 2, v + x / 2);
       const Channels<V> c0 = FixedPoint(k0), c1 = FixedPoint(k1);
       StoreBytes<V, L>(dst0 + x * L::kBytes, c0);
       StoreBytes<V, L>(dst1 + x * L::kBytes, c1);
@@ -286,9 +302,9 @@ void CarryRows(uint8_t* const* dst, const uint8_t* const* y, const uint8_t* u, c
   for (; x + n <= count; x += n) {
     const ChromaTerms<V> c = TableChroma<V>(LoadCentredChroma<V>(u + x / 2), LoadCentredChroma<V>(v + x / 2));
     const auto row = [&](const uint8_t* yr) {
-      R ye, yo;
-      LoadLuma<V>(yr + x, ye, yo);
-      return TableLuma<V>(ye, yo, c);
+      R ye8, yo8;
+      LoadLuma8<V>(yr + x, ye8, yo8);
+      return TableLuma<V>(ye8, yo8, c);
     };
     const Channels<V> c0 = row(y[0]);
     R b0, g0, r0;

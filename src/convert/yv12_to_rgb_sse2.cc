@@ -19,6 +19,12 @@ struct Sse2 : Sse2Lanes {
     return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const Reg*>(c)), _mm_setzero_si128());
   }
 
+  static void Times8(Reg yb, Reg& lo, Reg& hi) {
+    const Reg mask = _mm_set1_epi16(0x7f8);
+    lo = _mm_and_si128(_mm_slli_epi16(yb, 3), mask);
+    hi = _mm_and_si128(_mm_srli_epi16(yb, 5), mask);
+  }
+
   static Reg PackInterleave(Reg e, Reg o) {
     const Reg packed = _mm_packus_epi16(e, o);  // e0..e7, o0..o7
     return _mm_unpacklo_epi8(packed, _mm_srli_si128(packed, 8));
