@@ -40,6 +40,7 @@ LUMOCONV2_ISA_END
 // factors (Q7) move from the "both references agree" values to the "only this
 // one agrees" values as the other reference's weight falls, so a lone
 // reference is not under-used.
+// The factors stay within 128 each, and olderBoth + newerBoth within 128.
 struct BlendWeights {
   Ramp older, newer;      // full = 64
   int16_t olderBoth = 0;  // Q7 factor of the older reference when both agree

@@ -20,12 +20,11 @@ inline __m256i Load32(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_
 struct Avx2 {
   using V = __m256i;
   static V Set16(int16_t v) { return _mm256_set1_epi16(v); }
-  static V Set32(int v) { return _mm256_set1_epi32(v); }
   static V Zero() { return _mm256_setzero_si256(); }
   static V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
   static V Sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
+  static V Subs16u(V a, V b) { return _mm256_subs_epu16(a, b); }
   static V Abs16(V v) { return _mm256_abs_epi16(v); }
-  static V Max16(V a, V b) { return _mm256_max_epi16(a, b); }
   static V Min16(V a, V b) { return _mm256_min_epi16(a, b); }
   static V Mullo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
   static V Mulhi16u(V a, V b) { return _mm256_mulhi_epu16(a, b); }
@@ -33,13 +32,6 @@ struct Avx2 {
   static V Srli16(V a) { return _mm256_srli_epi16(a, N); }
   template <int N>
   static V Srai16(V a) { return _mm256_srai_epi16(a, N); }
-  static V Add32(V a, V b) { return _mm256_add_epi32(a, b); }
-  template <int N>
-  static V Srai32(V a) { return _mm256_srai_epi32(a, N); }
-  static V Madd16(V a, V b) { return _mm256_madd_epi16(a, b); }
-  static V Unpacklo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
-  static V Unpackhi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
-  static V Packs32(V a, V b) { return _mm256_packs_epi32(a, b); }
   static V AbsDiff8(V a, V b) { return _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a)); }
   static V Adds8u(V a, V b) { return _mm256_adds_epu8(a, b); }
   static V Avg8u(V a, V b) { return _mm256_avg_epu8(a, b); }

@@ -20,12 +20,11 @@ inline __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cas
 struct Sse2 {
   using V = __m128i;
   static V Set16(int16_t v) { return _mm_set1_epi16(v); }
-  static V Set32(int v) { return _mm_set1_epi32(v); }
   static V Zero() { return _mm_setzero_si128(); }
   static V Add16(V a, V b) { return _mm_add_epi16(a, b); }
   static V Sub16(V a, V b) { return _mm_sub_epi16(a, b); }
+  static V Subs16u(V a, V b) { return _mm_subs_epu16(a, b); }
   static V Abs16(V v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
-  static V Max16(V a, V b) { return _mm_max_epi16(a, b); }
   static V Min16(V a, V b) { return _mm_min_epi16(a, b); }
   static V Mullo16(V a, V b) { return _mm_mullo_epi16(a, b); }
   static V Mulhi16u(V a, V b) { return _mm_mulhi_epu16(a, b); }
@@ -33,13 +32,6 @@ struct Sse2 {
   static V Srli16(V a) { return _mm_srli_epi16(a, N); }
   template <int N>
   static V Srai16(V a) { return _mm_srai_epi16(a, N); }
-  static V Add32(V a, V b) { return _mm_add_epi32(a, b); }
-  template <int N>
-  static V Srai32(V a) { return _mm_srai_epi32(a, N); }
-  static V Madd16(V a, V b) { return _mm_madd_epi16(a, b); }
-  static V Unpacklo16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
-  static V Unpackhi16(V a, V b) { return _mm_unpackhi_epi16(a, b); }
-  static V Packs32(V a, V b) { return _mm_packs_epi32(a, b); }
   static V AbsDiff8(V a, V b) { return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)); }
   static V Adds8u(V a, V b) { return _mm_adds_epu8(a, b); }
   static V Avg8u(V a, V b) { return _mm_avg_epu8(a, b); }

@@ -2,9 +2,9 @@
 // (each includes it once with its own Ops; everything here has internal
 // linkage, so the copies compiled for different instruction sets never mix).
 //
-// Ops: V (a vector of 16-bit lanes, or bytes where noted), Set16, Set32, Zero,
-// Add16, Sub16, Abs16, Max16, Min16, Mullo16, Mulhi16u, Srli16<n>, Srai16<n>,
-// Add32, Srai32<n>, Madd16, Unpacklo16, Unpackhi16, Packs32, and on bytes
+// Ops: V (a vector of 16-bit lanes, or bytes where noted), Set16, Zero, Add16,
+// Sub16, Subs16u, Abs16, Min16, Mullo16, Mulhi16u, Srli16<n>, Srai16<n>, and on
+// bytes
 // AbsDiff8, Adds8u, Avg8u, Unpacklo8, Unpackhi8, Packus16. Unpacks and packs may work
 // within 128-bit halves: every use below unpacks and packs back in pairs.
 #ifndef LUMOCONV2_DENOISE_STRENGTH_LANES_H
@@ -60,7 +60,7 @@ struct RampLanes {
 
 template <class Ops>
 inline typename Ops::V RampWeightLanes(typename Ops::V a, const RampLanes<Ops>& r) {
-  const auto over = Ops::Max16(Ops::Sub16(r.t1, a), Ops::Zero());
+  const auto over = Ops::Subs16u(r.t1, a);  // both within 0 .. 255
   return Ops::Min16(Ops::template Srli16<4>(Ops::Mullo16(over, r.slope)), r.full);
 }
 
@@ -88,12 +88,9 @@ inline typename Ops::V BlendLanesOf(typename Ops::V c, typename Ops::V p, typena
   const auto tn = Ops::template Srli16<6>(Ops::Sub16(k.newerAlone64, Ops::Mullo16(k.newerDrop, rp)));
   const auto fp = Ops::template Srli16<6>(Ops::Mullo16(rp, tp));
   const auto fn = Ops::template Srli16<6>(Ops::Mullo16(rn, tn));
-  const auto round = Ops::Set32(64);
-  const auto lo = Ops::template Srai32<7>(
-      Ops::Add32(Ops::Madd16(Ops::Unpacklo16(dp, dn), Ops::Unpacklo16(fp, fn)), round));
-  const auto hi = Ops::template Srai32<7>(
-      Ops::Add32(Ops::Madd16(Ops::Unpackhi16(dp, dn), Ops::Unpackhi16(fp, fn)), round));
-  return Ops::Add16(c, Ops::Packs32(lo, hi));
+  // fp + fn <= 128 (BlendWeights), so dp * fp + dn * fn + 64 fits 16 bits.
+  const auto sum = Ops::Add16(Ops::Mullo16(dp, fp), Ops::Mullo16(dn, fn));
+  return Ops::Add16(c, Ops::template Srai16<7>(Ops::Add16(sum, Ops::Set16(64))));
 }
 
 // StrengthSpacePixel on every byte: c the pixels, n their eight neighbours.
