@@ -209,6 +209,7 @@ void CopyYuv(const LC2Frame& s, const LC2Frame& d, int32_t first, int32_t end) {
   const std::size_t w = static_cast<std::size_t>(s.width), cw = static_cast<std::size_t>(ChromaWidth(di, s.width));
   for (int32_t r = first; r < end; ++r)
     std::memcpy(Row(d.data[0], d.stride[0], r), Row<const uint8_t>(s.data[0], s.stride[0], r), w);
+  const ChromaPairRows& pairRows = *Choose(kChromaPairRowSets);
   const int32_t chromaEnd = std::min<int32_t>(ChromaHeight(di, s.height), (end + (1 << di.shiftY) - 1) >> di.shiftY);
   for (int32_t j = first >> di.shiftY; j < chromaEnd; ++j) {
     const ChromaRowRef in = ChromaRowOf(s, j), out = ChromaRowOf(d, j);
@@ -216,11 +217,11 @@ void CopyYuv(const LC2Frame& s, const LC2Frame& d, int32_t first, int32_t end) {
       std::memcpy(out.u, in.u, cw);
       std::memcpy(out.v, in.v, cw);
     } else if (!in.pairs) {
-      if (out.swapped) Interleave(out.pairs, in.v, in.u, cw);
-      else Interleave(out.pairs, in.u, in.v, cw);
+      if (out.swapped) pairRows.interleave(out.pairs, in.v, in.u, cw);
+      else pairRows.interleave(out.pairs, in.u, in.v, cw);
     } else if (!out.pairs) {
-      if (in.swapped) Deinterleave(in.pairs, out.v, out.u, cw);
-      else Deinterleave(in.pairs, out.u, out.v, cw);
+      if (in.swapped) pairRows.deinterleave(in.pairs, out.v, out.u, cw);
+      else pairRows.deinterleave(in.pairs, out.u, out.v, cw);
     } else if (in.swapped == out.swapped) {
       std::memcpy(out.pairs, in.pairs, 2 * cw);
     } else {
@@ -256,6 +257,7 @@ void ResampleYuv(const LC2Frame& s, const LC2Frame& d, int32_t first, int32_t en
   // themselves, or scratch for pairs and for packed rows (whose reader
   // scratch the next row reuses).
   std::vector<uint8_t> u0 = Scratch(inCount), v0 = Scratch(inCount), u1 = Scratch(inCount), v1 = Scratch(inCount);
+  const ChromaPairRows& pairRows = *Choose(kChromaPairRowSets);
   struct Chroma {
     const uint8_t *u, *v;
   };
@@ -264,8 +266,8 @@ void ResampleYuv(const LC2Frame& s, const LC2Frame& d, int32_t first, int32_t en
     std::memcpy(writer.Luma(r), in.y, static_cast<std::size_t>(w));
     if (si.store == ChromaStore::kPlanar) return Chroma{in.u, in.v};
     if (in.form == kHalfPaired) {
-      Deinterleave(std::min(in.u, in.v), in.u < in.v ? u.data() : v.data(), in.u < in.v ? v.data() : u.data(),
-                   static_cast<std::size_t>(inCount));
+      pairRows.deinterleave(std::min(in.u, in.v), in.u < in.v ? u.data() : v.data(),
+                            in.u < in.v ? v.data() : u.data(), static_cast<std::size_t>(inCount));
     } else {
       std::memcpy(u.data(), in.u, static_cast<std::size_t>(inCount));
       std::memcpy(v.data(), in.v, static_cast<std::size_t>(inCount));

@@ -32,19 +32,9 @@ void Pack422(uint8_t* m, const uint8_t* y, const uint8_t* u, const uint8_t* v, s
 
 bool ChromaSwapped(LC2PixelFormat f) { return f == LC2_FMT_YV12 || f == LC2_FMT_NV21; }
 
-void Interleave(uint8_t* pairs, const uint8_t* a, const uint8_t* b, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    pairs[2 * i] = a[i];
-    pairs[2 * i + 1] = b[i];
-  }
-}
-
-void Deinterleave(const uint8_t* pairs, uint8_t* a, uint8_t* b, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    a[i] = pairs[2 * i];
-    b[i] = pairs[2 * i + 1];
-  }
-}
+extern const ChromaPairRows kChromaPairRowsC = {InterleaveRange, DeinterleaveRange};
+extern const ImplTable<const ChromaPairRows*> kChromaPairRowSets = {&kChromaPairRowsC, nullptr,
+                                                                    LUMOCONV2_IMPL_AVX2(&kChromaPairRowsAvx2)};
 
 YuvReader::YuvReader(const LC2Frame& f) : f_(f), info_(Info(f.format)) {
   const std::size_t cw = static_cast<std::size_t>(ChromaWidth(info_, f.width));
@@ -82,7 +72,8 @@ YuvRow YuvReader::Row(int32_t r) {
   }
 }
 
-YuvWriter::YuvWriter(const LC2Frame& f) : f_(f), info_(Info(f.format)) {
+YuvWriter::YuvWriter(const LC2Frame& f)
+    : f_(f), info_(Info(f.format)), pairRows_(*Choose(kChromaPairRowSets)) {
   const std::size_t cw = static_cast<std::size_t>(ChromaWidth(info_, f.width));
   if (info_.store == ChromaStore::kPacked) y_.resize(2 * cw);
   if (info_.store == ChromaStore::kPacked || info_.store == ChromaStore::kInterleaved) {
@@ -117,8 +108,8 @@ void YuvWriter::Commit(int32_t r) {
   const std::size_t cw = u_.size();
   if (info_.store == ChromaStore::kInterleaved && (r & 1) == 0) {
     uint8_t* pairs = frame::Row(f_.data[1], f_.stride[1], r >> 1);
-    if (ChromaSwapped(f_.format)) Interleave(pairs, v_.data(), u_.data(), cw);
-    else Interleave(pairs, u_.data(), v_.data(), cw);
+    if (ChromaSwapped(f_.format)) pairRows_.interleave(pairs, v_.data(), u_.data(), cw);
+    else pairRows_.interleave(pairs, u_.data(), v_.data(), cw);
   } else if (info_.store == ChromaStore::kPacked) {
     if (f_.width & 1) y_[2 * cw - 1] = y_[2 * cw - 2];
     uint8_t* out = frame::Row(f_.data[0], f_.stride[0], r);

@@ -8,10 +8,38 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/impl_table.h"
+#include "common/isa_namespace.h"
 #include "convert/frame_convert_formats.h"
 #include "convert/frame_convert_yuv_to_rgb.h"
 
 namespace lumoconv2::frame {
+
+LUMOCONV2_ISA_BEGIN
+
+// a0 b0 a1 b1 ... from a and b, and back.
+inline void InterleaveRange(uint8_t* pairs, const uint8_t* a, const uint8_t* b, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    pairs[2 * i] = a[i];
+    pairs[2 * i + 1] = b[i];
+  }
+}
+inline void DeinterleaveRange(const uint8_t* pairs, uint8_t* a, uint8_t* b, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    a[i] = pairs[2 * i];
+    b[i] = pairs[2 * i + 1];
+  }
+}
+
+LUMOCONV2_ISA_END
+
+// The loops above, and their AVX2 build (the compiler vectorises both).
+struct ChromaPairRows {
+  void (*interleave)(uint8_t* pairs, const uint8_t* a, const uint8_t* b, std::size_t count);
+  void (*deinterleave)(const uint8_t* pairs, uint8_t* a, uint8_t* b, std::size_t count);
+};
+extern const ChromaPairRows kChromaPairRowsC, kChromaPairRowsAvx2;
+extern const ImplTable<const ChromaPairRows*> kChromaPairRowSets;
 
 // Luma and chroma of one row. Chroma covers ceil(w/2) samples (form
 // kHalfPlanar or kHalfPaired) or w samples (kFull).
@@ -49,15 +77,13 @@ class YuvWriter {
  private:
   LC2Frame f_;
   FormatInfo info_;
+  const ChromaPairRows& pairRows_;
   std::vector<uint8_t> y_, u_, v_;
 };
 
 // Chroma planes in U, V order (YV12 and NV21 store V first).
 bool ChromaSwapped(LC2PixelFormat f);
 
-// a0 b0 a1 b1 ... from a and b, and back.
-void Interleave(uint8_t* pairs, const uint8_t* a, const uint8_t* b, std::size_t count);
-void Deinterleave(const uint8_t* pairs, uint8_t* a, uint8_t* b, std::size_t count);
 
 }  // namespace lumoconv2::frame
 

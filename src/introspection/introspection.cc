@@ -7,6 +7,7 @@
 #include "common/impl_table.h"
 #include "background/overlay_blend.h"
 #include "convert/frame_convert_packed_rows.h"
+#include "convert/frame_convert_planes.h"
 #include "convert/frame_convert_rgb_shuffle.h"
 #include "convert/frame_convert_rgb_to_yuv.h"
 #include "convert/frame_convert_yuv_to_rgb.h"
@@ -86,6 +87,7 @@ const FamilyRow kFamilies[] = {
     {"frame YUV to YUV", ChooseFrom<frame::kYuvMapRowSets>},
     {"frame chroma resampling", ChooseFrom<frame::kResampleChromaRows>},
     {"frame packed to 4:2:0", ChooseFrom<frame::kPackedPairRowSets>},
+    {"frame chroma pairs", ChooseFrom<frame::kChromaPairRowSets>},
     {"blend mask operations", ChooseFrom<blend::kMaskOpRunImpls>},
     {"blend colour operations", ChooseFrom<blend::kColourOpRunImpls>},
     {"box blur", ChooseFrom<kBoxBlurPlaneImpls>},
