@@ -41,6 +41,20 @@ struct Avx2 {
     const Reg z = _mm256_setzero_si256();
     return {_mm256_unpacklo_epi8(v, z), _mm256_unpackhi_epi8(v, z)};
   }
+  // Mask bytes as factors of Scale: each byte in the high half of its lane.
+  static Pair LoadFactors(const uint8_t* p) {
+    const Reg v = _mm256_loadu_si256(reinterpret_cast<const Reg*>(p));
+    const Reg z = _mm256_setzero_si256();
+    return {_mm256_unpacklo_epi8(z, v), _mm256_unpackhi_epi8(z, v)};
+  }
+  // The factors of 255 - byte.
+  static Pair LoadNotFactors(const uint8_t* p) {
+    const Reg v = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const Reg*>(p)), _mm256_set1_epi8(-1));
+    const Reg z = _mm256_setzero_si256();
+    return {_mm256_unpacklo_epi8(z, v), _mm256_unpackhi_epi8(z, v)};
+  }
+  // (a * byte) >> 8 for the byte of a factor: one high multiply.
+  static Reg Scale(Reg a, Reg factor) { return _mm256_mulhi_epu16(a, factor); }
   static void Store(uint8_t* p, Reg lo, Reg hi) {
     _mm256_storeu_si256(reinterpret_cast<Reg*>(p), _mm256_packus_epi16(lo, hi));
   }

@@ -40,6 +40,15 @@ struct Neon {
     const uint8x16_t v = vld1q_u8(p);
     return {S16(vmovl_u8(vget_low_u8(v))), S16(vmovl_high_u8(v))};
   }
+  // Mask bytes as factors of Scale: the bytes themselves.
+  static Pair LoadFactors(const uint8_t* p) { return Load(p); }
+  // The factors of 255 - byte.
+  static Pair LoadNotFactors(const uint8_t* p) {
+    const uint8x16_t v = vmvnq_u8(vld1q_u8(p));
+    return {S16(vmovl_u8(vget_low_u8(v))), S16(vmovl_high_u8(v))};
+  }
+  // (a * byte) >> 8 for the byte of a factor.
+  static Reg Scale(Reg a, Reg factor) { return Shr8(Mul(a, factor)); }
   static void Store(uint8_t* p, Reg lo, Reg hi) { vst1q_u8(p, vcombine_u8(vqmovun_s16(lo), vqmovun_s16(hi))); }
   // out[j] = a[j] | b[j] << 8: the bytes interleaved, read as little-endian words.
   static void PairBytes(const uint8_t* a, const uint8_t* b, uint16_t* out) {

@@ -8,7 +8,9 @@
 // a[j] | b[j] << 8 for the group's bytes, in order; Set1(x); Add, Sub, Xor, And, Or, Mul
 // (low 16 bits), Mix7<wa, wb>(a, b) = (a * wa + b * wb) >> 7 for byte values
 // and weights of sum 128, Shr7, Shr8, CmpGt, Min (signed 16-bit), Grey (per-pixel
-// (29 B + 150 G + 76 R) >> 8 in all four lanes of the pixel).
+// (29 B + 150 G + 76 R) >> 8 in all four lanes of the pixel); LoadFactors(p),
+// LoadNotFactors(p) -> {lo, hi} of a group's mask bytes (their complements) in
+// the form Scale(a, factor) = (a * byte) >> 8 takes.
 //
 // Every operand is a byte value, so products stay below 65536 and logical
 // shifts of the low 16 bits are exact. Complements use x ^ 255 = 255 - x.
@@ -101,8 +103,9 @@ struct Ops {
     return V::Xor(V::Shr7(V::Mul(V::Xor(v, flip), V::Xor(m, flip))), flip);
   }
   static R Soften(R v, R o) { return V::template Mix7<78, 50>(v, o); }
-  static R Screen(R v, R m) { return Not(V::Shr8(V::Mul(Not(v), Not(m)))); }
-  static R Screen2(R v, R a, R b) { return Not(V::Shr8(V::Mul(V::Shr8(V::Mul(Not(v), Not(a))), Not(b)))); }
+  // Screens with masks given as LoadNotFactors.
+  static R Screen(R v, R notM) { return Not(V::Scale(Not(v), notM)); }
+  static R Screen2(R v, R notA, R notB) { return Not(V::Scale(V::Scale(Not(v), notA), notB)); }
 };
 
 template <class V>
@@ -143,7 +146,8 @@ void TintScreenRun(uint8_t* frame, std::size_t n, uint8_t* const* masks) {
         alignas(32) uint8_t tmp[kBlockPixels * 4];
         MapBlock<V, AlphaPass::kMap>(tmp, p, count, words, alphaMap);
         for (std::size_t i = 0; i < count * 4; i += V::kPixels * 4) {
-          auto v = V::Load(tmp + i), a = V::Load(m0 + start * 4 + i), b = V::Load(m1 + start * 4 + i);
+          auto v = V::Load(tmp + i), a = V::LoadNotFactors(m0 + start * 4 + i),
+               b = V::LoadNotFactors(m1 + start * 4 + i);
           V::Store(p + i, O::Screen2(v.lo, a.lo, b.lo), O::Screen2(v.hi, a.hi, b.hi));
         }
       },
@@ -164,11 +168,11 @@ void FadeScreenRun(uint8_t* frame, std::size_t n, uint8_t* const* masks) {
         alignas(32) uint8_t tmp[kBlockPixels * 4];
         // Partial multiply and the pull toward grey.
         for (std::size_t i = 0; i < count * 4; i += V::kPixels * 4) {
-          auto v = V::Load(p + i), a = V::Load(m0 + start * 4 + i);
+          auto v = V::Load(p + i), a = V::LoadFactors(m0 + start * 4 + i);
           typename V::Reg half[2] = {v.lo, v.hi};
           const typename V::Reg ah[2] = {a.lo, a.hi};
           for (int h = 0; h < 2; ++h) {
-            auto x = V::template Mix7<83, 45>(V::Shr8(V::Mul(ah[h], half[h])), half[h]);
+            auto x = V::template Mix7<83, 45>(V::Scale(half[h], ah[h]), half[h]);
             half[h] = V::template Mix7<69, 59>(x, V::Grey(x));
           }
           V::Store(tmp + i, half[0], half[1]);
@@ -176,7 +180,8 @@ void FadeScreenRun(uint8_t* frame, std::size_t n, uint8_t* const* masks) {
         // Curve on the colour bytes; alpha becomes 255, which both screens keep.
         MapBlock<V, AlphaPass::kOpaque>(p, tmp, count, words);
         for (std::size_t i = 0; i < count * 4; i += V::kPixels * 4) {
-          auto v = V::Load(p + i), b = V::Load(m1 + start * 4 + i), c = V::Load(m2 + start * 4 + i);
+          auto v = V::Load(p + i), b = V::LoadNotFactors(m1 + start * 4 + i),
+               c = V::LoadNotFactors(m2 + start * 4 + i);
           V::Store(p + i, O::Screen2(v.lo, b.lo, c.lo), O::Screen2(v.hi, b.hi, c.hi));
         }
       },
@@ -194,7 +199,7 @@ void ScreenCurveRun(uint8_t* frame, std::size_t n, uint8_t* const* masks) {
         uint8_t* p = frame + start * 4;
         alignas(32) uint8_t tmp[kBlockPixels * 4];
         for (std::size_t i = 0; i < count * 4; i += V::kPixels * 4) {
-          auto v = V::Load(p + i), m = V::Load(m0 + start * 4 + i);
+          auto v = V::Load(p + i), m = V::LoadNotFactors(m0 + start * 4 + i);
           V::Store(tmp + i, O::Screen(v.lo, m.lo), O::Screen(v.hi, m.hi));
         }
         MapBlock<V, AlphaPass::kKeep>(p, tmp, count, words);
@@ -214,9 +219,9 @@ void CurveDarkenRun(uint8_t* frame, std::size_t n, uint8_t* const* masks) {
         alignas(32) uint8_t tmp[kBlockPixels * 4];
         MapBlock<V, AlphaPass::kOpaque>(tmp, p, count, words);
         for (std::size_t i = 0; i < count * 4; i += V::kPixels * 4) {
-          auto v = V::Load(tmp + i), a = V::Load(m0 + start * 4 + i), b = V::Load(m1 + start * 4 + i);
+          auto v = V::Load(tmp + i), a = V::LoadFactors(m0 + start * 4 + i), b = V::Load(m1 + start * 4 + i);
           auto darken = [](typename V::Reg x, typename V::Reg am, typename V::Reg bm) {
-            const auto s = V::template Mix7<50, 78>(V::Shr8(V::Mul(am, x)), x);
+            const auto s = V::template Mix7<50, 78>(V::Scale(x, am), x);
             return V::Min(s, bm);
           };
           V::Store(p + i, darken(v.lo, a.lo, b.lo), darken(v.hi, a.hi, b.hi));
@@ -250,7 +255,7 @@ void BurnScreenRun(uint8_t* frame, std::size_t n, uint8_t* const* masks) {
           std::memcpy(tmp + i, &out, 4);  // alpha 0: the grey ignores it
         }
         for (std::size_t i = 0; i < count * 4; i += V::kPixels * 4) {
-          auto v = V::Load(tmp + i), b = V::Load(m1 + start * 4 + i);
+          auto v = V::Load(tmp + i), b = V::LoadNotFactors(m1 + start * 4 + i);
           V::Store(p + i, O::Screen(V::Grey(v.lo), b.lo), O::Screen(V::Grey(v.hi), b.hi));
         }
       },

@@ -26,6 +26,20 @@ struct Sse2 {
     const Reg z = _mm_setzero_si128();
     return {_mm_unpacklo_epi8(v, z), _mm_unpackhi_epi8(v, z)};
   }
+  // Mask bytes as factors of Scale: each byte in the high half of its lane.
+  static Pair LoadFactors(const uint8_t* p) {
+    const Reg v = _mm_loadu_si128(reinterpret_cast<const Reg*>(p));
+    const Reg z = _mm_setzero_si128();
+    return {_mm_unpacklo_epi8(z, v), _mm_unpackhi_epi8(z, v)};
+  }
+  // The factors of 255 - byte.
+  static Pair LoadNotFactors(const uint8_t* p) {
+    const Reg v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const Reg*>(p)), _mm_set1_epi8(-1));
+    const Reg z = _mm_setzero_si128();
+    return {_mm_unpacklo_epi8(z, v), _mm_unpackhi_epi8(z, v)};
+  }
+  // (a * byte) >> 8 for the byte of a factor: one high multiply.
+  static Reg Scale(Reg a, Reg factor) { return _mm_mulhi_epu16(a, factor); }
   static void Store(uint8_t* p, Reg lo, Reg hi) {
     _mm_storeu_si128(reinterpret_cast<Reg*>(p), _mm_packus_epi16(lo, hi));
   }
