@@ -365,8 +365,7 @@ StrengthFilter::BlockMatch StrengthFilter::SearchBlock(const Slot& cur, const Sl
     const S_MV cv = ChromaVector(v);
     const bool hx = (cv.x & 1) != 0, hy = (cv.y & 1) != 0;
     const std::ptrdiff_t moved = (cv.y >> 1) * cs + (cv.x >> 1);
-    *cc = unbiased(k.sad(c1, r1 + moved, cs, kBlock / 2, hx, hy) + k.sad(c2, r2 + moved, cs, kBlock / 2, hx, hy),
-                   hx, hy);
+    *cc = unbiased(k.sadPair(c1, r1 + moved, c2, r2 + moved, cs, hx, hy), hx, hy);
     return *lc + *cc;
   };
   constexpr int kNoBound = std::numeric_limits<int>::max();

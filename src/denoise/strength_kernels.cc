@@ -28,6 +28,11 @@ int StrengthSad_c(const uint8_t* a, const uint8_t* ref, int stride, int size, bo
   return s;
 }
 
+int StrengthSadPair_c(const uint8_t* a1, const uint8_t* ref1, const uint8_t* a2, const uint8_t* ref2, int stride,
+                      bool halfX, bool halfY) {
+  return StrengthSad_c(a1, ref1, stride, 8, halfX, halfY) + StrengthSad_c(a2, ref2, stride, 8, halfX, halfY);
+}
+
 void StrengthBlend_c(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int size, const BlendWeights& w,
                      int gateOlder, int gateNewer) {
   const Ramp older = GatedRamp(w.older, gateOlder), newer = GatedRamp(w.newer, gateNewer);
@@ -51,7 +56,7 @@ void StrengthSpaceRow_c(uint8_t* out, const uint8_t* above, const uint8_t* cur, 
     out[x] = static_cast<uint8_t>(StrengthSpacePixel(above + x, cur + x, below + x, gate));
 }
 
-const StrengthKernels kStrengthKernels_c = {StrengthSad_c, StrengthBlend_c, StrengthHalfPel_c,
+const StrengthKernels kStrengthKernels_c = {StrengthSad_c, StrengthSadPair_c, StrengthBlend_c, StrengthHalfPel_c,
                                               StrengthSpaceRow_c};
 
 const ImplTable<const StrengthKernels*> kStrengthKernelImpls = {

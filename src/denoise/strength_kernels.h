@@ -111,6 +111,10 @@ struct StrengthKernels {
   // SAD of the size x size block (size 16 or 8) at a against the one at ref
   // moved by half a pixel as halfPel moves it; rows `stride` bytes apart.
   int (*sad)(const uint8_t* a, const uint8_t* ref, int stride, int size, bool halfX, bool halfY);
+  // The sum of the 8x8 SADs of a1 against ref1 and of a2 against ref2, both
+  // references moved alike (the two chroma planes of a block).
+  int (*sadPair)(const uint8_t* a1, const uint8_t* ref1, const uint8_t* a2, const uint8_t* ref2, int stride,
+                 bool halfX, bool halfY);
   // Blends a size x size block (size 16 or 8) of c in place; p and n are the
   // references' blocks, all rows `stride` bytes apart.
   void (*blend)(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int size, const BlendWeights& w,
@@ -131,6 +135,8 @@ extern const ImplTable<const StrengthKernels*> kStrengthKernelImpls;
 StrengthKernels SelectStrengthKernels();
 
 int StrengthSad_c(const uint8_t* a, const uint8_t* ref, int stride, int size, bool halfX, bool halfY);
+int StrengthSadPair_c(const uint8_t* a1, const uint8_t* ref1, const uint8_t* a2, const uint8_t* ref2, int stride,
+                      bool halfX, bool halfY);
 void StrengthBlend_c(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int size, const BlendWeights& w,
                      int gateOlder, int gateNewer);
 void StrengthHalfPel_c(uint8_t* dst, const uint8_t* src, int stride, int size, bool halfX, bool halfY);
@@ -139,6 +145,8 @@ void StrengthSpaceRow_c(uint8_t* out, const uint8_t* above, const uint8_t* cur, 
 
 #if LUMOCONV2_ARCH_X86
 int StrengthSad_sse2(const uint8_t* a, const uint8_t* ref, int stride, int size, bool halfX, bool halfY);
+int StrengthSadPair_sse2(const uint8_t* a1, const uint8_t* ref1, const uint8_t* a2, const uint8_t* ref2, int stride,
+                         bool halfX, bool halfY);
 int StrengthSad_avx2(const uint8_t* a, const uint8_t* ref, int stride, int size, bool halfX, bool halfY);
 void StrengthBlend_sse2(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int size,
                         const BlendWeights& w, int gateOlder, int gateNewer);

@@ -125,9 +125,9 @@ void StrengthSpaceRow_avx2(uint8_t* out, const uint8_t* above, const uint8_t* cu
   }
 }
 
-// AVX2 luma SADs, blends and spatial rows; chroma SADs and half-pixel moves
+// AVX2 luma SADs, blends and spatial rows; chroma SAD pairs and half-pixel moves
 // stay SSE2.
-const StrengthKernels kStrengthKernels_avx2 = {StrengthSad_avx2, StrengthBlend_avx2,
+const StrengthKernels kStrengthKernels_avx2 = {StrengthSad_avx2, StrengthSadPair_sse2, StrengthBlend_avx2,
                                                StrengthHalfPel_sse2, StrengthSpaceRow_avx2};
 
 }  // namespace lumoconv2

@@ -68,7 +68,29 @@ int Sad8(const uint8_t* a, const uint8_t* ref, int stride) {
   return _mm_cvtsi128_si32(s) + _mm_cvtsi128_si32(_mm_srli_si128(s, 8));
 }
 
+// Both 8x8 blocks side by side, a row of each per register (the second
+// block's rows `second` bytes after the first's).
+template <bool kHalfX, bool kHalfY>
+int SadPair(const uint8_t* a1, const uint8_t* ref1, std::ptrdiff_t aSecond, std::ptrdiff_t refSecond, int stride) {
+  auto both = [](const uint8_t* p, std::ptrdiff_t second) {
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(Load8(p)), reinterpret_cast<const double*>(p + second)));
+  };
+  __m128i s = _mm_setzero_si128();
+  ForMovedRows<Sse2, kHalfX, kHalfY, 8>(
+      ref1, stride, [&](const uint8_t* p) { return both(p, refSecond); }, [&](int r, __m128i moved) {
+        s = _mm_add_epi64(s, _mm_sad_epu8(both(a1 + static_cast<std::ptrdiff_t>(r) * stride, aSecond), moved));
+      });
+  return _mm_cvtsi128_si32(s) + _mm_cvtsi128_si32(_mm_srli_si128(s, 8));
+}
+
 }  // namespace
+
+int StrengthSadPair_sse2(const uint8_t* a1, const uint8_t* ref1, const uint8_t* a2, const uint8_t* ref2, int stride,
+                         bool halfX, bool halfY) {
+  return WithHalfFlags(halfX, halfY, [&](auto hx, auto hy) {
+    return SadPair<decltype(hx)::value, decltype(hy)::value>(a1, ref1, a2 - a1, ref2 - ref1, stride);
+  });
+}
 
 int StrengthSad_sse2(const uint8_t* a, const uint8_t* ref, int stride, int size, bool halfX, bool halfY) {
   return WithHalfFlags(halfX, halfY, [&](auto hx, auto hy) {
@@ -143,7 +165,7 @@ void StrengthSpaceRow_sse2(uint8_t* out, const uint8_t* above, const uint8_t* cu
   }
 }
 
-const StrengthKernels kStrengthKernels_sse2 = {StrengthSad_sse2, StrengthBlend_sse2,
+const StrengthKernels kStrengthKernels_sse2 = {StrengthSad_sse2, StrengthSadPair_sse2, StrengthBlend_sse2,
                                                StrengthHalfPel_sse2, StrengthSpaceRow_sse2};
 
 }  // namespace lumoconv2

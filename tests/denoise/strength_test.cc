@@ -317,6 +317,10 @@ TEST(DenoiseStrength, KernelsAgree) {
         const int v = k.sad(c.data(), size == 16 ? p.data() : n.data(), stride, size, (half & 1) != 0, half > 1);
         for (int s = 0; s < 32; s += 8) result.push_back(static_cast<uint8_t>(v >> s));
       }
+    for (int half = 0; half < 4; ++half) {
+      const int v = k.sadPair(c.data(), p.data(), n.data() + 3, c.data() + stride + 5, stride, (half & 1) != 0, half > 1);
+      for (int s = 0; s < 32; s += 8) result.push_back(static_cast<uint8_t>(v >> s));
+    }
     std::vector<uint8_t> half(static_cast<std::size_t>(stride) * 15 + 16);
     k.halfPel(half.data(), n.data(), stride, rng.Coin() ? 16 : 8, rng.Coin(), rng.Coin());
     result.insert(result.end(), half.begin(), half.end());
