@@ -37,12 +37,10 @@ inline void Partial16x2(const uint8_t* p0, const uint8_t* p1, int stride, Piece&
     shi = _mm256_add_epi16(shi, _mm256_unpackhi_epi8(v, zero));
   }
   const __m256i t = _mm256_subs_epu8(_mm256_set1_epi8(80), d7);
-  Store2(out0.c, out1.c, clo);
-  Store2(out0.c + 8, out1.c + 8, chi);
+  Store2(out0.ct, out1.ct, _mm256_unpacklo_epi8(c, t));
+  Store2(out0.ct + 8, out1.ct + 8, _mm256_unpackhi_epi8(c, t));
   Store2(out0.s7, out1.s7, slo);
   Store2(out0.s7 + 8, out1.s7 + 8, shi);
-  Store2(out0.t, out1.t, _mm256_unpacklo_epi8(t, zero));
-  Store2(out0.t + 8, out1.t + 8, _mm256_unpackhi_epi8(t, zero));
 }
 
 struct Avx2Lanes {
@@ -64,6 +62,8 @@ struct Avx2Lanes {
   static V Unpacklo64(V a, V b) { return _mm256_unpacklo_epi64(a, b); }
   static V Unpackhi64(V a, V b) { return _mm256_unpackhi_epi64(a, b); }
   static V Add(V a, V b) { return _mm256_add_epi16(a, b); }
+  static V And(V a, V b) { return _mm256_and_si256(a, b); }
+  static V Shr8(V a) { return _mm256_srli_epi16(a, 8); }
   static V Sub(V a, V b) { return _mm256_sub_epi16(a, b); }
   static V Max(V a, V b) { return _mm256_max_epi16(a, b); }
   static V Min(V a, V b) { return _mm256_min_epi16(a, b); }

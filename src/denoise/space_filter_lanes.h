@@ -8,7 +8,8 @@
 //  - per row piece of 16 pixels, vectors compute everything that does not
 //    involve the left neighbour: c, S7 = 4c + 6 + the sum of the other seven
 //    neighbours and T = max(0, 80 - D7), D7 the sum of |c - n| over them (the
-//    pixel filters when |c - left| < T, to (S7 + left) / 12);
+//    pixel filters when |c - left| < T, to (S7 + left) / 12); c and T travel
+//    as one 16-bit value, c + 256 T, so the lanes turn two fields, not three;
 //  - the rows of a band run side by side, one per 16-bit lane, so the serial
 //    chain advances one pixel of every row per step.
 // Row i of a band runs two pieces behind row i - 1: its upper neighbours (up to
@@ -35,11 +36,10 @@ constexpr int kPiece = 16;                  // pixels of one row per step
 constexpr int kDiv12Mulhi = 2 * kDiv12Mul;  // x / 12 == (x * 5462) >> 16 on 0..3066
 static_assert(kDiv12Shift == 15, "the 16-bit high multiply assumes a shift of 15");
 
-// One row's piece: c, S7 and T per pixel, 16-bit.
+// One row's piece, 16-bit per pixel: c + 256 T (T <= 80) and S7.
 struct Piece {
-  alignas(32) int16_t c[kPiece];
+  alignas(32) int16_t ct[kPiece];
   alignas(32) int16_t s7[kPiece];
-  alignas(32) int16_t t[kPiece];
 };
 
 // The partials of one pixel (pieces shorter than 16 at the end of a row).
@@ -53,9 +53,8 @@ inline void Partial(const uint8_t* p, int stride, Piece& out, int k) {
     d += c > v ? c - v : v - c;
     s += v;
   }
-  out.c[k] = static_cast<int16_t>(c);
+  out.ct[k] = static_cast<int16_t>(c + 256 * (d < 80 ? 80 - d : 0));
   out.s7[k] = static_cast<int16_t>(s);
-  out.t[k] = static_cast<int16_t>(d < 80 ? 80 - d : 0);
 }
 
 #if LUMOCONV2_ARCH_X86
@@ -80,12 +79,10 @@ inline void Partial16(const uint8_t* p, int stride, Piece& out) {
     shi = _mm_add_epi16(shi, _mm_unpackhi_epi8(v, zero));
   }
   const __m128i t = _mm_subs_epu8(_mm_set1_epi8(80), d7);
-  _mm_store_si128(reinterpret_cast<__m128i*>(out.c), clo);
-  _mm_store_si128(reinterpret_cast<__m128i*>(out.c + 8), chi);
+  _mm_store_si128(reinterpret_cast<__m128i*>(out.ct), _mm_unpacklo_epi8(c, t));
+  _mm_store_si128(reinterpret_cast<__m128i*>(out.ct + 8), _mm_unpackhi_epi8(c, t));
   _mm_store_si128(reinterpret_cast<__m128i*>(out.s7), slo);
   _mm_store_si128(reinterpret_cast<__m128i*>(out.s7 + 8), shi);
-  _mm_store_si128(reinterpret_cast<__m128i*>(out.t), _mm_unpacklo_epi8(t, zero));
-  _mm_store_si128(reinterpret_cast<__m128i*>(out.t + 8), _mm_unpackhi_epi8(t, zero));
 }
 #endif
 
@@ -108,7 +105,7 @@ inline void Transpose8(const V* r, V* out) {
 
 // Ops: V (8 lanes of 16 bits per 128-bit half), kRows = 8 per half, Load8 (one
 // 128-bit load per half, from rows i and 8 + i), the unpacks, the lane
-// arithmetic, Prepare (partials of the active rows), Store (packs row i's and
+// arithmetic (And, Shr8: shift right by 8), Prepare (partials of the active rows), Store (packs row i's and
 // row 8 + i's 16 results).
 //
 // Bands are the units of the thread wave (space_filter_wave.h): row 0 of a band
@@ -121,7 +118,7 @@ void SpaceFilterBand(uint8_t* plane, int w, int h, int y0, RowWave* wave, int un
   const int pieces = (w - 2 + kPiece - 1) / kPiece;
   Piece piece[kRows];
   std::memset(piece, 0, sizeof piece);
-  const V mul = Ops::Set16(static_cast<int16_t>(kDiv12Mulhi));
+  const V mul = Ops::Set16(static_cast<int16_t>(kDiv12Mulhi)), low = Ops::Set16(0xff);
   {
     const int rows = h - 1 - y0 < kRows ? h - 1 - y0 : kRows;
     V left = Ops::Zero();  // lane i: the last output of row i
@@ -180,17 +177,16 @@ void SpaceFilterBand(uint8_t* plane, int w, int h, int y0, RowWave* wave, int un
       }
       V out[kPiece];
       for (int half = 0; half < kPiece; half += 8) {
-        V r[8], c[8], s[8], t[8];
-        for (int i = 0; i < 8; ++i) r[i] = Ops::Load8(piece, i, &Piece::c, half);
-        Transpose8<Ops>(r, c);
+        V r[8], ct[8], s[8];
+        for (int i = 0; i < 8; ++i) r[i] = Ops::Load8(piece, i, &Piece::ct, half);
+        Transpose8<Ops>(r, ct);
         for (int i = 0; i < 8; ++i) r[i] = Ops::Load8(piece, i, &Piece::s7, half);
         Transpose8<Ops>(r, s);
-        for (int i = 0; i < 8; ++i) r[i] = Ops::Load8(piece, i, &Piece::t, half);
-        Transpose8<Ops>(r, t);
         for (int k = 0; k < 8; ++k) {
+          const V c = Ops::And(ct[k], low), t = Ops::Shr8(ct[k]);
           const V f = Ops::Mulhi(Ops::Add(s[k], left), mul);
-          const V ad = Ops::Sub(Ops::Max(c[k], left), Ops::Min(c[k], left));
-          left = Ops::Select(Ops::Greater(t[k], ad), f, c[k]);
+          const V ad = Ops::Sub(Ops::Max(c, left), Ops::Min(c, left));
+          left = Ops::Select(Ops::Greater(t, ad), f, c);
           out[half + k] = left;
         }
       }

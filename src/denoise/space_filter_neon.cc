@@ -27,12 +27,10 @@ inline void Partial16Neon(const uint8_t* p, int stride, Piece& out) {
     shi = vaddw_high_u8(shi, v);
   }
   const uint8x16_t t = vqsubq_u8(vdupq_n_u8(80), d7);
-  vst1q_s16(out.c, vreinterpretq_s16_u16(vmovl_u8(vget_low_u8(c))));
-  vst1q_s16(out.c + 8, vreinterpretq_s16_u16(vmovl_high_u8(c)));
+  vst1q_s16(out.ct, vreinterpretq_s16_u8(vzip1q_u8(c, t)));
+  vst1q_s16(out.ct + 8, vreinterpretq_s16_u8(vzip2q_u8(c, t)));
   vst1q_s16(out.s7, vreinterpretq_s16_u16(slo));
   vst1q_s16(out.s7 + 8, vreinterpretq_s16_u16(shi));
-  vst1q_s16(out.t, vreinterpretq_s16_u16(vmovl_u8(vget_low_u8(t))));
-  vst1q_s16(out.t + 8, vreinterpretq_s16_u16(vmovl_high_u8(t)));
 }
 
 struct NeonLanes {
@@ -60,6 +58,8 @@ struct NeonLanes {
     return vreinterpretq_s16_s64(vzip2q_s64(vreinterpretq_s64_s16(a), vreinterpretq_s64_s16(b)));
   }
   static V Add(V a, V b) { return vaddq_s16(a, b); }
+  static V And(V a, V b) { return vandq_s16(a, b); }
+  static V Shr8(V a) { return vreinterpretq_s16_u16(vshrq_n_u16(vreinterpretq_u16_s16(a), 8)); }
   static V Sub(V a, V b) { return vsubq_s16(a, b); }
   static V Max(V a, V b) { return vmaxq_s16(a, b); }
   static V Min(V a, V b) { return vminq_s16(a, b); }

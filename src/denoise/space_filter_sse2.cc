@@ -25,6 +25,8 @@ struct Sse2Lanes {
   static V Unpacklo64(V a, V b) { return _mm_unpacklo_epi64(a, b); }
   static V Unpackhi64(V a, V b) { return _mm_unpackhi_epi64(a, b); }
   static V Add(V a, V b) { return _mm_add_epi16(a, b); }
+  static V And(V a, V b) { return _mm_and_si128(a, b); }
+  static V Shr8(V a) { return _mm_srli_epi16(a, 8); }
   static V Sub(V a, V b) { return _mm_sub_epi16(a, b); }
   static V Max(V a, V b) { return _mm_max_epi16(a, b); }
   static V Min(V a, V b) { return _mm_min_epi16(a, b); }
