@@ -21,21 +21,28 @@ inline void Store2(int16_t* lo, int16_t* hi, __m256i v) {
 }
 
 // Partial16 for two rows' pieces at once (p0 in the low half, p1 in the high).
+// S7 sums byte pairs by multiply-adds: (up-left, up), (up-right, right),
+// (down-left, down) with weights 1, 1 and (down-right, centre) with 1, 4.
 inline void Partial16x2(const uint8_t* p0, const uint8_t* p1, int stride, Piece& out0, Piece& out1) {
-  const __m256i zero = _mm256_setzero_si256();
   const __m256i c = Load2(p0, p1);
   const std::ptrdiff_t offsets[7] = {-stride - 1, -stride, -stride + 1, 1, stride - 1, stride, stride + 1};
-  const __m256i clo = _mm256_unpacklo_epi8(c, zero), chi = _mm256_unpackhi_epi8(c, zero);
-  const __m256i six = _mm256_set1_epi16(6);
-  __m256i d7 = zero;
-  __m256i slo = _mm256_add_epi16(_mm256_slli_epi16(clo, 2), six);
-  __m256i shi = _mm256_add_epi16(_mm256_slli_epi16(chi, 2), six);
-  for (std::ptrdiff_t o : offsets) {
-    const __m256i v = Load2(p0 + o, p1 + o);
-    d7 = _mm256_adds_epu8(d7, _mm256_or_si256(_mm256_subs_epu8(c, v), _mm256_subs_epu8(v, c)));
-    slo = _mm256_add_epi16(slo, _mm256_unpacklo_epi8(v, zero));
-    shi = _mm256_add_epi16(shi, _mm256_unpackhi_epi8(v, zero));
+  __m256i n[7];
+  __m256i d7 = _mm256_setzero_si256();
+  for (int k = 0; k < 7; ++k) {
+    n[k] = Load2(p0 + offsets[k], p1 + offsets[k]);
+    d7 = _mm256_adds_epu8(d7, _mm256_or_si256(_mm256_subs_epu8(c, n[k]), _mm256_subs_epu8(n[k], c)));
   }
+  const __m256i ones = _mm256_set1_epi16(0x0101), oneFour = _mm256_set1_epi16(0x0401);
+  const __m256i six = _mm256_set1_epi16(6);
+  const auto sums = [&](auto unpack) {
+    const __m256i a = _mm256_maddubs_epi16(unpack(n[0], n[1]), ones);
+    const __m256i b = _mm256_maddubs_epi16(unpack(n[2], n[3]), ones);
+    const __m256i d = _mm256_maddubs_epi16(unpack(n[4], n[5]), ones);
+    const __m256i e = _mm256_maddubs_epi16(unpack(n[6], c), oneFour);
+    return _mm256_add_epi16(_mm256_add_epi16(a, b), _mm256_add_epi16(_mm256_add_epi16(d, e), six));
+  };
+  const __m256i slo = sums([](__m256i x, __m256i y) { return _mm256_unpacklo_epi8(x, y); });
+  const __m256i shi = sums([](__m256i x, __m256i y) { return _mm256_unpackhi_epi8(x, y); });
   const __m256i t = _mm256_subs_epu8(_mm256_set1_epi8(80), d7);
   Store2(out0.ct, out1.ct, _mm256_unpacklo_epi8(c, t));
   Store2(out0.ct + 8, out1.ct + 8, _mm256_unpackhi_epi8(c, t));
