@@ -19,8 +19,13 @@ struct Avx2 : Avx2Lanes {
   static Reg Zip8Hi(Reg a, Reg b) { return _mm256_unpackhi_epi8(a, b); }
   static Reg Zip32Lo(Reg a, Reg b) { return _mm256_unpacklo_epi32(a, b); }
   static Reg Zip32Hi(Reg a, Reg b) { return _mm256_unpackhi_epi32(a, b); }
+  // The 16 bytes in both lanes; one shuffle moves bytes 0-7 (8-15 in the high
+  // lane) into the high byte of each 16-bit lane.
   static Reg LoadHalfShifted(const uint8_t* c) {
-    return _mm256_slli_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c))), 8);
+    const Reg both = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c)));
+    const Reg high = _mm256_setr_epi8(-1, 0, -1, 1, -1, 2, -1, 3, -1, 4, -1, 5, -1, 6, -1, 7, -1, 8, -1, 9, -1, 10,
+                                      -1, 11, -1, 12, -1, 13, -1, 14, -1, 15);
+    return _mm256_shuffle_epi8(both, high);
   }
   // Loads of lanes [elements 0-3 | 8-11] and [4-7 | 12-15]: an in-lane shuffle
   // gathers each lane's low and high halves, and 64-bit unpacks pair them up

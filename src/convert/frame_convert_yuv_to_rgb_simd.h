@@ -36,7 +36,7 @@ void Row(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, std
           vr = V::Set16(k.vr);
   const R kr = V::Set16(k.kr), kg = V::Set16(k.kg), kb = V::Set16(k.kb);
   const R high = V::Set16(0xff00 - 0x10000), bias = V::Set16(0x8000 - 0x10000);
-  const R alpha = V::Set8(255);
+  const R alpha = V::Set8(255), flip = V::Set8(0x80);
   const uint8_t* pairs = std::min(u, v);
   const bool uFirst = u < v;
   constexpr bool three = L::kBytes == 3;
@@ -65,17 +65,18 @@ void Row(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, std
     const R le = V::MulHiU(y8e, gy), lo = V::MulHiU(y8o, gy);
     if constexpr (form == kPackedYuyv || form == kPackedUyvy) {
     } else if constexpr (form == kFull) {
-      const R pu = V::Load(u + x), pv = V::Load(v + x);
-      ue = V::Sub(V::template Shl<8>(pu), bias);
-      uo = V::Sub(V::And(pu, high), bias);
-      ve = V::Sub(V::template Shl<8>(pv), bias);
-      vo = V::Sub(V::And(pv, high), bias);
+      // Bytes c ^ 128 in the high byte are 256 (c - 128) as signed lanes.
+      const R pu = V::Xor(V::Load(u + x), flip), pv = V::Xor(V::Load(v + x), flip);
+      ue = V::template Shl<8>(pu);
+      uo = V::And(pu, high);
+      ve = V::template Shl<8>(pv);
+      vo = V::And(pv, high);
     } else if constexpr (form == kHalfPlanar) {
       ue = uo = V::Sub(V::LoadHalfShifted(u + x / 2), bias);
       ve = vo = V::Sub(V::LoadHalfShifted(v + x / 2), bias);
     } else {
-      const R p = V::Load(pairs + x);
-      const R first = V::Sub(V::template Shl<8>(p), bias), second = V::Sub(V::And(p, high), bias);
+      const R p = V::Xor(V::Load(pairs + x), flip);
+      const R first = V::template Shl<8>(p), second = V::And(p, high);
       ue = uo = uFirst ? first : second;
       ve = vo = uFirst ? second : first;
     }
