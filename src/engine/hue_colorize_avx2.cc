@@ -14,25 +14,8 @@ namespace lumoconv2 {
 #define LC_STEP 16
 #define LC_SHUFFLES 1
 #define LC_HALVES(x) _mm256_broadcastsi128_si256(x)
+#define LC_ENTRY(name) name##_avx2
 #include "engine/hue_colorize_body.h"
-#undef LC_REG
-#undef LC_V
-#undef LC_SI
-#undef LC_STEP
-#undef LC_SHUFFLES
-#undef LC_HALVES
-
-void HueColorizeOpaqueRun_avx2(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay, const uint8_t* screen,
-                               std::size_t count) {
-  const std::size_t done = HueColorizeSteps<false>(frame, hueSat, overlay, screen, count);
-  HueColorizeOpaqueRun_c(frame + done * 4, hueSat + done * 4, overlay + done * 4, screen + done * 4, count - done);
-}
-
-void HueColorizePlainRun_avx2(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay, const uint8_t* screen,
-                              std::size_t count) {
-  const std::size_t done = HueColorizeSteps<true>(frame, hueSat, overlay, screen, count);
-  HueColorizePlainRun_c(frame + done * 4, hueSat + done * 4, overlay + done * 4, screen + done * 4, count - done);
-}
 
 }  // namespace lumoconv2
 #endif

@@ -4,12 +4,14 @@
 // instruction set's name of op, e.g. _mm_##op), LC_SI(op) (its whole-register
 // op: and, andnot, or, xor, srli (bytes), loadu, storeu, setzero), LC_STEP
 // (pixels per step: two registers) and LC_SHUFFLES (1 where byte shuffles
-// exist, with LC_HALVES(x) putting a 128-bit pattern in every 128-bit half),
-// and includes this inside namespace lumoconv2. Packs, unpacks and shuffles
+// exist, with LC_HALVES(x) putting a 128-bit pattern in every 128-bit half)
+// and LC_ENTRY(name) (name with the file's suffix, for the entry points), and
+// includes this inside namespace lumoconv2. Packs, unpacks and shuffles
 // work within 128-bit halves and every pack is undone by an unpack of the same
 // halves, so pixels keep their order.
 //
-// (No include guard: included once per instruction set.)
+// (No include guard: included once per instruction set; it undefines the
+// macros at its end.)
 
 namespace {
 
@@ -193,3 +195,24 @@ std::size_t HueColorizeSteps(uint8_t* frame, const uint8_t* hueSat, const uint8_
 }
 
 }  // namespace
+
+void LC_ENTRY(HueColorizeOpaqueRun)(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay,
+                                    const uint8_t* screen, std::size_t count) {
+  const std::size_t done = HueColorizeSteps<false>(frame, hueSat, overlay, screen, count);
+  HueColorizeOpaqueRun_c(frame + done * 4, hueSat + done * 4, overlay + done * 4, screen + done * 4, count - done);
+}
+
+void LC_ENTRY(HueColorizePlainRun)(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay,
+                                   const uint8_t* screen, std::size_t count) {
+  const std::size_t done = HueColorizeSteps<true>(frame, hueSat, overlay, screen, count);
+  HueColorizePlainRun_c(frame + done * 4, hueSat + done * 4, overlay + done * 4, screen + done * 4, count - done);
+}
+
+// The including file's definitions end here.
+#undef LC_REG
+#undef LC_V
+#undef LC_SI
+#undef LC_STEP
+#undef LC_SHUFFLES
+#undef LC_HALVES
+#undef LC_ENTRY

@@ -14,24 +14,8 @@ namespace lumoconv2 {
 #define LC_SI(op) _mm_##op##_si128
 #define LC_STEP 8
 #define LC_SHUFFLES 0
+#define LC_ENTRY(name) name##_sse2
 #include "engine/hue_colorize_body.h"
-#undef LC_REG
-#undef LC_V
-#undef LC_SI
-#undef LC_STEP
-#undef LC_SHUFFLES
-
-void HueColorizeOpaqueRun_sse2(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay, const uint8_t* screen,
-                               std::size_t count) {
-  const std::size_t done = HueColorizeSteps<false>(frame, hueSat, overlay, screen, count);
-  HueColorizeOpaqueRun_c(frame + done * 4, hueSat + done * 4, overlay + done * 4, screen + done * 4, count - done);
-}
-
-void HueColorizePlainRun_sse2(uint8_t* frame, const uint8_t* hueSat, const uint8_t* overlay, const uint8_t* screen,
-                              std::size_t count) {
-  const std::size_t done = HueColorizeSteps<true>(frame, hueSat, overlay, screen, count);
-  HueColorizePlainRun_c(frame + done * 4, hueSat + done * 4, overlay + done * 4, screen + done * 4, count - done);
-}
 
 void OverlayScreenRun_sse2(uint8_t* frame, const uint8_t* overlay, const uint8_t* screen, std::size_t count) {
   std::size_t i = 0;

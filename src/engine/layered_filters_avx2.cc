@@ -17,22 +17,8 @@ namespace lumoconv2 {
 #define LC_HALVES(x) _mm256_broadcastsi128_si256(x)
 #define LC_KEEP(y, f, mask) _mm256_blendv_epi8(y, f, mask)
 #define LC_STEP 8
+#define LC_ENTRY(name) name##_avx2
 #include "engine/layered_filters_linear_body.h"
-#undef LC_REG
-#undef LC_V
-#undef LC_SI
-#undef LC_HALVES
-#undef LC_KEEP
-#undef LC_STEP
-
-void LinearCurveScreen_avx2(const LinearCurves& curves, bool plain, uint8_t* frame, const uint8_t* mask,
-                            std::size_t pixels) {
-  LinearCurveScreenRun(curves, plain, frame, mask, pixels);
-}
-
-void LinearSegments_avx2(const LinearCurves& curves, uint8_t* frame, std::size_t pixels) {
-  LinearSegmentsRun(curves, frame, pixels);
-}
 
 void DarkenFixed_avx2(uint8_t* frame, const uint8_t* mask, std::size_t pixels) {
   const __m256i zero = _mm256_setzero_si256();

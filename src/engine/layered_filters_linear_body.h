@@ -4,12 +4,14 @@
 // including file defines LC_REG (register type), LC_V(op) (the instruction
 // set's name of op, e.g. _mm_##op), LC_SI(op) (its whole-register op: and, xor,
 // loadu, storeu, setzero), LC_HALVES(x) (a 128-bit pattern in every 128-bit
-// half), LC_KEEP(y, f, mask) (bytes of f where mask is set, else of y) and
-// LC_STEP (pixels per register), and includes this inside namespace
+// half), LC_KEEP(y, f, mask) (bytes of f where mask is set, else of y),
+// LC_STEP (pixels per register) and LC_ENTRY(name) (name with the file's
+// suffix, for the entry points), and includes this inside namespace
 // lumoconv2. Packs, unpacks and shuffles work within 128-bit halves and every
 // pack is undone by an unpack of the same halves, so pixels keep their order.
 //
-// (No include guard: included once per instruction set.)
+// (No include guard: included once per instruction set; it undefines the
+// macros at its end.)
 
 namespace {
 
@@ -108,18 +110,26 @@ void ForCurves(const LinearCurves& c, Run run) {
     c.baseInRange ? run(std::false_type{}, std::false_type{}) : run(std::false_type{}, std::true_type{});
 }
 
-// The entry points' bodies.
-void LinearCurveScreenRun(const LinearCurves& curves, bool plain, uint8_t* frame, const uint8_t* mask,
-                          std::size_t pixels) {
+}  // namespace
+
+void LC_ENTRY(LinearCurveScreen)(const LinearCurves& curves, bool plain, uint8_t* frame, const uint8_t* mask,
+                                 std::size_t pixels) {
   ForCurves(curves, [&](auto offset, auto clamp) {
     CurveScreenLoop<decltype(offset)::value, decltype(clamp)::value>(curves, plain, frame, mask, pixels);
   });
 }
 
-void LinearSegmentsRun(const LinearCurves& curves, uint8_t* frame, std::size_t pixels) {
+void LC_ENTRY(LinearSegments)(const LinearCurves& curves, uint8_t* frame, std::size_t pixels) {
   ForCurves(curves, [&](auto offset, auto clamp) {
     SegmentsLoop<decltype(offset)::value, decltype(clamp)::value>(curves, frame, pixels);
   });
 }
 
-}  // namespace
+// The including file's definitions end here.
+#undef LC_REG
+#undef LC_V
+#undef LC_SI
+#undef LC_HALVES
+#undef LC_KEEP
+#undef LC_STEP
+#undef LC_ENTRY

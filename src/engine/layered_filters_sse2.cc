@@ -46,27 +46,25 @@ struct Sse2Lanes {
   }
 };
 
-// The segment curves of types 12 and 13 by arithmetic, 4 pixels per step.
-struct Ssse3Lanes : Sse2Lanes {
-  static constexpr std::size_t kLinearStep = 4;
+// Lanes with the segment curves of types 12 and 13 by arithmetic: whole steps
+// of kStep pixels through the runs of one instruction set.
+using LinearCurveScreenFn = void (*)(const LinearCurves&, bool, uint8_t*, const uint8_t*, std::size_t);
+using LinearSegmentsFn = void (*)(const LinearCurves&, uint8_t*, std::size_t);
+template <std::size_t kStep, LinearCurveScreenFn kCurveScreen, LinearSegmentsFn kSegments>
+struct LinearLanes : Sse2Lanes {
+  static constexpr std::size_t kLinearStep = kStep;
   static void LinearCurveScreen(const LinearCurves& curves, bool plain, uint8_t* frame, const uint8_t* mask,
                                 std::size_t pixels) {
-    LinearCurveScreen_ssse3(curves, plain, frame, mask, pixels);
+    kCurveScreen(curves, plain, frame, mask, pixels);
   }
   static void LinearSegments(const LinearCurves& curves, uint8_t* frame, std::size_t pixels) {
-    LinearSegments_ssse3(curves, frame, pixels);
+    kSegments(curves, frame, pixels);
   }
 };
 
-struct Avx2Lanes : Sse2Lanes {
-  static constexpr std::size_t kLinearStep = 8;
-  static void LinearCurveScreen(const LinearCurves& curves, bool plain, uint8_t* frame, const uint8_t* mask,
-                                std::size_t pixels) {
-    LinearCurveScreen_avx2(curves, plain, frame, mask, pixels);
-  }
-  static void LinearSegments(const LinearCurves& curves, uint8_t* frame, std::size_t pixels) {
-    LinearSegments_avx2(curves, frame, pixels);
-  }
+using Ssse3Lanes = LinearLanes<4, LinearCurveScreen_ssse3, LinearSegments_ssse3>;
+
+struct Avx2Lanes : LinearLanes<8, LinearCurveScreen_avx2, LinearSegments_avx2> {
   // Whole groups of 8 in AVX2, the rest in SSE2.
   static void DarkenFixed(uint8_t* frame, const uint8_t* mask, std::size_t bytes) {
     const std::size_t wide = bytes / 4 & ~std::size_t{7};

@@ -17,22 +17,8 @@ namespace lumoconv2 {
 #define LC_HALVES(x) (x)
 #define LC_KEEP(y, f, mask) _mm_or_si128(_mm_andnot_si128(mask, y), _mm_and_si128(f, mask))
 #define LC_STEP 4
+#define LC_ENTRY(name) name##_ssse3
 #include "engine/layered_filters_linear_body.h"
-#undef LC_REG
-#undef LC_V
-#undef LC_SI
-#undef LC_HALVES
-#undef LC_KEEP
-#undef LC_STEP
-
-void LinearCurveScreen_ssse3(const LinearCurves& curves, bool plain, uint8_t* frame, const uint8_t* mask,
-                             std::size_t pixels) {
-  LinearCurveScreenRun(curves, plain, frame, mask, pixels);
-}
-
-void LinearSegments_ssse3(const LinearCurves& curves, uint8_t* frame, std::size_t pixels) {
-  LinearSegmentsRun(curves, frame, pixels);
-}
 
 }  // namespace lumoconv2
 
