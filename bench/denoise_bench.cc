@@ -126,11 +126,14 @@ void Denoise_temporal_moving_1080p(benchmark::State& state) { Temporal(state, Se
 void Denoise_temporal_pan_noisy_1080p(benchmark::State& state) { Temporal(state, PanSequence()); }
 void Denoise_temporal_pan_noisy_1080p_sse2(benchmark::State& state) { Temporal(state, PanSequence(), kImplSse2); }
 
-void Denoise_spatial_1080p(benchmark::State& state) {
+// The spatial filter picks its implementation per call: `impl` limits it for
+// the whole loop.
+void Spatial(benchmark::State& state, uint32_t impl) {
   const auto frames = Sequence(0, 0, 4);
   CVideoFilter filter(1, 0);
   std::vector<uint8_t> work(kFrameBytes);
   int t = 0;
+  SetImplementationMask(impl);
   for (auto _ : state) {
     state.PauseTiming();
     std::memcpy(work.data(), frames[t++ % kFrames].data(), kFrameBytes);
@@ -138,8 +141,12 @@ void Denoise_spatial_1080p(benchmark::State& state) {
     benchmark::DoNotOptimize(filter.DoSpaceFilter(work.data(), W, H));
     benchmark::ClobberMemory();
   }
+  SetImplementationMask(kImplAll);
   Report(state);
 }
+
+void Denoise_spatial_1080p(benchmark::State& state) { Spatial(state, kImplAll); }
+void Denoise_spatial_1080p_sse2(benchmark::State& state) { Spatial(state, kImplSse2); }
 
 // The strength mode with an estimated noise level, spatial then temporal on
 // each frame (what `lumoconv denoise --strength auto` runs).
@@ -174,6 +181,7 @@ BENCHMARK(Denoise_temporal_moving_1080p)->Name("Denoise_temporal_moving_1080p/lu
 BENCHMARK(Denoise_temporal_pan_noisy_1080p)->Name("Denoise_temporal_pan_noisy_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
 BENCHMARK(Denoise_temporal_pan_noisy_1080p_sse2)->Name("Denoise_temporal_pan_noisy_1080p_sse2/lumoconv2")->Unit(benchmark::kMillisecond);
 BENCHMARK(Denoise_spatial_1080p)->Name("Denoise_spatial_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
+BENCHMARK(Denoise_spatial_1080p_sse2)->Name("Denoise_spatial_1080p_sse2/lumoconv2")->Unit(benchmark::kMillisecond);
 BENCHMARK(Denoise_strength_still_1080p)->Name("Denoise_strength_still_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
 BENCHMARK(Denoise_strength_moving_1080p)->Name("Denoise_strength_moving_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
 BENCHMARK(Denoise_strength_pan_noisy_1080p)
