@@ -45,15 +45,15 @@ class LUMOCONV2_API CBaseObject {
     std::vector<uint32_t> spans;         // per row: first and end column not showing itself
     std::vector<uint32_t> rowSource;     // separable tables: source row of each row ...
     std::vector<uint32_t> columnIndex;   // ... and source column of each column (else empty)
-    std::vector<uint32_t> columnBlocks;  // the column entries as blocks of 8 (vector gather), or empty
-    std::vector<uint32_t> windowBlocks;  // other tables: every row's entries as blocks of 8 (vector gather), or empty
+    std::vector<uint8_t> columnBlocks;  // the column entries as blocks of 8 (vector gather), or empty
+    std::vector<uint8_t> windowBlocks;  // other tables: every row's entries as blocks of 8 (vector gather), or empty
     std::vector<uint32_t> bandEnds;      // bands of whole groups for a pool: end of each in rowOrder
     std::size_t bandRowsMax = 0;         // rows of the largest band
     std::vector<uint32_t> splitCopy;     // a pool's staging slots, or the whole frame
     // Gather implementations, chosen when the schedule is built.
     void (*gather)(uint32_t* frame, const uint32_t* copy, const uint32_t* map, std::size_t count) = nullptr;
-    void (*gatherWindows)(uint32_t* frame, const uint32_t* copy, const uint32_t* blocks, int windows,
-                          const uint32_t* map, std::size_t count, const uint32_t* ahead) = nullptr;
+    void (*gatherWindows)(uint32_t* frame, const uint32_t* copy, const uint8_t* blocks, int windows,
+                          const uint32_t* map, std::size_t count, const uint8_t* ahead) = nullptr;
   };
 
   friend class CDFSFilter;  // reports through Apply whether the frame was warped

@@ -26,11 +26,15 @@ const ImplTable<WarpGatherFn> kWarpGatherImpls = {
     LUMOCONV2_IMPL_NEON(WarpGather_neon),
 };
 
-bool EncodeWarpWindows(const uint32_t* map, std::size_t limit, int windows, uint32_t* block) {
-  block[0] = kWarpWindowByTable;
+bool EncodeWarpWindows(const uint32_t* map, std::size_t limit, int windows, uint8_t* block) {
+  const auto put = [](uint8_t* at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  put(block, kWarpWindowByTable, 4);
   if (limit < 8 || windows < 1 || windows > 4) return false;
   // Each window starts at the least entry the earlier ones leave uncovered,
-  // moved back to end at the limit where it would pass it.
+  // moved back to end at the limit where it would pass it (so the starts
+  // ascend).
   uint32_t starts[4];
   int used = 0;
   for (;;) {
@@ -42,34 +46,34 @@ bool EncodeWarpWindows(const uint32_t* map, std::size_t limit, int windows, uint
     }
     if (least == 0xffffffffu) break;
     if (used == windows || least >= limit) return false;
-    starts[used++] = least + std::size_t{8} > limit ? static_cast<uint32_t>(limit - 8) : least;
+    starts[used] = least + std::size_t{8} > limit ? static_cast<uint32_t>(limit - 8) : least;
+    if (starts[used] - starts[0] > 0xffffu) return false;
+    ++used;
   }
-  uint32_t selectors[2] = {0, 0};
+  uint8_t* selectors = block + 2 + 2 * windows;
   for (int j = 0; j < 8; ++j) {
     uint32_t w = 0;
     while (map[j] - starts[w] >= 8) ++w;
-    selectors[j / 4] |= (w << 3 | (map[j] - starts[w])) << (8 * (j % 4));
+    selectors[j] = static_cast<uint8_t>(w << 3 | (map[j] - starts[w]));
   }
-  for (int w = 0; w < windows; ++w) block[w] = starts[w < used ? w : 0];
-  block[windows] = selectors[0];
-  block[windows + 1] = selectors[1];
+  for (int w = 1; w < windows; ++w) put(block + 2 + 2 * w, w < used ? starts[w] - starts[0] : 0, 2);
+  put(block, starts[0], 4);
   return true;
 }
 
-void WarpGatherWindows_c(uint32_t* frame, const uint32_t* copy, const uint32_t* blocks, int windows,
-                         const uint32_t* map, std::size_t count, const uint32_t* /*ahead*/) {
-  const std::size_t words = WarpWindowWords(windows);
+void WarpGatherWindows_c(uint32_t* frame, const uint32_t* copy, const uint8_t* blocks, int windows,
+                         const uint32_t* map, std::size_t count, const uint8_t* /*ahead*/) {
+  const std::size_t bytes = WarpWindowBytes(windows);
   const std::size_t whole = count / 8;
   for (std::size_t b = 0; b < whole; ++b) {
-    const uint32_t* k = blocks + words * b;
-    if (k[0] == kWarpWindowByTable) {
+    const uint8_t* k = blocks + bytes * b;
+    if (WarpWindowStart(k, 0) == kWarpWindowByTable) {
       WarpGather_c(frame + 8 * b, copy, map + 8 * b, 8);
       continue;
     }
-    for (int j = 0; j < 8; ++j) {
-      const uint32_t sel = k[windows + j / 4] >> (8 * (j % 4)) & 0xffu;
-      frame[8 * b + j] = copy[k[sel >> 3 & 3u] + (sel & 7u)];
-    }
+    const uint8_t* selectors = WarpWindowSelectors(k, windows);
+    for (int j = 0; j < 8; ++j)
+      frame[8 * b + j] = copy[WarpWindowStart(k, selectors[j] >> 3 & 3) + (selectors[j] & 7u)];
   }
   WarpGather_c(frame + 8 * whole, copy, map + 8 * whole, count - 8 * whole);
 }
@@ -92,14 +96,14 @@ constexpr std::size_t kAheadRows = 8;
 // out[x] = source[map[x]] for x in [first, last): entries one by one up to a
 // multiple of 8, then whole blocks (block b for entries 8b..8b+7); `ahead`,
 // when not null, holds the blocks of a row gathered later.
-void GatherBlocks(WarpGatherWindowsFn gather, uint32_t* out, const uint32_t* source, const uint32_t* blocks,
-                  const uint32_t* ahead, int windows, const uint32_t* map, std::size_t first, std::size_t last) {
-  const std::size_t words = WarpWindowWords(windows);
+void GatherBlocks(WarpGatherWindowsFn gather, uint32_t* out, const uint32_t* source, const uint8_t* blocks,
+                  const uint8_t* ahead, int windows, const uint32_t* map, std::size_t first, std::size_t last) {
+  const std::size_t bytes = WarpWindowBytes(windows);
   const std::size_t next8 = (first + 7) & ~std::size_t{7};
   const std::size_t aligned = next8 < last ? next8 : last;
   WarpGather_c(out + first, source, map + first, aligned - first);
-  gather(out + aligned, source, blocks + aligned / 8 * words, windows, map + aligned, last - aligned,
-         ahead ? ahead + aligned / 8 * words : nullptr);
+  gather(out + aligned, source, blocks + aligned / 8 * bytes, windows, map + aligned, last - aligned,
+         ahead ? ahead + aligned / 8 * bytes : nullptr);
 }
 
 // Writes staged rows back: staging row j holds output row rows[j], whose
@@ -295,19 +299,19 @@ bool CBaseObject::BuildSchedule() {
       plan.rowSource.clear();
       plan.columnIndex.clear();
       if (byWindows) {  // the vector gather reads each row's entries as blocks of 8
-        const std::size_t words = lumoconv2::WarpWindowWords(lumoconv2::kTableWindows), perRow = W / 8 * words;
+        const std::size_t bytes = lumoconv2::WarpWindowBytes(lumoconv2::kTableWindows), perRow = W / 8 * bytes;
         plan.windowBlocks.resize(H * perRow);
         for (std::size_t y = 0; y < H; ++y)
           for (std::size_t b = 0; b < W / 8; ++b)
             lumoconv2::EncodeWarpWindows(m_pMapping + y * W + 8 * b, count, lumoconv2::kTableWindows,
-                                         plan.windowBlocks.data() + y * perRow + b * words);
+                                         plan.windowBlocks.data() + y * perRow + b * bytes);
       }
     } else if (byWindows) {  // the column entries as blocks of 8
-      const std::size_t words = lumoconv2::WarpWindowWords(lumoconv2::kColumnWindows);
-      plan.columnBlocks.resize(W / 8 * words);
+      const std::size_t bytes = lumoconv2::WarpWindowBytes(lumoconv2::kColumnWindows);
+      plan.columnBlocks.resize(W / 8 * bytes);
       for (std::size_t b = 0; b < W / 8; ++b)
         lumoconv2::EncodeWarpWindows(plan.columnIndex.data() + 8 * b, W, lumoconv2::kColumnWindows,
-                                     plan.columnBlocks.data() + words * b);
+                                     plan.columnBlocks.data() + bytes * b);
     }
 
     // Bands for a pool: whole groups in order, about kBandPixels each.
@@ -338,8 +342,8 @@ void CBaseObject::GatherRow(uint32_t* out, const uint32_t* frame, std::size_t ro
   const Schedule& plan = m_schedule;
   const std::size_t first = plan.spans[2 * row], last = plan.spans[2 * row + 1];
   if (!plan.windowBlocks.empty()) {
-    const std::size_t perRow = W / 8 * lumoconv2::WarpWindowWords(lumoconv2::kTableWindows);
-    const uint32_t* blocks = plan.windowBlocks.data();
+    const std::size_t perRow = W / 8 * lumoconv2::WarpWindowBytes(lumoconv2::kTableWindows);
+    const uint8_t* blocks = plan.windowBlocks.data();
     lumoconv2::GatherBlocks(plan.gatherWindows, out, frame, blocks + row * perRow,
                             ahead < H ? blocks + ahead * perRow : nullptr, lumoconv2::kTableWindows,
                             m_pMapping + row * W, first, last);

@@ -298,52 +298,67 @@ TEST(WarpImplementations, WindowGatherAgreesWithPlainGather) {
         for (auto& v : copy) v = static_cast<uint32_t>(rng.Next());
         const std::vector<uint32_t> map = RandomColumns(rng, n);
         WarpGather_c(plain.data(), copy.data(), map.data(), n);
-        std::vector<uint8_t> bytes;
+        std::vector<uint8_t> output;
         for (int windows : {2, 4}) {
-          const std::size_t words = WarpWindowWords(windows);
-          std::vector<uint32_t> blocks(n / 8 * words + 1), frame(n);
+          const std::size_t bytes = WarpWindowBytes(windows);
+          std::vector<uint8_t> blocks(n / 8 * bytes + 1);
+          std::vector<uint32_t> frame(n);
           for (std::size_t b = 0; b < n / 8; ++b)
-            EncodeWarpWindows(map.data() + 8 * b, n, windows, blocks.data() + words * b);
+            EncodeWarpWindows(map.data() + 8 * b, n, windows, blocks.data() + bytes * b);
           // The blocks fetched ahead are the same blocks in reverse order.
-          std::vector<uint32_t> ahead(blocks.size());
+          std::vector<uint8_t> ahead(blocks.size());
           for (std::size_t b = 0; b < n / 8; ++b)
-            std::copy_n(blocks.begin() + words * (n / 8 - 1 - b), words, ahead.begin() + words * b);
+            std::copy_n(blocks.begin() + bytes * (n / 8 - 1 - b), bytes, ahead.begin() + bytes * b);
           Choose(kWarpGatherWindowsImpls)(frame.data(), copy.data(), blocks.data(), windows, map.data(), n,
                                           rng.Next() % 2 ? ahead.data() : nullptr);
           EXPECT_EQ(frame, plain) << width << "x" << height << ", " << windows << " windows";
           const std::vector<uint8_t> b = Bytes(frame);
-          bytes.insert(bytes.end(), b.begin(), b.end());
+          output.insert(output.end(), b.begin(), b.end());
         }
-        return bytes;
+        return output;
       },
       4);
 }
 
+// Starts and selectors of an encoded block, for comparison.
+struct Decoded {
+  std::vector<uint32_t> starts;
+  std::vector<int> selectors;
+  bool operator==(const Decoded& o) const { return starts == o.starts && selectors == o.selectors; }
+};
+Decoded Decode(const uint8_t* block, int windows) {
+  Decoded d;
+  for (int w = 0; w < windows; ++w) d.starts.push_back(WarpWindowStart(block, w));
+  for (int j = 0; j < 8; ++j) d.selectors.push_back(WarpWindowSelectors(block, windows)[j]);
+  return d;
+}
+
 TEST(WarpImplementations, WindowEncodingNeedsItsWindowsInsideTheLimit) {
-  const uint32_t zoom[8] = {3, 3, 4, 4, 5, 5, 6, 6};        // one window
-  const uint32_t split[8] = {0, 1, 2, 20, 21, 22, 23, 24};  // two windows
-  const uint32_t three[8] = {0, 10, 20, 0, 10, 20, 0, 10};  // three
-  const uint32_t five[8] = {40, 0, 10, 20, 30, 0, 10, 20};  // five
-  const uint32_t edge[8] = {28, 29, 29, 29, 29, 29, 29, 29};
-  uint32_t block[WarpWindowWords(4)];
-  EXPECT_TRUE(EncodeWarpWindows(zoom, 30, 2, block));
-  EXPECT_EQ(block[0], 3u);
-  EXPECT_EQ(block[2], 0x01010000u);  // selectors 0, 0, 1, 1
-  EXPECT_TRUE(EncodeWarpWindows(split, 30, 2, block));
-  EXPECT_EQ(block[0], 0u);
-  EXPECT_EQ(block[1], 20u);
-  EXPECT_EQ(block[3], 0x0c0b0a09u);  // second window, pixels 1 to 4
+  const uint32_t zoom[8] = {3, 3, 4, 4, 5, 5, 6, 6};          // one window
+  const uint32_t split[8] = {0, 1, 2, 20, 21, 22, 23, 24};    // two windows
+  const uint32_t three[8] = {0, 10, 20, 0, 10, 20, 0, 10};    // three
+  const uint32_t five[8] = {40, 0, 10, 20, 30, 0, 10, 20};    // five
+  const uint32_t edge[8] = {28, 29, 29, 29, 29, 29, 29, 29};  // near the limit
+  const uint32_t far[8] = {5, 5, 5, 5, 65540, 65540, 65540, 65540};
+  const uint32_t farther[8] = {5, 5, 5, 5, 65541, 65541, 65541, 65541};
+  uint8_t block[WarpWindowBytes(4)];
+  ASSERT_TRUE(EncodeWarpWindows(zoom, 30, 2, block));
+  EXPECT_EQ(Decode(block, 2), (Decoded{{3, 3}, {0, 0, 1, 1, 2, 2, 3, 3}}));  // the unused window repeats the first
+  ASSERT_TRUE(EncodeWarpWindows(split, 30, 2, block));
+  EXPECT_EQ(Decode(block, 2), (Decoded{{0, 20}, {0, 1, 2, 8, 9, 10, 11, 12}}));
   EXPECT_FALSE(EncodeWarpWindows(three, 30, 2, block));
-  EXPECT_EQ(block[0], kWarpWindowByTable);
+  EXPECT_EQ(WarpWindowStart(block, 0), kWarpWindowByTable);
   ASSERT_TRUE(EncodeWarpWindows(three, 30, 4, block));
-  // The unused window repeats the first.
-  EXPECT_EQ(std::vector<uint32_t>(block, block + 4), (std::vector<uint32_t>{0, 10, 20, 0}));
-  EXPECT_EQ(block[4], 0x00100800u);  // windows 0, 1, 2, 0
+  EXPECT_EQ(Decode(block, 4), (Decoded{{0, 10, 20, 0}, {0, 8, 16, 0, 8, 16, 0, 8}}));
   EXPECT_FALSE(EncodeWarpWindows(five, 50, 4, block));
-  EXPECT_EQ(block[0], kWarpWindowByTable);
-  EXPECT_TRUE(EncodeWarpWindows(edge, 30, 2, block));
-  EXPECT_EQ(block[0], 22u);  // moved back: the window ends at the limit
+  EXPECT_EQ(WarpWindowStart(block, 0), kWarpWindowByTable);
+  ASSERT_TRUE(EncodeWarpWindows(edge, 30, 2, block));
+  EXPECT_EQ(WarpWindowStart(block, 0), 22u);  // moved back: the window ends at the limit
   EXPECT_FALSE(EncodeWarpWindows(zoom, 7, 2, block));  // no window fits
+  // The other windows lie at most 65535 pixels after the first.
+  ASSERT_TRUE(EncodeWarpWindows(far, 70000, 2, block));
+  EXPECT_EQ(WarpWindowStart(block, 1), 65540u);
+  EXPECT_FALSE(EncodeWarpWindows(farther, 70000, 2, block));
 }
 
 }  // namespace
