@@ -11,6 +11,24 @@
 namespace lumoconv2::frame {
 namespace {
 
+// Shuffle controls of StorePlanes3: byte j of chunk k of a lane is output byte
+// 16 k + j, channel (16 k + j) % 3 of pixel (16 k + j) / 3, taken from plane
+// channel's byte of that pixel (even pixels first); -1 elsewhere.
+struct Planes3Masks {
+  int8_t m[3][3][32];
+};
+constexpr Planes3Masks MakePlanes3Masks() {
+  Planes3Masks t{};
+  for (int k = 0; k < 3; ++k)
+    for (int c = 0; c < 3; ++c)
+      for (int j = 0; j < 32; ++j) {
+        const int g = 16 * k + (j & 15), p = g / 3;
+        t.m[k][c][j] = static_cast<int8_t>(g % 3 == c ? (p & 1) * 8 + p / 2 : -1);
+      }
+  return t;
+}
+alignas(32) constexpr Planes3Masks kPlanes3Masks = MakePlanes3Masks();
+
 struct Avx2 : Avx2Lanes {
   static constexpr std::ptrdiff_t kPixels = 32;
   static Reg MulHiU(Reg a, Reg b) { return _mm256_mulhi_epu16(a, b); }
@@ -40,21 +58,23 @@ struct Avx2 : Avx2Lanes {
     *lo = _mm256_unpacklo_epi64(sa, sb);
     *hi = _mm256_unpackhi_epi64(sa, sb);
   }
-  // Each 8-pixel group keeps 3 bytes a pixel (in-lane shuffle, then the two
-  // lanes' 12 bytes side by side) and is stored 24 bytes after the previous
-  // one; the last store runs 8 bytes (3 pixels) on.
-  static constexpr std::ptrdiff_t kStore3Slack = 3;
-  static void StorePixels3(uint8_t* dst, Reg o0, Reg o1, Reg o2, Reg o3) {
-    const Reg drop = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8,
-                                      9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const Reg join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
-    auto put = [&](uint8_t* p, Reg px) {
-      Store(p, _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(px, drop), join));
-    };
-    put(dst, _mm256_permute2x128_si256(o0, o1, 0x20));
-    put(dst + 24, _mm256_permute2x128_si256(o2, o3, 0x20));
-    put(dst + 48, _mm256_permute2x128_si256(o0, o1, 0x31));
-    put(dst + 72, _mm256_permute2x128_si256(o2, o3, 0x31));
+  // 3-byte pixels straight from the byte planes in memory order (each lane:
+  // its 16 pixels, the even ones in bytes 0-7, the odd ones in bytes 8-15).
+  // Each lane's 48 output bytes are three 16-byte chunks, each gathered from
+  // the three planes by in-lane shuffles; the 96 bytes go out in three stores.
+  static void StorePlanes3(uint8_t* dst, Reg p0, Reg p1, Reg p2) {
+    const Reg planes[3] = {p0, p1, p2};
+    Reg chunk[3];
+    for (int k = 0; k < 3; ++k) {
+      chunk[k] = Zero();
+      for (int c = 0; c < 3; ++c) {
+        const Reg m = Load(reinterpret_cast<const uint8_t*>(kPlanes3Masks.m[k][c]));
+        chunk[k] = Or(chunk[k], _mm256_shuffle_epi8(planes[c], m));
+      }
+    }
+    Store(dst, _mm256_permute2x128_si256(chunk[0], chunk[1], 0x20));
+    Store(dst + 32, _mm256_permute2x128_si256(chunk[2], chunk[0], 0x30));
+    Store(dst + 64, _mm256_permute2x128_si256(chunk[1], chunk[2], 0x31));
   }
   // o0..o3 hold pixels [0-3 | 16-19], [4-7 | 20-23], [8-11 | 24-27], [12-15 | 28-31].
   static void StorePixels(uint8_t* dst, Reg o0, Reg o1, Reg o2, Reg o3) {

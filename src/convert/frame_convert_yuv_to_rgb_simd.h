@@ -12,9 +12,9 @@
 //   LoadHalves(p, lo, hi)   the low / high 16 bits of the kPixels / 2 32-bit
 //                           elements at p, in element order
 //   StorePixels(dst, o0..o3) pixel groups of the in-lane interleave, in order
-//   StorePixels3(dst, o0..o3) the same without each pixel's fourth byte, in
-//                           stores that may run kStore3Slack pixels past the step
-//                           (AVX2 only: the 3-byte rows exist there alone)
+//   StorePlanes3(dst, p0, p1, p2) 3-byte pixels from the byte planes in memory
+//                           order, kPixels of them (AVX2 only: the 3-byte rows
+//                           exist there alone)
 #ifndef LUMOCONV2_CONVERT_FRAME_CONVERT_YUV_TO_RGB_SIMD_H
 #define LUMOCONV2_CONVERT_FRAME_CONVERT_YUV_TO_RGB_SIMD_H
 
@@ -40,10 +40,8 @@ void Row(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, std
   const uint8_t* pairs = std::min(u, v);
   const bool uFirst = u < v;
   constexpr bool three = L::kBytes == 3;
-  std::ptrdiff_t slack = 0;
-  if constexpr (three) slack = V::kStore3Slack;
   std::ptrdiff_t x = 0;
-  for (; x + n + slack <= count; x += n) {
+  for (; x + n <= count; x += n) {
     // 256 Y of the even and the odd pixels; 256 (C - 128) of each (one sample
     // for both below 4:4:4).
     R y8e, y8o, ue, ve, uo, vo;
@@ -98,14 +96,15 @@ void Row(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, std
     planes[L::kR] = channel(te.r, to.r);
     planes[L::kG] = channel(te.g, to.g);
     planes[L::kB] = channel(te.b, to.b);
-    planes[three ? 3 : L::kA] = alpha;  // a 3-byte layout drops it
-    const R a = V::Zip8Lo(planes[0], planes[1]), b = V::Zip8Hi(planes[0], planes[1]);
-    const R c = V::Zip8Lo(planes[2], planes[3]), d = V::Zip8Hi(planes[2], planes[3]);
-    const R e0 = V::ZipLo16(a, c), e1 = V::ZipHi16(a, c), o0 = V::ZipLo16(b, d), o1 = V::ZipHi16(b, d);
-    if constexpr (three)
-      V::StorePixels3(dst + 3 * x, V::Zip32Lo(e0, o0), V::Zip32Hi(e0, o0), V::Zip32Lo(e1, o1), V::Zip32Hi(e1, o1));
-    else
+    if constexpr (three) {
+      V::StorePlanes3(dst + 3 * x, planes[0], planes[1], planes[2]);
+    } else {
+      planes[L::kA] = alpha;
+      const R a = V::Zip8Lo(planes[0], planes[1]), b = V::Zip8Hi(planes[0], planes[1]);
+      const R c = V::Zip8Lo(planes[2], planes[3]), d = V::Zip8Hi(planes[2], planes[3]);
+      const R e0 = V::ZipLo16(a, c), e1 = V::ZipHi16(a, c), o0 = V::ZipLo16(b, d), o1 = V::ZipHi16(b, d);
       V::StorePixels(dst + 4 * x, V::Zip32Lo(e0, o0), V::Zip32Hi(e0, o0), V::Zip32Lo(e1, o1), V::Zip32Hi(e1, o1));
+    }
   }
   YuvToRgbRange<L, form>(dst, y, u, v, x, count, k);
 }
