@@ -119,6 +119,12 @@ BENCHMARK_CAPTURE(ScaleOurs, up, kUp, 4)->Name("CNewScale_720p_to_1080p_bpp4/lum
 BENCHMARK_CAPTURE(ScaleOurs, down, kDown, 4)
     ->Name("CNewScale_1080p_to_720p_bpp4/lumoconv2")
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScaleOurs, up_sse2, kUp, 4, kImplSse2)
+    ->Name("CNewScale_720p_to_1080p_bpp4_sse2/lumoconv2")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ScaleOurs, down_sse2, kDown, 4, kImplSse2)
+    ->Name("CNewScale_1080p_to_720p_bpp4_sse2/lumoconv2")
+    ->Unit(benchmark::kMillisecond);
 // 1 and 3 bytes per pixel, also limited to SSE2 and to the scalar model.
 #define LUMOCONV2_SCALE_BENCH(bpp)                                                                          \
   BENCHMARK_CAPTURE(ScaleOurs, up, kUp, bpp)                                                               \

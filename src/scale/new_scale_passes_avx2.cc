@@ -26,13 +26,6 @@ inline __m256i Blend8(const uint8_t* p, const uint8_t* q, uint16_t packedWeights
   return _mm256_packus_epi16(_mm256_srli_epi16(lo, 6), _mm256_srli_epi16(hi, 6));
 }
 
-// Positions per tile of a long run (the vertical pass): each group of 4 lines
-// goes across the tile before the next, so that only the rows of its taps
-// stream at a time while the tile's output (at most 32 lines x 256 pixels)
-// stays in the first-level cache. Short runs (the horizontal pass) go position
-// by position, so that each output row's bytes are written together.
-constexpr unsigned kLongRunTile = 256;
-
 inline void Store2(uint8_t* o, std::size_t halfOffset, __m256i v) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(v));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(o + halfOffset), _mm256_extracti128_si256(v, 1));
@@ -126,16 +119,7 @@ void ScaleLines4_avx2(const uint8_t* const* p, const uint8_t* const* q, const ui
     Store2(o + 3 * outStride, half, _mm256_unpackhi_epi64(t2, t3));
   };
   const unsigned whole = run & ~7u;
-  if (run <= kLongRunTile / 4) {
-    for (unsigned t = 0; t < whole; t += 8)
-      for (unsigned k = 0; k < lines; k += 4) step(k, t);
-  } else {
-    for (unsigned t0 = 0; t0 < whole; t0 += kLongRunTile) {
-      const unsigned t1 = t0 + kLongRunTile < whole ? t0 + kLongRunTile : whole;
-      for (unsigned k = 0; k < lines; k += 4)
-        for (unsigned t = t0; t < t1; t += 8) step(k, t);
-    }
-  }
+  ForEachStep4<8>(lines, whole, step);
   // The last 4 positions of a run that is not a multiple of 8: the model's formula.
   ScaleLinesTail<4>(p, q, a, b, 0, lines, whole, run, out, outStride);
 }

@@ -1,6 +1,7 @@
 // The 1- and 3-bytes-per-pixel scale kernels, written once over an ISA
 // description (V): blends in vectors of 16 positions per 128-bit lane, then
-// transposes in registers. Included by the per-ISA files only (SSE2, AVX2,
+// transposes in registers; and the order in which the 4-bytes-per-pixel
+// kernels visit their steps. Included by the per-ISA files only (SSE2, AVX2,
 // Advanced SIMD); everything has internal linkage, so each file gets its own
 // copy compiled with its flags.
 //
@@ -19,6 +20,30 @@
 
 namespace lumoconv2 {
 namespace {
+
+// Positions per tile of a long run at 4 bytes per pixel (the vertical pass).
+constexpr unsigned kLongRunTile = 256;
+
+// Calls step(k, t) for lines k..k+3 at the positions t.. of one vector step
+// (Step positions), over lines 0..lines-1 and positions 0..whole-1. Long runs
+// go in tiles: each group of 4 lines crosses a tile before the next, so that
+// only the rows of its taps stream at a time while the tile's output (at most
+// 32 lines x 256 pixels) stays in the first-level cache. Short runs (the
+// horizontal pass) go position by position, so that each output row's bytes
+// are written together.
+template <unsigned Step, class F>
+inline void ForEachStep4(unsigned lines, unsigned whole, F&& step) {
+  if (whole <= kLongRunTile / 4) {
+    for (unsigned t = 0; t < whole; t += Step)
+      for (unsigned k = 0; k < lines; k += 4) step(k, t);
+    return;
+  }
+  for (unsigned t0 = 0; t0 < whole; t0 += kLongRunTile) {
+    const unsigned t1 = t0 + kLongRunTile < whole ? t0 + kLongRunTile : whole;
+    for (unsigned k = 0; k < lines; k += 4)
+      for (unsigned t = t0; t < t1; t += Step) step(k, t);
+  }
+}
 
 // Transposes 16 x 16 bytes inside each 128-bit lane: byte j of r[i] goes to
 // byte i of r[j].

@@ -97,23 +97,21 @@ void ScaleLines3_sse2(const uint8_t* const* p, const uint8_t* const* q, const ui
 
 void ScaleLines4_sse2(const uint8_t* const* p, const uint8_t* const* q, const uint16_t* a, const uint16_t* b,
                       unsigned lines, unsigned run, uint8_t* out, std::size_t outStride) {
-  for (unsigned t = 0; t < run; t += 4) {
+  ForEachStep4<4>(lines, run, [&](unsigned k, unsigned t) {
     const std::size_t off = std::size_t{t} * 4;
-    uint8_t* o = out + std::size_t{t} * outStride;
-    for (unsigned k = 0; k < lines; k += 4, o += 16) {
-      const __m128i r0 = Blend4(p[k] + off, q[k] + off, a[k], b[k]);
-      const __m128i r1 = Blend4(p[k + 1] + off, q[k + 1] + off, a[k + 1], b[k + 1]);
-      const __m128i r2 = Blend4(p[k + 2] + off, q[k + 2] + off, a[k + 2], b[k + 2]);
-      const __m128i r3 = Blend4(p[k + 3] + off, q[k + 3] + off, a[k + 3], b[k + 3]);
-      // r_m holds line k + m at positions t..t+3; output m gathers position t + m of the 4 lines.
-      const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);
-      const __m128i t2 = _mm_unpackhi_epi32(r0, r1), t3 = _mm_unpackhi_epi32(r2, r3);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi64(t0, t1));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + outStride), _mm_unpackhi_epi64(t0, t1));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * outStride), _mm_unpacklo_epi64(t2, t3));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 3 * outStride), _mm_unpackhi_epi64(t2, t3));
-    }
-  }
+    uint8_t* o = out + std::size_t{t} * outStride + std::size_t{k} * 4;
+    const __m128i r0 = Blend4(p[k] + off, q[k] + off, a[k], b[k]);
+    const __m128i r1 = Blend4(p[k + 1] + off, q[k + 1] + off, a[k + 1], b[k + 1]);
+    const __m128i r2 = Blend4(p[k + 2] + off, q[k + 2] + off, a[k + 2], b[k + 2]);
+    const __m128i r3 = Blend4(p[k + 3] + off, q[k + 3] + off, a[k + 3], b[k + 3]);
+    // r_m holds line k + m at positions t..t+3; output m gathers position t + m of the 4 lines.
+    const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);
+    const __m128i t2 = _mm_unpackhi_epi32(r0, r1), t3 = _mm_unpackhi_epi32(r2, r3);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi64(t0, t1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + outStride), _mm_unpackhi_epi64(t0, t1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * outStride), _mm_unpacklo_epi64(t2, t3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 3 * outStride), _mm_unpackhi_epi64(t2, t3));
+  });
 }
 
 }  // namespace lumoconv2
