@@ -32,9 +32,6 @@ inline LC_REG OverlayScreenInv(LC_REG a, LC_REG b, LC_REG cInvHigh) {
   return LC_V(mulhi_epu16)(oInv, cInvHigh);
 }
 
-// min(x, limit) for unsigned 16-bit lanes.
-inline LC_REG MinU16(LC_REG x, LC_REG limit) { return LC_V(sub_epi16)(x, LC_V(subs_epu16)(x, limit)); }
-
 // The pixels of a and b with each 128-bit half's bytes grouped by channel:
 // *low = B of a's pixels, B of b's, G of a's, G of b's (4 each); *high = R, R,
 // byte 3, byte 3.
@@ -63,22 +60,6 @@ inline void ChannelPlanes(LC_REG a, LC_REG b, LC_REG plane[3]) {
   plane[0] = kHigh ? LC_V(unpacklo_epi8)(zero, low) : LC_V(unpacklo_epi8)(low, zero);
   plane[1] = kHigh ? LC_V(unpackhi_epi8)(zero, low) : LC_V(unpackhi_epi8)(low, zero);
   plane[2] = kHigh ? LC_V(unpacklo_epi8)(zero, high) : LC_V(unpacklo_epi8)(high, zero);
-}
-
-// Low and high words of the 32-bit lanes of a and b, bit for bit, in the lane
-// order of packs_epi32.
-inline void SplitWords(LC_REG a, LC_REG b, LC_REG* low, LC_REG* high) {
-#if LC_SHUFFLES
-  const LC_REG split = LC_HALVES(_mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15));
-  const LC_REG sa = LC_V(shuffle_epi8)(a, split), sb = LC_V(shuffle_epi8)(b, split);
-  *low = LC_V(unpacklo_epi64)(sa, sb);
-  *high = LC_V(unpackhi_epi64)(sa, sb);
-#else
-  // sign-extended, then packed back
-  *low = LC_V(packs_epi32)(LC_V(srai_epi32)(LC_V(slli_epi32)(a, 16), 16),
-                           LC_V(srai_epi32)(LC_V(slli_epi32)(b, 16), 16));
-  *high = LC_V(packs_epi32)(LC_V(srai_epi32)(a, 16), LC_V(srai_epi32)(b, 16));
-#endif
 }
 
 // |x| for 16-bit lanes.
@@ -140,10 +121,13 @@ std::size_t HueColorizeSteps(uint8_t* frame, const uint8_t* hueSat, const uint8_
     const LC_REG v8 = LC_V(unpacklo_epi8)(LC_SI(setzero)(), largest);
     const LC_REG v = LC_V(srli_epi16)(v8, 8);
     const LC_REG v16 = LC_V(srli_epi16)(v8, 4);
-    LC_REG hue, sat;
-    SplitWords(Load(hueSat + i * 4), Load(hueSat + i * 4 + LC_STEP * 2), &hue, &sat);
-    hue = MinU16(hue, LC_V(set1_epi16)(4095));
-    sat = MinU16(sat, k4096);
+    // Hue and saturation words, packed with signed saturation: words above
+    // 32767 become 32767, which the limits that follow treat alike.
+    const LC_REG hs0 = Load(hueSat + i * 4), hs1 = Load(hueSat + i * 4 + LC_STEP * 2);
+    const LC_REG lowWords = LC_V(set1_epi32)(0xFFFF);
+    const LC_REG hue = LC_V(min_epi16)(
+        LC_V(packs_epi32)(LC_SI(and)(hs0, lowWords), LC_SI(and)(hs1, lowWords)), LC_V(set1_epi16)(4095));
+    const LC_REG sat = LC_V(min_epi16)(LC_V(packs_epi32)(LC_V(srli_epi32)(hs0, 16), LC_V(srli_epi32)(hs1, 16)), k4096);
     const LC_REG hue6 = LC_V(mullo_epi16)(hue, LC_V(set1_epi16)(6));  // <= 24570
     const LC_REG sector = LC_V(srli_epi16)(hue6, 12);
     // hue6 less the even sectors below it
