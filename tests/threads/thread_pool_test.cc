@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -83,6 +84,24 @@ TEST(ThreadPoolThreads, HostThreadsShareOnePool) {
   for (auto& t : hosts) t.join();
   for (int h = 0; h < kHosts; ++h) {
     EXPECT_EQ(sums[h], int64_t{kRounds} * (kTasks * (kTasks - 1) / 2) * (h + 1)) << "host " << h;
+  }
+}
+
+// Idle workers, and a caller waiting on a slow task, stop polling after a
+// while and sleep; jobs must still wake them and every task still run once.
+// The caller takes task 0 and the woken worker mostly task 1, which outlasts it.
+TEST(ThreadPoolThreads, JobsAfterIdleSpellsAndSlowTasksComplete) {
+  ThreadPool pool(2);
+  UseThreads scope(pool);
+  for (int round = 0; round < 6; ++round) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    std::atomic<int> hits[2] = {};
+    RunTasks(2, [&](int i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(i == 0 ? 1 : 4));
+      hits[i].fetch_add(1);
+    });
+    EXPECT_EQ(hits[0].load(), 1) << "round " << round;
+    EXPECT_EQ(hits[1].load(), 1) << "round " << round;
   }
 }
 
