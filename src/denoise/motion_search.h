@@ -88,11 +88,14 @@ inline bool GateShut(const S_MV* gate, int i, S_MV& mv) {
 // window. Called each time row by reaches a new line (every eighth block).
 LUMOCONV2_PREFETCH_INLINE void PrefetchNextRow(const uint8_t* cur, const uint8_t* ref, int w, int bh, int by,
                                                std::size_t column) {
-  const uint8_t* own = cur + static_cast<std::size_t>(8 * (by + 1)) * w + column;
-  const uint8_t* window = ref + static_cast<std::size_t>(8 * (by + 2)) * w + column;
-  const int ownRows = by + 1 < bh ? 8 : 0, windowRows = by + 2 < bh ? 8 : 0;
-  for (int r = 0; r < ownRows; ++r) Prefetch(own + static_cast<std::size_t>(r) * w);
-  for (int r = 0; r < windowRows; ++r) Prefetch(window + static_cast<std::size_t>(r) * w);
+  if (by + 1 < bh) {
+    const uint8_t* own = cur + static_cast<std::size_t>(8 * (by + 1)) * w + column;
+    for (int r = 0; r < 8; ++r) Prefetch(own + static_cast<std::size_t>(r) * w);
+  }
+  if (by + 2 < bh) {
+    const uint8_t* window = ref + static_cast<std::size_t>(8 * (by + 2)) * w + column;
+    for (int r = 0; r < 8; ++r) Prefetch(window + static_cast<std::size_t>(r) * w);
+  }
 }
 
 // Fills a motion field of bw x bh blocks over luma planes with rows w bytes
