@@ -111,8 +111,9 @@ class StrengthFilter {
   bool ReserveScratch(int bands);
   // The residual sample of the grid's rows [sy0, sy1) (see Filter).
   void SampleRows(const Slot& middle, const Slot& newer, const TemporalParams& params, bool motion, int sy0, int sy1);
-  // Searches and blends block rows [by0, by1) of the middle picture and
-  // writes them into `out`.
+  // What every band of one frame's pass shares (older is null for the first
+  // pair of a history; cut: a scene cut between middle and newer, cutBehind:
+  // between older and middle).
   struct PassState {
     Slot* older;
     Slot* middle;
@@ -121,6 +122,8 @@ class StrengthFilter {
     bool motion, cut, cutBehind;
     uint8_t* out;
   };
+  // Searches and blends block rows [by0, by1) of the middle picture and
+  // writes them into `out`.
   void FilterRows(const PassState& pass, int by0, int by1, BlendScratch& scratch);
   // Filters the middle picture in place and writes it into `out`.
   void Filter(Slot* older, Slot& middle, Slot& newer, bool motion, uint8_t* out);
