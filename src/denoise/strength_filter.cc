@@ -202,7 +202,9 @@ bool StrengthFilter::Allocate(int w, int h) {
   sampleLuma_.assign(samples, 0);
   sampleChroma_.assign(samples, 0);
   scratch_.clear();
-  return ReserveScratch(1);
+  if (ReserveScratch(1)) return true;
+  width_ = height_ = frameSize_ = 0;  // the next frame prepares again
+  return false;
 }
 
 namespace {
