@@ -41,6 +41,23 @@ struct Avx2 {
     const Reg z = _mm256_setzero_si256();
     return {_mm256_unpacklo_epi8(v, z), _mm256_unpackhi_epi8(v, z)};
   }
+  // The overlay and its softening on bytes: the complement above 128 once per
+  // byte, one multiply per 16-bit lane, and the 78:50 mean by one multiply-add
+  // of each (v, overlay) byte pair.
+  static constexpr bool kSoftOverlayBytes = true;
+  static Reg LoadBytes(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const Reg*>(p)); }
+  static void StoreBytes(uint8_t* p, Reg v) { _mm256_storeu_si256(reinterpret_cast<Reg*>(p), v); }
+  static Reg SoftOverlayBytes(Reg v, Reg m) {
+    const Reg z = _mm256_setzero_si256();
+    const Reg above = _mm256_cmpgt_epi8(_mm256_xor_si256(v, _mm256_set1_epi8(-128)), z);  // v > 128
+    const Reg vx = _mm256_xor_si256(v, above), mx = _mm256_xor_si256(m, above);
+    const Reg pLo = Shr7(Mul(_mm256_unpacklo_epi8(vx, z), _mm256_unpacklo_epi8(mx, z)));
+    const Reg pHi = Shr7(Mul(_mm256_unpackhi_epi8(vx, z), _mm256_unpackhi_epi8(mx, z)));
+    const Reg o = _mm256_xor_si256(_mm256_packus_epi16(pLo, pHi), above);
+    const Reg w = Set1(78 | 50 << 8);
+    return _mm256_packus_epi16(Shr7(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(v, o), w)),
+                               Shr7(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(v, o), w)));
+  }
   // Mask bytes as factors of Scale: each byte in the high half of its lane.
   static Pair LoadFactors(const uint8_t* p) {
     const Reg v = _mm256_loadu_si256(reinterpret_cast<const Reg*>(p));

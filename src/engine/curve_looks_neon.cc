@@ -40,6 +40,7 @@ struct Neon {
     const uint8x16_t v = vld1q_u8(p);
     return {S16(vmovl_u8(vget_low_u8(v))), S16(vmovl_high_u8(v))};
   }
+  static constexpr bool kSoftOverlayBytes = false;  // the 16-bit lane steps serve
   // Mask bytes as factors of Scale: the bytes themselves.
   static Pair LoadFactors(const uint8_t* p) { return Load(p); }
   // The factors of 255 - byte.

@@ -10,7 +10,9 @@
 // and weights of sum 128, Shr7, Shr8, CmpGt, Min (signed 16-bit), Grey (per-pixel
 // (29 B + 150 G + 76 R) >> 8 in all four lanes of the pixel); LoadFactors(p),
 // LoadNotFactors(p) -> {lo, hi} of a group's mask bytes (their complements) in
-// the form Scale(a, factor) = (a * byte) >> 8 takes.
+// the form Scale(a, factor) = (a * byte) >> 8 takes; kSoftOverlayBytes and, when
+// true, LoadBytes, StoreBytes and SoftOverlayBytes(v, m): Soften(v, Overlay128(v, m))
+// on a group's bytes in one register.
 //
 // Every operand is a byte value, so products stay below 65536 and logical
 // shifts of the low 16 bits are exact. Complements use x ^ 255 = 255 - x.
@@ -121,12 +123,17 @@ void CurveOverlayRun(uint8_t* frame, std::size_t n, uint8_t* const* masks) {
         alignas(32) uint8_t tmp[kBlockPixels * 4];
         MapBlock<V, AlphaPass::kKeep>(tmp, p, count, words);
         for (std::size_t i = 0; i < count * 4; i += V::kPixels * 4) {
-          auto v = V::Load(tmp + i), a = V::Load(m0 + start * 4 + i), b = V::Load(m1 + start * 4 + i);
-          v.lo = O::Soften(v.lo, O::Overlay128(v.lo, a.lo));
-          v.hi = O::Soften(v.hi, O::Overlay128(v.hi, a.hi));
-          v.lo = O::Soften(v.lo, O::Overlay128(v.lo, b.lo));
-          v.hi = O::Soften(v.hi, O::Overlay128(v.hi, b.hi));
-          V::Store(p + i, v.lo, v.hi);
+          if constexpr (V::kSoftOverlayBytes) {
+            const auto once = V::SoftOverlayBytes(V::LoadBytes(tmp + i), V::LoadBytes(m0 + start * 4 + i));
+            V::StoreBytes(p + i, V::SoftOverlayBytes(once, V::LoadBytes(m1 + start * 4 + i)));
+          } else {
+            auto v = V::Load(tmp + i), a = V::Load(m0 + start * 4 + i), b = V::Load(m1 + start * 4 + i);
+            v.lo = O::Soften(v.lo, O::Overlay128(v.lo, a.lo));
+            v.hi = O::Soften(v.hi, O::Overlay128(v.hi, a.hi));
+            v.lo = O::Soften(v.lo, O::Overlay128(v.lo, b.lo));
+            v.hi = O::Soften(v.hi, O::Overlay128(v.hi, b.hi));
+            V::Store(p + i, v.lo, v.hi);
+          }
         }
       },
       [&](std::size_t o) { CurveOverlayPixel<true>(frame + o, m0 + o, m1 + o); });

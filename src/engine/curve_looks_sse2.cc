@@ -26,6 +26,7 @@ struct Sse2 {
     const Reg z = _mm_setzero_si128();
     return {_mm_unpacklo_epi8(v, z), _mm_unpackhi_epi8(v, z)};
   }
+  static constexpr bool kSoftOverlayBytes = false;  // the 16-bit lane steps serve
   // Mask bytes as factors of Scale: each byte in the high half of its lane.
   static Pair LoadFactors(const uint8_t* p) {
     const Reg v = _mm_loadu_si128(reinterpret_cast<const Reg*>(p));
