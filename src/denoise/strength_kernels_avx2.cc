@@ -38,6 +38,12 @@ struct Avx2 {
   static V Unpacklo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
   static V Unpackhi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
   static V Packus16(V a, V b) { return _mm256_packus_epi16(a, b); }
+  // Interleaved pairs, each summed by one multiply-add with ones.
+  static void PairSums16(V a, V b, V* lo, V* hi) {
+    const V ones = _mm256_set1_epi8(1);
+    *lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), ones);
+    *hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), ones);
+  }
 };
 
 inline __m128i Pack16(__m256i v) {

@@ -38,6 +38,11 @@ struct Sse2 {
   static V Unpacklo8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
   static V Unpackhi8(V a, V b) { return _mm_unpackhi_epi8(a, b); }
   static V Packus16(V a, V b) { return _mm_packus_epi16(a, b); }
+  static void PairSums16(V a, V b, V* lo, V* hi) {
+    const V zero = _mm_setzero_si128();
+    *lo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+    *hi = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+  }
 };
 
 }  // namespace

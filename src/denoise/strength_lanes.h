@@ -4,9 +4,10 @@
 //
 // Ops: V (a vector of 16-bit lanes, or bytes where noted), Set16, Zero, Add16,
 // Sub16, Subs16u, Abs16, Min16, Mullo16, Mulhi16u, Srli16<n>, Srai16<n>, and on
-// bytes
-// AbsDiff8, Adds8u, Avg8u, Unpacklo8, Unpackhi8, Packus16. Unpacks and packs may work
-// within 128-bit halves: every use below unpacks and packs back in pairs.
+// bytes AbsDiff8, Adds8u, Avg8u, Unpacklo8, Unpackhi8, Packus16 and
+// PairSums16(a, b, lo, hi) (a + b in 16-bit lanes, ordered as the unpacks with
+// zero order them). Unpacks and packs may work within 128-bit halves: every use
+// below unpacks and packs back in pairs.
 #ifndef LUMOCONV2_DENOISE_STRENGTH_LANES_H
 #define LUMOCONV2_DENOISE_STRENGTH_LANES_H
 
@@ -100,10 +101,12 @@ inline typename Ops::V SpaceLanesOf(typename Ops::V c, const typename Ops::V* n,
   auto d = zero;
   auto slo = Ops::Unpacklo8(c, zero), shi = Ops::Unpackhi8(c, zero);
   const auto clo = slo, chi = shi;
-  for (int i = 0; i < 8; ++i) {
-    d = Ops::Adds8u(d, Ops::AbsDiff8(c, n[i]));
-    slo = Ops::Add16(slo, Ops::Unpacklo8(n[i], zero));
-    shi = Ops::Add16(shi, Ops::Unpackhi8(n[i], zero));
+  for (int i = 0; i < 8; ++i) d = Ops::Adds8u(d, Ops::AbsDiff8(c, n[i]));
+  for (int i = 0; i < 8; i += 2) {
+    typename Ops::V lo, hi;
+    Ops::PairSums16(n[i], n[i + 1], &lo, &hi);
+    slo = Ops::Add16(slo, lo);
+    shi = Ops::Add16(shi, hi);
   }
   const auto four = Ops::Set16(4), eight = Ops::Set16(8), mul = Ops::Set16(kMean9Mul);
   const auto mlo = Ops::Mulhi16u(Ops::Add16(slo, four), mul);
