@@ -1,17 +1,18 @@
 // The curve-graded looks (types 2, 4, 5, 7, 8, 9) at 1920x1080 per variant
 // level, masks already fitted, next to a per-channel table look-up of the same
-// frame by libyuv (rows: LUMOCONV2_LOOK_ROWS).
+// frame by libyuv (rows: LUMOCONV2_LOOK_ROWS, with an SSSE3 row where the look
+// has that implementation).
 #include "bench_util.h"
 #include "engine/curve_looks.h"
 
 namespace lumoconv2::bench {
 namespace {
 
-LUMOCONV2_LOOK_ROWS(FT_CurveOverlay_1080p, CurveOverlay, nullptr, 2);
+LUMOCONV2_LOOK_ROWS_SSSE3(FT_CurveOverlay_1080p, CurveOverlay, nullptr, 2);
 LUMOCONV2_LOOK_ROWS(FT_TintScreen_1080p, TintScreen, nullptr, 2);
-LUMOCONV2_LOOK_ROWS(FT_FadeScreen_1080p, FadeScreen, nullptr, 3);
+LUMOCONV2_LOOK_ROWS_SSSE3(FT_FadeScreen_1080p, FadeScreen, nullptr, 3);
 LUMOCONV2_LOOK_ROWS(FT_ScreenCurve_1080p, ScreenCurve, nullptr, 1);
-LUMOCONV2_LOOK_ROWS(FT_CurveDarken_1080p, CurveDarken, nullptr, 2);
+LUMOCONV2_LOOK_ROWS_SSSE3(FT_CurveDarken_1080p, CurveDarken, nullptr, 2);
 LUMOCONV2_LOOK_ROWS(FT_BurnScreen_1080p, BurnScreen, nullptr, 2);
 
 }  // namespace

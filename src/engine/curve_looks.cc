@@ -94,6 +94,7 @@ void RunLook(const ImplTable<CurveLookRunFn>& impls, unsigned char* frame, int w
 const ImplTable<CurveLookRunFn> kCurveOverlayRunImpls = {
     SimdModelRun<2, CurveOverlayPixel<true>>,
     LUMOCONV2_IMPL_SSE2(CurveOverlayRun_sse2),
+    LUMOCONV2_IMPL_SSSE3(CurveOverlayRun_ssse3),
     LUMOCONV2_IMPL_AVX2(CurveOverlayRun_avx2),
     LUMOCONV2_IMPL_NEON(CurveOverlayRun_neon),
 };
@@ -106,6 +107,7 @@ const ImplTable<CurveLookRunFn> kTintScreenRunImpls = {
 const ImplTable<CurveLookRunFn> kFadeScreenRunImpls = {
     SimdModelRun<3, FadeScreenPixel<true>>,
     LUMOCONV2_IMPL_SSE2(FadeScreenRun_sse2),
+    LUMOCONV2_IMPL_SSSE3(FadeScreenRun_ssse3),
     LUMOCONV2_IMPL_AVX2(FadeScreenRun_avx2),
     LUMOCONV2_IMPL_NEON(FadeScreenRun_neon),
 };
@@ -118,6 +120,7 @@ const ImplTable<CurveLookRunFn> kScreenCurveRunImpls = {
 const ImplTable<CurveLookRunFn> kCurveDarkenRunImpls = {
     SimdModelRun<2, CurveDarkenPixel<true>>,
     LUMOCONV2_IMPL_SSE2(CurveDarkenRun_sse2),
+    LUMOCONV2_IMPL_SSSE3(CurveDarkenRun_ssse3),
     LUMOCONV2_IMPL_AVX2(CurveDarkenRun_avx2),
     LUMOCONV2_IMPL_NEON(CurveDarkenRun_neon),
 };

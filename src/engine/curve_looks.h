@@ -43,15 +43,19 @@ void BurnScreenVariantPlain(unsigned char* frame, int width, int height, unsigne
 void BurnScreenVariantSse(unsigned char* frame, int width, int height, unsigned char** masks);
 void BurnScreenVariantSse2(unsigned char* frame, int width, int height, unsigned char** masks);
 
-// Vector implementations of the SIMD variants over n pixels (x86: SSE2, AVX2;
-// aarch64: NEON); whole groups of 4 (SSE2, NEON) or 8 (AVX2) pixels in
-// vectors, the rest through the pixel model.
+// Vector implementations of the SIMD variants over n pixels (x86: SSE2, SSSE3
+// for the looks that mix byte pairs, AVX2; aarch64: NEON); whole groups of 4
+// (SSE2, SSSE3, NEON) or 8 (AVX2) pixels in vectors, the rest through the pixel
+// model.
 void CurveOverlayRun_sse2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
 void TintScreenRun_sse2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
 void FadeScreenRun_sse2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
 void ScreenCurveRun_sse2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
 void CurveDarkenRun_sse2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
 void BurnScreenRun_sse2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
+void CurveOverlayRun_ssse3(uint8_t* frame, std::size_t n, uint8_t* const* masks);
+void FadeScreenRun_ssse3(uint8_t* frame, std::size_t n, uint8_t* const* masks);
+void CurveDarkenRun_ssse3(uint8_t* frame, std::size_t n, uint8_t* const* masks);
 void CurveOverlayRun_avx2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
 void TintScreenRun_avx2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
 void FadeScreenRun_avx2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
