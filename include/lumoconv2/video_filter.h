@@ -128,9 +128,11 @@ class LUMOCONV2_API CVideoFilter {
 
  private:
   void _Release();
-  // TempalFilter, and with out set the whole filtered picture copied to out.
+  // TempalFilter, and with out set the whole filtered picture copied to out;
+  // with in set, the frame in is copied into current as the pass goes (in and
+  // out may be one buffer: every part is read before it is written).
   void FilterInto(const PictureInfo* older, const PictureInfo& previous, const PictureInfo& current,
-                  unsigned char* out);
+                  const unsigned char* in, unsigned char* out);
   // Block rows firstRow..endRow-1 of FrameMotionEst2 (motion search on).
   void SearchRows(const PictureInfo& cur, const PictureInfo& ref, S_MV* field, const S_MV* gate, int firstRow,
                   int endRow) const;

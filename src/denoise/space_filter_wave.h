@@ -18,14 +18,9 @@
 #include <cstddef>
 #include <memory>
 #include <new>
-#include <thread>
 
-#include "common/cpu.h"
 #include "common/parallel.h"
-
-#if LUMOCONV2_ARCH_X86
-#include <emmintrin.h>
-#endif
+#include "denoise/spin_wait.h"
 
 namespace lumoconv2 {
 // Internal linkage: the vector files include this too, compiled for their ISA.
@@ -40,24 +35,16 @@ class RowWave {
   }
   bool ok() const { return done_ != nullptr; }
 
-  // Blocks until unit - 1 has finished the pieces piece `piece` of `unit` needs.
-  // The unit above is usually a few pieces ahead, so the wait is a spin with
-  // the processor's pause hint, tens of microseconds long, before it yields:
-  // on a busy machine a yield may hand the processor to another program for a
-  // whole time slice. `seen` is the caller's last reading of that progress, so
-  // the shared counter is only read again when the caller has caught up with it.
+  // Blocks until unit - 1 has finished the pieces piece `piece` of `unit` needs
+  // (spin_wait.h: the unit above is usually a few pieces ahead). `seen` is the
+  // caller's last reading of that progress, so the shared counter is only read
+  // again when the caller has caught up with it.
   void WaitAbove(int unit, int piece, int* seen) const {
     if (unit == 0) return;
     const int need = piece + 2 + slack_ < pieces_ ? piece + 2 + slack_ : pieces_;
     if (*seen >= need) return;
     const std::atomic<int>& above = done_[unit - 1].count;
-    for (int spin = 0; (*seen = above.load(std::memory_order_acquire)) < need; ++spin) {
-      if (spin < kSpins) {
-        CpuRelax();
-      } else {
-        std::this_thread::yield();
-      }
-    }
+    SpinUntil([&] { return (*seen = above.load(std::memory_order_acquire)) >= need; });
   }
   // `unit` has finished its pieces 0..count - 1. Published every kBatch pieces
   // and at the end, so the counter's cache line moves between the two cores
@@ -72,14 +59,6 @@ class RowWave {
     std::atomic<int> count;
   };
   static constexpr int kBatch = 8;
-  static constexpr int kSpins = 4096;
-  static void CpuRelax() {
-#if LUMOCONV2_ARCH_X86
-    _mm_pause();
-#elif LUMOCONV2_ARCH_ARM64 && (defined(__GNUC__) || defined(__clang__))
-    __asm__ __volatile__("yield");
-#endif
-  }
   int pieces_, slack_;
   std::unique_ptr<Progress[]> done_;
 };

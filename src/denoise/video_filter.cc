@@ -2,9 +2,11 @@
 // search over whole pictures and the spatial filter entry point.
 #include "lumoconv2/video_filter.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 
 #include "common/aligned_alloc.h"
@@ -12,6 +14,7 @@
 #include "common/parallel.h"
 #include "denoise/denoise_kernels.h"
 #include "denoise/motion_search.h"
+#include "denoise/spin_wait.h"
 #include "denoise/strength_filter.h"
 
 using namespace lumoconv2;
@@ -129,13 +132,12 @@ int CVideoFilter::DoTempalFilter(unsigned char* frame, int width, int height, E_
     return m_strengthFilter->Temporal(frame, width, height, m_complexity == 0);
   }
   if (!InitFilter(width, height, colourType) || !frame) return 0;
-  const std::size_t size = static_cast<std::size_t>(m_frameSize);
-  CopyInBands(m_current.luma, frame, size);
   int produced = 0;
   if (m_frameCount == 0) {
+    CopyInBands(m_current.luma, frame, static_cast<std::size_t>(m_frameSize));
     m_frameCount = 1;
   } else {
-    FilterInto(m_frameCount == 1 ? nullptr : &m_older, m_previous, m_current, frame);
+    FilterInto(m_frameCount == 1 ? nullptr : &m_older, m_previous, m_current, frame, frame);
     if (m_frameCount < std::numeric_limits<int32_t>::max()) ++m_frameCount;
     produced = 1;
   }
@@ -148,21 +150,53 @@ int CVideoFilter::DoTempalFilter(unsigned char* frame, int width, int height, E_
 
 void CVideoFilter::TempalFilter(const PictureInfo* older, const PictureInfo& previous,
                                 const PictureInfo& current) {
-  FilterInto(older, previous, current, nullptr);
+  FilterInto(older, previous, current, nullptr, nullptr);
 }
 
 void CVideoFilter::FilterInto(const PictureInfo* older, const PictureInfo& previous, const PictureInfo& current,
-                              unsigned char* out) {
+                              const unsigned char* in, unsigned char* out) {
   const int w = m_width, cw = m_width / 2;
   const int bw = m_width / 8, bh = m_height / 8;
+  const std::size_t frameBytes = static_cast<std::size_t>(m_frameSize);
   const std::size_t lumaBytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(m_height);
   const std::size_t planes[2] = {lumaBytes, lumaBytes * 5 / 4};  // chroma offsets in a frame
   // Copies bytes [from, to) of the filtered picture to out.
   const auto copyOut = [&](std::size_t from, std::size_t to) {
     if (out && from < to) std::memcpy(out + from, previous.luma + from, to - from);
   };
+  // The frame comes in by block rows: block row r brings luma rows 8r + 24 ..
+  // 8r + 31 and chroma rows 4r + 12 .. 4r + 15 (row 0 also everything above,
+  // the last row everything below, the gaps between planes included), three
+  // block rows ahead of what its own search and blend read, and copiedIn[r]
+  // says it is done. A band of block rows copies its rows' parts before it
+  // starts, then waits for the four block rows above it, whose parts hold the
+  // top of what it reads and whose frame rows it overwrites: the bands above
+  // were handed out first, so they are running. Each band so finds its rows
+  // still in cache.
+  std::unique_ptr<std::atomic<bool>[]> copiedIn;
+  if (in && bw > 0 && bh > 0) copiedIn.reset(new (std::nothrow) std::atomic<bool>[static_cast<std::size_t>(bh)]);
+  if (in && !copiedIn) CopyInBands(current.luma, in, frameBytes);
+  if (copiedIn)
+    for (int r = 0; r < bh; ++r) copiedIn[r].store(false, std::memory_order_relaxed);
+  const auto copyInRows = [&](int firstRow, int endRow) {
+    const auto part = [&](int r, int rowsPerBlock, int ahead, int planeRows) {
+      const int row = r == 0 ? 0 : r == bh ? planeRows : rowsPerBlock * r + ahead;
+      return row < planeRows ? row : planeRows;
+    };
+    const std::size_t lumaFrom = static_cast<std::size_t>(part(firstRow, 8, 24, m_height)) * w;
+    const std::size_t lumaTo = endRow == bh ? planes[0] : static_cast<std::size_t>(part(endRow, 8, 24, m_height)) * w;
+    std::memcpy(current.luma + lumaFrom, in + lumaFrom, lumaTo - lumaFrom);
+    const std::size_t chromaFrom = static_cast<std::size_t>(part(firstRow, 4, 12, m_height / 2)) * cw;
+    const std::size_t chromaTo = static_cast<std::size_t>(part(endRow, 4, 12, m_height / 2)) * cw;
+    for (int k = 0; k < 2; ++k) {
+      const std::size_t from = planes[k] + chromaFrom;
+      const std::size_t to = endRow == bh ? (k == 0 ? planes[1] : frameBytes) : planes[k] + chromaTo;
+      std::memcpy(current.luma + from, in + from, to - from);
+    }
+    for (int r = firstRow; r < endRow; ++r) copiedIn[r].store(true, std::memory_order_release);
+  };
   if (bw == 0 || bh == 0) {
-    copyOut(0, static_cast<std::size_t>(m_frameSize));
+    copyOut(0, frameBytes);
     return;
   }
   const BlockFilterJob job{older, &previous, &current, w, bw, bh, m_forward, m_backward};
@@ -179,6 +213,11 @@ void CVideoFilter::FilterInto(const PictureInfo* older, const PictureInfo& previ
   // rows leaves alone, so the pictures pass through the cache once; bands of
   // block rows run on the thread pool.
   ForEachBand(bh, BandGranule(w, 8), [&](int64_t firstRow, int64_t endRow) {
+    if (copiedIn) {
+      copyInRows(static_cast<int>(firstRow), static_cast<int>(endRow));
+      for (int r = firstRow >= 4 ? static_cast<int>(firstRow) - 4 : 0; r < firstRow; ++r)
+        SpinUntil([&] { return copiedIn[r].load(std::memory_order_acquire); });
+    }
     for (int by = static_cast<int>(firstRow); by < endRow; ++by) {
       if (search) {
         if (older) SearchRows(previous, *older, m_backward, m_forward, by, by + 1);
