@@ -1,6 +1,12 @@
 #include "scale/new_scale_passes.h"
 
+#include <cstdint>
 #include <cstring>
+
+#include "common/cpu.h"
+#if LUMOCONV2_ARCH_X86
+#include <emmintrin.h>
+#endif
 
 #include "common/parallel.h"
 
@@ -25,23 +31,54 @@ constexpr unsigned kColumnGroup = 16;
 
 inline unsigned Min(unsigned a, unsigned b) { return a < b ? a : b; }
 
+// A working copy or kept result of at least this many bytes is written around
+// the caches (CopyAround); smaller ones are likely still cached when read.
+constexpr std::size_t kStreamBytes = 512 * 1024;
+
+// Copies n bytes that the caller will not read again soon (the working copy,
+// the kept result): with `stream`, by stores that bypass the caches, so that
+// the copy neither reads its destination lines in first nor pushes the frame
+// being scaled out of the caches.
+inline void CopyAround(uint8_t* dst, const uint8_t* src, std::size_t n, bool stream) {
+#if LUMOCONV2_ARCH_X86
+  if (stream) {
+    std::size_t head = (16 - (reinterpret_cast<std::uintptr_t>(dst) & 15)) & 15;
+    if (head > n) head = n;
+    std::memcpy(dst, src, head);
+    std::size_t k = head;
+    for (; k + 64 <= n; k += 64)
+      for (std::size_t j = 0; j < 64; j += 16)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + k + j),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k + j)));
+    for (; k + 16 <= n; k += 16)
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k)));
+    std::memcpy(dst + k, src + k, n - k);
+    _mm_sfence();  // the streamed bytes are ordered before anything stored after
+    return;
+  }
+#endif
+  static_cast<void>(stream);
+  std::memcpy(dst, src, n);
+}
+
 // Loads source rows into working rows 1..H' on demand and pads row 0 and rows
 // H' + 1, H' + 2 once their originals are in.
 class WorkLoader {
  public:
-  WorkLoader(const ScalePassGeometry& g, std::size_t rowBytes) : g_(g), rowBytes_(rowBytes) {}
+  WorkLoader(const ScalePassGeometry& g, std::size_t rowBytes)
+      : g_(g), rowBytes_(rowBytes), stream_(rowBytes * g.srcHeight >= kStreamBytes) {}
   // Makes working rows 0..last hold their final bytes.
   void Ensure(uint32_t last) {
     const unsigned want = Min(last, g_.srcHeight);
-    for (; loaded_ < want; ++loaded_) std::memcpy(Row(loaded_ + 1), g_.src + loaded_ * g_.srcStride, rowBytes_);
+    for (; loaded_ < want; ++loaded_) Copy(Row(loaded_ + 1), g_.src + loaded_ * g_.srcStride);
     if (!padded0_ && loaded_ >= 1) {
-      std::memcpy(Row(0), g_.src, rowBytes_);
+      Copy(Row(0), g_.src);
       padded0_ = true;
     }
     if (!paddedEnd_ && loaded_ == g_.srcHeight && last > g_.srcHeight) {
       const uint8_t* lastRow = g_.src + (g_.srcHeight - 1) * g_.srcStride;
-      std::memcpy(Row(g_.srcHeight + 1), lastRow, rowBytes_);
-      std::memcpy(Row(g_.srcHeight + 2), lastRow, rowBytes_);
+      Copy(Row(g_.srcHeight + 1), lastRow);
+      Copy(Row(g_.srcHeight + 2), lastRow);
       paddedEnd_ = true;
     }
   }
@@ -52,19 +89,21 @@ class WorkLoader {
   void LoadShare(unsigned part, unsigned parts) const {
     const std::size_t h = g_.srcHeight;
     const std::size_t first = h * part / parts, end = h * (part + 1) / parts;
-    for (std::size_t k = first; k < end; ++k) std::memcpy(Row(k + 1), g_.src + k * g_.srcStride, rowBytes_);
-    if (part == 0) std::memcpy(Row(0), g_.src, rowBytes_);
+    for (std::size_t k = first; k < end; ++k) Copy(Row(k + 1), g_.src + k * g_.srcStride);
+    if (part == 0) Copy(Row(0), g_.src);
     if (part + 1 == parts) {
       const uint8_t* lastRow = g_.src + (h - 1) * g_.srcStride;
-      std::memcpy(Row(h + 1), lastRow, rowBytes_);
-      std::memcpy(Row(h + 2), lastRow, rowBytes_);
+      Copy(Row(h + 1), lastRow);
+      Copy(Row(h + 2), lastRow);
     }
   }
 
  private:
   uint8_t* Row(std::size_t k) const { return g_.work + k * rowBytes_; }
+  void Copy(uint8_t* row, const uint8_t* from) const { CopyAround(row, from, rowBytes_, stream_); }
   const ScalePassGeometry& g_;
   std::size_t rowBytes_;
+  bool stream_;
   std::size_t loaded_ = 0;
   bool padded0_ = false, paddedEnd_ = false;
 };
@@ -106,6 +145,7 @@ void Passes(const ScalePassGeometry& g, uint8_t* dst, ScaleLinesFn lines) {
   WorkLoader loader(g, rowBytes);
   const bool direct = g.src != nullptr;
   const bool load = direct && !g.resultCopy;
+  const bool streamResult = dstRow * g.dstHeight >= kStreamBytes;
   const uint8_t* vin = direct ? g.src : g.work;
   const std::size_t vline = direct ? g.srcStride : rowBytes;
   if (!direct) PadScaleLines(g.work, rowBytes, g.srcHeight);
@@ -141,7 +181,8 @@ void Passes(const ScalePassGeometry& g, uint8_t* dst, ScaleLinesFn lines) {
         lines(p, q, a, b, count, rows, dst + std::size_t{i0} * dstRow + std::size_t{j0} * B, dstRow);
       }
       if (direct && g.resultCopy)
-        std::memcpy(g.resultCopy + std::size_t{i0} * dstRow, dst + std::size_t{i0} * dstRow, rows * dstRow);
+        CopyAround(g.resultCopy + std::size_t{i0} * dstRow, dst + std::size_t{i0} * dstRow, rows * dstRow,
+                   streamResult);
     }
   };
 

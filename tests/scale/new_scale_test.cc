@@ -251,11 +251,14 @@ TEST(NewScale, ReInitReplacesThePreparationAndPassesRescaleTheLoadedSource) {
   EXPECT_TRUE(SameBytes(out, again));
 
   // Shrinking and growing alike: the direct passes rescale what Scale loaded,
-  // whatever happens to the caller's buffer afterwards.
+  // whatever happens to the caller's buffer afterwards; the last three keep a
+  // result or a source above half a megabyte, whose copy bypasses the caches,
+  // with rows that are not all 16-byte aligned.
   struct Case {
     unsigned w, h, dw, dh, bpp;
   };
-  for (const Case c : {Case{36, 20, 24, 16, 4}, {36, 20, 24, 16, 3}, {40, 40, 12, 8, 1}, {12, 8, 40, 24, 1}}) {
+  for (const Case c : {Case{36, 20, 24, 16, 4}, {36, 20, 24, 16, 3}, {40, 40, 12, 8, 1}, {12, 8, 40, 24, 1},
+                       {700, 400, 600, 300, 4}, {500, 360, 620, 420, 3}, {1002, 600, 1200, 640, 1}}) {
     CNewScale t;
     ASSERT_TRUE(t.Init(c.w, c.h, c.dw, c.dh, c.bpp));
     for (int round = 0; round < 2; ++round) {
