@@ -49,7 +49,9 @@ tagBITMAP Record(std::vector<uint8_t>& pixels, int w, int h) {
   return r;
 }
 
-// One frame's work; `reset` (untimed) restores the input where the work is in place.
+// One frame's work; `reset` (untimed) restores the input where the work is in
+// place. Resets copy on the same pool, as the step before an operation in a
+// pipeline would, so the pool's threads are not woken from sleep at each frame.
 struct Work {
   std::function<void()> run;
   std::function<void()> reset;
@@ -57,19 +59,23 @@ struct Work {
   std::size_t moved;  // bytes the work must read plus those it must write
 };
 
-// Seconds for a memcpy of `bytes` split over the calling thread's pool into
-// bands of whole cache lines (best of several, destination touched first).
+// memcpy split over the calling thread's pool into bands of whole cache lines.
+void CopyOnPool(uint8_t* dst, const uint8_t* src, std::size_t bytes) {
+  const int64_t lines = static_cast<int64_t>((bytes + 63) / 64);
+  ForEachBand(lines, BandGranule(1024, 1), [&](int64_t first, int64_t end) {
+    const std::size_t at = static_cast<std::size_t>(first) * 64;
+    const std::size_t stop = std::min(bytes, static_cast<std::size_t>(end) * 64);
+    std::memcpy(dst + at, src + at, stop - at);
+  });
+}
+
+// Seconds for CopyOnPool of `bytes` (best of several, destination touched first).
 double PoolMemcpySeconds(std::size_t bytes) {
   std::vector<uint8_t> src = SyntheticBytes(bytes, 11), dst(bytes);
-  const int64_t lines = static_cast<int64_t>((bytes + 63) / 64);
   double best = 1e9;
   for (int rep = 0; rep < 20; ++rep) {
     const auto t0 = std::chrono::steady_clock::now();
-    ForEachBand(lines, BandGranule(1024, 1), [&](int64_t first, int64_t end) {
-      const std::size_t at = static_cast<std::size_t>(first) * 64;
-      const std::size_t stop = std::min(bytes, static_cast<std::size_t>(end) * 64);
-      std::memcpy(dst.data() + at, src.data() + at, stop - at);
-    });
+    CopyOnPool(dst.data(), src.data(), bytes);
     benchmark::ClobberMemory();
     const auto t1 = std::chrono::steady_clock::now();
     best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
@@ -145,7 +151,7 @@ Work Look(int type) {
   s->frame = s->source;
   s->engine.Initial(static_cast<DFS::FilterType>(type), &s->masks, W, H);
   return {[s] { s->engine.DoFilter(s->frame.data(), W, H); },
-          [s] { std::memcpy(s->frame.data(), s->source.data(), kRgb32); }, kRgb32,
+          [s] { CopyOnPool(s->frame.data(), s->source.data(), kRgb32); }, kRgb32,
           kRgb32 * (2 + s->pixels.size())};
 }
 
@@ -215,7 +221,7 @@ const bool kRegistered = [] {
     s->frame = s->source;
     s->compositor.Initial(&s->list, 100, 1280, 720);
     return Work{[s] { s->compositor.DoFilter(s->frame.data(), W, H); },
-                [s] { std::memcpy(s->frame.data(), s->source.data(), kRgb32); }, kRgb32,
+                [s] { CopyOnPool(s->frame.data(), s->source.data(), kRgb32); }, kRgb32,
                 2 * kRgb32 + s->overlay.size()};
   });
   // The fixed filter's passes, and the strength mode (estimated level) with both.
@@ -246,7 +252,7 @@ const bool kRegistered = [] {
                     if (pass != kTemporal) s->filter.DoSpaceFilter(s->work.data(), W, H);
                     if (pass != kSpatial) s->filter.DoTempalFilter(s->work.data(), W, H, CT_YV12);
                   },
-                  [s] { s->work = s->frames[s->t++ % s->frames.size()]; }, kYv12, 2 * kYv12};
+                  [s] { CopyOnPool(s->work.data(), s->frames[s->t++ % s->frames.size()].data(), kYv12); }, kYv12, 2 * kYv12};
     });
   }
   return true;
