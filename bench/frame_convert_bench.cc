@@ -107,12 +107,24 @@ void RunPeer(benchmark::State& state, LC2PixelFormat from, LC2PixelFormat to, Fn
   LUMOCONV2_FRAME_PEER(op, from, to, peerCall)                \
   LUMOCONV2_FRAME_SCALAR(op, from, sc, to, dc)
 
+// Also ours limited to AVX2, beside the widest (AVX-VNNI where the processor
+// has it).
+constexpr uint32_t kUpToAvx2 = kImplSse2 | kImplSsse3 | kImplAvx2;
+#define LUMOCONV2_FRAME_IMPL_AVX2(op, from, sc, to, dc)                           \
+  void op##_avx2(benchmark::State& s) { Run(s, from, sc, to, dc, kUpToAvx2); } \
+  BENCHMARK(op##_avx2)->Name(#op "/lumoconv2_impl_avx2")->Unit(benchmark::kMillisecond);
+#define LUMOCONV2_FRAME_BENCH_AVX2(op, from, sc, to, dc, peerCall) \
+  LUMOCONV2_FRAME_ALL(op, from, sc, to, dc)                        \
+  LUMOCONV2_FRAME_IMPL_AVX2(op, from, sc, to, dc)                  \
+  LUMOCONV2_FRAME_PEER(op, from, to, peerCall)                     \
+  LUMOCONV2_FRAME_SCALAR(op, from, sc, to, dc)
+
 constexpr int cw = kW / 2;
-LUMOCONV2_FRAME_BENCH(LC2_BGRA_to_I420_601, LC2_FMT_BGRA, nullptr, LC2_FMT_I420, &k601,
+LUMOCONV2_FRAME_BENCH_AVX2(LC2_BGRA_to_I420_601, LC2_FMT_BGRA, nullptr, LC2_FMT_I420, &k601,
                       libyuv::ARGBToI420(a.p(0), 4 * kW, b.p(0), kW, b.p(1), cw, b.p(2), cw, kW, kH))
-LUMOCONV2_FRAME_BENCH(LC2_RGBA_to_I420_601, LC2_FMT_RGBA, nullptr, LC2_FMT_I420, &k601,
+LUMOCONV2_FRAME_BENCH_AVX2(LC2_RGBA_to_I420_601, LC2_FMT_RGBA, nullptr, LC2_FMT_I420, &k601,
                       libyuv::ABGRToI420(a.p(0), 4 * kW, b.p(0), kW, b.p(1), cw, b.p(2), cw, kW, kH))
-LUMOCONV2_FRAME_BENCH(LC2_BGRA_to_NV12_601, LC2_FMT_BGRA, nullptr, LC2_FMT_NV12, &k601,
+LUMOCONV2_FRAME_BENCH_AVX2(LC2_BGRA_to_NV12_601, LC2_FMT_BGRA, nullptr, LC2_FMT_NV12, &k601,
                       libyuv::ARGBToNV12(a.p(0), 4 * kW, b.p(0), kW, b.p(1), kW, kW, kH))
 LUMOCONV2_FRAME_BENCH(LC2_I420_709_to_BGRA, LC2_FMT_I420, &k709, LC2_FMT_BGRA, nullptr,
                       libyuv::I420ToARGBMatrix(a.p(0), kW, a.p(1), cw, a.p(2), cw, b.p(0), 4 * kW,

@@ -40,15 +40,17 @@ if(LUMOCONV2_SANITIZER_FLAGS)
 endif()
 
 # Per-ISA translation units: files named *_avx2.cc get AVX2 code generation,
-# *_ssse3.cc SSSE3, and nothing else does; the rest of the library keeps the
+# *_avxvnni.cc AVX2 and AVX-VNNI, *_ssse3.cc SSSE3, and nothing else does; the rest of the library keeps the
 # platform baseline (SSE2 on x86-64). Such files guard their bodies with
 # LUMOCONV2_X86 checks so that other architectures compile them to nothing.
 # (MSVC needs no option for SSSE3 intrinsics.)
 function(lumoconv2_isa_flags)
   foreach(src IN LISTS ARGN)
-    if(LUMOCONV2_X86 AND src MATCHES "_avx2\\.cc$")
+    if(LUMOCONV2_X86 AND src MATCHES "_(avx2|avxvnni)\\.cc$")
       if(MSVC)
         set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "/arch:AVX2")
+      elseif(CMAKE_MATCH_1 STREQUAL "avxvnni")
+        set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "-mavx2;-mavxvnni")
       else()
         set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "-mavx2")
       endif()

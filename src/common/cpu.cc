@@ -65,7 +65,11 @@ uint32_t Detect() {
     __asm__("xgetbv" : "=a"(xcr0), "=d"(hi) : "c"(0));
 #endif
     const bool ymmState = (xcr0 & 0x6) == 0x6;
-    if (ymmState && (CpuId(7, 0).ebx & (1u << 5))) bits |= kImplAvx2;
+    if (ymmState && (CpuId(7, 0).ebx & (1u << 5))) {
+      bits |= kImplAvx2;
+      // Leaf 7 subleaf 1 EAX bit 4; its subleaf count is leaf 7 subleaf 0 EAX.
+      if (CpuId(7, 0).eax >= 1 && (CpuId(7, 1).eax & (1u << 4))) bits |= kImplAvxVnni;
+    }
   }
 #endif
 #if LUMOCONV2_ARCH_ARM64

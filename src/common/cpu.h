@@ -51,6 +51,7 @@ enum ImplementationBits : uint32_t {
   kImplAvx2 = 1u << 1,  // AVX2 with OS support for the YMM state
   kImplNeon = 1u << 2,  // Advanced SIMD on aarch64
   kImplSsse3 = 1u << 3,  // SSSE3 (byte shuffles, multiply-adds of bytes)
+  kImplAvxVnni = 1u << 4,  // AVX-VNNI (VEX dot products of bytes and of 16-bit pairs)
   kImplAll = 0xffffffffu,
 };
 

@@ -7,6 +7,7 @@ const char* IsaName(Isa isa) {
     case Isa::kSse2: return "sse2";
     case Isa::kSsse3: return "ssse3";
     case Isa::kAvx2: return "avx2";
+    case Isa::kAvxVnni: return "avxvnni";
     case Isa::kNeon: return "neon";
     default: return "scalar";
   }

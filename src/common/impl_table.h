@@ -5,7 +5,8 @@
 // (a constructor, Init, Initial) or, for entry points without set-up, once at
 // the start of the operation, never per row or pixel. The choice takes the
 // widest filled slot that the implementation mask allows, each x86 slot
-// requiring the narrower ones (an AVX2 body may finish with SSE2 or SSSE3 code).
+// requiring the narrower ones (an AVX2 body may finish with SSE2 or SSSE3 code,
+// an AVX-VNNI body with AVX2 code).
 //
 //   const ImplTable<RunFn> kFooRun = {
 //       FooRun_c,
@@ -23,6 +24,17 @@
 //       LUMOCONV2_IMPL_SSSE3(BarRun_ssse3),
 //       LUMOCONV2_IMPL_AVX2(BarRun_avx2),
 //       LUMOCONV2_IMPL_NEON(BarRun_neon),
+//   };
+//
+// A family with an AVX-VNNI implementation lists it after the AVX2 one, in
+// either form (LUMOCONV2_IMPL_AVXVNNI, again an entry of its own type):
+//
+//   const ImplTable<RunFn> kBazRun = {
+//       BazRun_c,
+//       LUMOCONV2_IMPL_SSE2(BazRun_sse2),
+//       LUMOCONV2_IMPL_AVX2(BazRun_avx2),
+//       LUMOCONV2_IMPL_AVXVNNI(BazRun_avxvnni),
+//       LUMOCONV2_IMPL_NEON(BazRun_neon),
 //   };
 //
 // The slot macros leave nullptr on other architectures (and in portable
@@ -48,14 +60,26 @@ constexpr Ssse3Slot<Fn> Ssse3Entry(Fn fn) {
   return {fn};
 }
 
+// The AVX-VNNI entry (LUMOCONV2_IMPL_AVXVNNI).
+template <typename Fn>
+struct AvxVnniSlot {
+  Fn fn;
+};
+template <typename Fn>
+constexpr AvxVnniSlot<Fn> AvxVnniEntry(Fn fn) {
+  return {fn};
+}
+
 #if LUMOCONV2_ARCH_X86
 #define LUMOCONV2_IMPL_SSE2(fn) fn
 #define LUMOCONV2_IMPL_SSSE3(fn) ::lumoconv2::Ssse3Entry(fn)
 #define LUMOCONV2_IMPL_AVX2(fn) fn
+#define LUMOCONV2_IMPL_AVXVNNI(fn) ::lumoconv2::AvxVnniEntry(fn)
 #else
 #define LUMOCONV2_IMPL_SSE2(fn) nullptr
 #define LUMOCONV2_IMPL_SSSE3(fn) ::lumoconv2::Ssse3Slot<std::nullptr_t>{nullptr}
 #define LUMOCONV2_IMPL_AVX2(fn) nullptr
+#define LUMOCONV2_IMPL_AVXVNNI(fn) ::lumoconv2::AvxVnniSlot<std::nullptr_t>{nullptr}
 #endif
 #if LUMOCONV2_ARCH_ARM64
 #define LUMOCONV2_IMPL_NEON(fn) fn
@@ -64,9 +88,9 @@ constexpr Ssse3Slot<Fn> Ssse3Entry(Fn fn) {
 #endif
 
 // Slots of a table, narrowest first.
-enum class Isa : int { kScalar, kSse2, kSsse3, kAvx2, kNeon };
+enum class Isa : int { kScalar, kSse2, kSsse3, kAvx2, kAvxVnni, kNeon };
 
-// "scalar", "sse2", "ssse3", "avx2", "neon".
+// "scalar", "sse2", "ssse3", "avx2", "avxvnni", "neon".
 const char* IsaName(Isa isa);
 
 template <typename Fn>
@@ -75,6 +99,7 @@ struct ImplTable {
   Fn sse2 = nullptr;
   Fn ssse3 = nullptr;
   Fn avx2 = nullptr;
+  Fn avxvnni = nullptr;
   Fn neon = nullptr;
 
   // scalar, SSE2, AVX2, NEON
@@ -84,6 +109,14 @@ struct ImplTable {
   template <typename S>
   constexpr ImplTable(Fn model, Fn sse2Fn, Ssse3Slot<S> ssse3Fn, Fn avx2Fn, Fn neonFn)
       : scalar(model), sse2(sse2Fn), ssse3(ssse3Fn.fn), avx2(avx2Fn), neon(neonFn) {}
+  // scalar, SSE2, AVX2, AVX-VNNI, NEON
+  template <typename A>
+  constexpr ImplTable(Fn model, Fn sse2Fn, Fn avx2Fn, AvxVnniSlot<A> avxvnniFn, Fn neonFn)
+      : scalar(model), sse2(sse2Fn), avx2(avx2Fn), avxvnni(avxvnniFn.fn), neon(neonFn) {}
+  // scalar, SSE2, SSSE3, AVX2, AVX-VNNI, NEON
+  template <typename S, typename A>
+  constexpr ImplTable(Fn model, Fn sse2Fn, Ssse3Slot<S> ssse3Fn, Fn avx2Fn, AvxVnniSlot<A> avxvnniFn, Fn neonFn)
+      : scalar(model), sse2(sse2Fn), ssse3(ssse3Fn.fn), avx2(avx2Fn), avxvnni(avxvnniFn.fn), neon(neonFn) {}
 };
 
 template <typename Fn>
@@ -93,7 +126,9 @@ constexpr Isa ChooseIsa(const ImplTable<Fn>& table, uint32_t active) {
   Isa isa = Isa::kScalar;
   if (sse2 && table.sse2) isa = Isa::kSse2;
   if (ssse3 && table.ssse3) isa = Isa::kSsse3;
-  if (ssse3 && (active & kImplAvx2) && table.avx2) isa = Isa::kAvx2;
+  const bool avx2 = ssse3 && (active & kImplAvx2);
+  if (avx2 && table.avx2) isa = Isa::kAvx2;
+  if (avx2 && (active & kImplAvxVnni) && table.avxvnni) isa = Isa::kAvxVnni;
   if ((active & kImplNeon) && table.neon) isa = Isa::kNeon;
   return isa;
 }
@@ -104,6 +139,7 @@ constexpr Fn Implementation(const ImplTable<Fn>& table, Isa isa) {
     case Isa::kSse2: return table.sse2;
     case Isa::kSsse3: return table.ssse3;
     case Isa::kAvx2: return table.avx2;
+    case Isa::kAvxVnni: return table.avxvnni;
     case Isa::kNeon: return table.neon;
     default: return table.scalar;
   }
@@ -120,7 +156,7 @@ Fn Choose(const ImplTable<Fn>& table, uint32_t active = ActiveImplementations())
 // slot down to the scalar model, widest first.
 template <typename Fn>
 struct ImplChain {
-  Fn fn[4];
+  Fn fn[5];
   int count;
 };
 
@@ -129,10 +165,11 @@ ImplChain<Fn> ChooseChain(const ImplTable<Fn>& table, uint32_t active = ActiveIm
   ImplChain<Fn> chain{};
   const Isa top = ChooseIsa(table, active);
   if (top == Isa::kNeon) chain.fn[chain.count++] = table.neon;
-  if (top == Isa::kAvx2) chain.fn[chain.count++] = table.avx2;
-  if ((top == Isa::kAvx2 || top == Isa::kSsse3) && table.ssse3) chain.fn[chain.count++] = table.ssse3;
-  if ((top == Isa::kAvx2 || top == Isa::kSsse3 || top == Isa::kSse2) && table.sse2)
-    chain.fn[chain.count++] = table.sse2;
+  const bool x86 = top == Isa::kSse2 || top == Isa::kSsse3 || top == Isa::kAvx2 || top == Isa::kAvxVnni;
+  if (top == Isa::kAvxVnni) chain.fn[chain.count++] = table.avxvnni;
+  if ((top == Isa::kAvxVnni || top == Isa::kAvx2) && table.avx2) chain.fn[chain.count++] = table.avx2;
+  if (x86 && top != Isa::kSse2 && table.ssse3) chain.fn[chain.count++] = table.ssse3;
+  if (x86 && table.sse2) chain.fn[chain.count++] = table.sse2;
   chain.fn[chain.count++] = table.scalar;
   return chain;
 }

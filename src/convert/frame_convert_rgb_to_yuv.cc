@@ -61,6 +61,7 @@ extern const ImplTable<const RgbToYuvRows*> kRgbToYuvRowSets = {
     &kRgbToYuvRowsC,
     LUMOCONV2_IMPL_SSE2(&kRgbToYuvRowsSse2),
     LUMOCONV2_IMPL_AVX2(&kRgbToYuvRowsAvx2),
+    LUMOCONV2_IMPL_AVXVNNI(&kRgbToYuvRowsAvxVnni),
     LUMOCONV2_IMPL_NEON(&kRgbToYuvRowsNeon),
 };
 

@@ -1,5 +1,5 @@
 // 4-byte RGB -> Y'CbCr rows of LC2ConvertFrame: the fixed-point model and the
-// row kernel table (scalar, SSE2, AVX2 give identical bytes).
+// row kernel table (scalar, SSE2, AVX2, AVX-VNNI give identical bytes).
 //
 // RgbToYuvMap quantised to 2^-15 (luma weights summing to the quantised total,
 // chroma weights to exactly 0, so greys stay neutral); exact integer sums:
@@ -79,7 +79,8 @@ struct RgbToYuvRows {
   RgbToUvRowFn chroma[kLayout4Count];
   RgbToPairRowFn pair[kLayout4Count];
 };
-extern const RgbToYuvRows kRgbToYuvRowsC, kRgbToYuvRowsSse2, kRgbToYuvRowsAvx2, kRgbToYuvRowsNeon;
+extern const RgbToYuvRows kRgbToYuvRowsC, kRgbToYuvRowsSse2, kRgbToYuvRowsAvx2, kRgbToYuvRowsAvxVnni,
+    kRgbToYuvRowsNeon;
 extern const ImplTable<const RgbToYuvRows*> kRgbToYuvRowSets;
 inline const RgbToYuvRows& ChooseRgbToYuvRows(uint32_t implementations) {
   return *Choose(kRgbToYuvRowSets, implementations);

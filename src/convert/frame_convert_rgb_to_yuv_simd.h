@@ -3,6 +3,8 @@
 // _avx2.cc (32). The pixels past the last whole step go through the scalar
 // model. A pixel's bytes 0, 2 and 1, 3 are taken as two pairs of 16-bit lanes,
 // so one pair-sum multiply (Madd) per pair gives its exact 32-bit weighted sum.
+// Traits with kDotAdd and DotAdd(acc, a, w) (a fused Madd and 32-bit add) use
+// that instead.
 //
 // V provides the lanes_sse2.h / lanes_avx2.h operations and:
 //   kChunk                   bytes of one load (kPixels = kChunk)
@@ -17,11 +19,24 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "convert/frame_convert_rgb_to_yuv.h"
 
 namespace lumoconv2::frame::rgb_yuv_simd {
 LUMOCONV2_ISA_BEGIN
+
+template <class V, class = void>
+struct HasDotAdd : std::false_type {};
+template <class V>
+struct HasDotAdd<V, std::void_t<decltype(V::kDotAdd)>> : std::bool_constant<V::kDotAdd> {};
+
+// acc + the 16-bit pair sums of a * w, per 32-bit element.
+template <class V>
+typename V::Reg MaddAdd(typename V::Reg acc, typename V::Reg a, typename V::Reg w) {
+  if constexpr (HasDotAdd<V>::value) return V::DotAdd(acc, a, w);
+  else return V::Add32(acc, V::Madd(a, w));
+}
 
 // Weight of byte position p of layout L.
 template <class L>
@@ -39,8 +54,9 @@ struct PairWeights {
   static int32_t Pair(int32_t lo, int32_t hi) {
     return static_cast<int32_t>((static_cast<uint32_t>(lo) & 0xffffu) | static_cast<uint32_t>(hi) << 16);
   }
-  typename V::Reg Apply(typename V::Reg b02, typename V::Reg b13) const {
-    return V::Add32(V::Madd(b02, even), V::Madd(b13, odd));
+  // c + the weighted sums of (byte 0, byte 2) and (byte 1, byte 3) lane pairs.
+  typename V::Reg Apply(typename V::Reg c, typename V::Reg b02, typename V::Reg b13) const {
+    return MaddAdd<V>(MaddAdd<V>(c, b02, even), b13, odd);
   }
 };
 
@@ -55,7 +71,7 @@ void LumaRow(uint8_t* y, const uint8_t* src, std::ptrdiff_t count, const RgbToYu
     R r[4];
     for (int q = 0; q < 4; ++q) {
       const R p = V::Load(src + 4 * x + q * V::kChunk);
-      r[q] = V::template Sar32<15>(V::Add32(w.Apply(V::And(p, bytes02), V::template Shr<8>(p)), c));
+      r[q] = V::template Sar32<15>(w.Apply(c, V::And(p, bytes02), V::template Shr<8>(p)));
     }
     V::StoreLuma(y + x, V::PackLuma(r[0], r[1]), V::PackLuma(r[2], r[3]));
   }
@@ -78,8 +94,8 @@ void ChromaRow(uint8_t* u, uint8_t* v, const uint8_t* s0, const uint8_t* s1, std
       R b13 = V::Add(V::template Shr<8>(a), V::template Shr<8>(b));
       b02 = V::Add(b02, V::Shr64By32(b02));  // pixel pairs: valid in 32-bit elements 0 and 2
       b13 = V::Add(b13, V::Shr64By32(b13));
-      cu[q] = V::template Sar32<17>(V::Add32(wu.Apply(b02, b13), c));
-      cv[q] = V::template Sar32<17>(V::Add32(wv.Apply(b02, b13), c));
+      cu[q] = V::template Sar32<17>(wu.Apply(c, b02, b13));
+      cv[q] = V::template Sar32<17>(wv.Apply(c, b02, b13));
     }
     V::StoreChroma(u + x / 2, V::Evens(cu[0], cu[1]), V::Evens(cu[2], cu[3]));
     V::StoreChroma(v + x / 2, V::Evens(cv[0], cv[1]), V::Evens(cv[2], cv[3]));
@@ -102,8 +118,8 @@ void PairRow(uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, const uint8_t* s0
       const R a = V::Load(s0 + 4 * x + q * V::kChunk), b = V::Load(s1 + 4 * x + q * V::kChunk);
       const R a02 = V::And(a, bytes02), a13 = V::template Shr<8>(a);
       const R b02 = V::And(b, bytes02), b13 = V::template Shr<8>(b);
-      const R y0q = V::template Sar32<15>(V::Add32(wy.Apply(a02, a13), cy));
-      const R y1q = V::template Sar32<15>(V::Add32(wy.Apply(b02, b13), cy));
+      const R y0q = V::template Sar32<15>(wy.Apply(cy, a02, a13));
+      const R y1q = V::template Sar32<15>(wy.Apply(cy, b02, b13));
       const R s02 = V::Add(a02, b02), s13 = V::Add(a13, b13);  // two rows per pixel
       if (q & 1) {
         l0[q >> 1] = V::PackLuma(t0, y0q);
@@ -111,8 +127,8 @@ void PairRow(uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, const uint8_t* s0
         // Pixel pairs: adding 32-bit elements adds both 16-bit sums of a pair
         // (each at most 1020, so no carry crosses between them).
         const R h02 = V::PairSum(p02, s02), h13 = V::PairSum(p13, s13);
-        cu[q >> 1] = V::template Sar32<17>(V::Add32(wu.Apply(h02, h13), cc));
-        cv[q >> 1] = V::template Sar32<17>(V::Add32(wv.Apply(h02, h13), cc));
+        cu[q >> 1] = V::template Sar32<17>(wu.Apply(cc, h02, h13));
+        cv[q >> 1] = V::template Sar32<17>(wv.Apply(cc, h02, h13));
       } else {
         t0 = y0q;
         t1 = y1q;

@@ -47,6 +47,7 @@ const ImplementationRow kImplementations[] = {
     {"sse2", kImplSse2},
     {"ssse3", kImplSsse3},
     {"avx2", kImplAvx2},
+    {"avxvnni", kImplAvxVnni},
 #endif
 #if LUMOCONV2_ARCH_ARM64
     {"neon", kImplNeon},

@@ -27,6 +27,9 @@ TEST(ImplTable, ChoosesTheWidestAllowedFilledSlot) {
   const Table noAvx2 = {"c", "sse2"};
   const Table noSse2 = {"c", nullptr, "avx2"};
   const Table ssse3Only = {"c", nullptr, Ssse3Entry("ssse3"), nullptr, nullptr};
+  const Table six = {"c", "sse2", Ssse3Entry("ssse3"), "avx2", AvxVnniEntry("avxvnni"), "neon"};
+  const Table vnni = {"c", "sse2", "avx2", AvxVnniEntry("avxvnni"), nullptr};
+  const Table vnniOnly = {"c", nullptr, nullptr, AvxVnniEntry("avxvnni"), nullptr};
   struct Case {
     const Table* table;
     uint32_t active;
@@ -49,6 +52,16 @@ TEST(ImplTable, ChoosesTheWidestAllowedFilledSlot) {
       {&noSse2, kX86, "avx2", "avx2 c"},
       {&ssse3Only, kImplSse2, "c", "c"},
       {&ssse3Only, kX86, "ssse3", "ssse3 c"},
+      {&full, kX86 | kImplAvxVnni, "avx2", "avx2 ssse3 sse2 c"},
+      {&six, kX86, "avx2", "avx2 ssse3 sse2 c"},
+      {&six, kX86 | kImplAvxVnni, "avxvnni", "avxvnni avx2 ssse3 sse2 c"},
+      {&six, kImplAll & ~kImplNeon, "avxvnni", "avxvnni avx2 ssse3 sse2 c"},
+      {&six, (kX86 & ~kImplAvx2) | kImplAvxVnni, "ssse3", "ssse3 sse2 c"},  // AVX-VNNI bodies may use AVX2 code
+      {&six, kImplNeon, "neon", "neon c"},
+      {&vnni, kX86 | kImplAvxVnni, "avxvnni", "avxvnni avx2 sse2 c"},
+      {&vnni, kImplSse2 | kImplAvx2 | kImplAvxVnni, "sse2", "sse2 c"},
+      {&vnniOnly, kX86, "c", "c"},
+      {&vnniOnly, kX86 | kImplAvxVnni, "avxvnni", "avxvnni c"},
   };
   for (const Case& c : cases) {
     EXPECT_STREQ(Choose(*c.table, c.active), c.chosen) << "active " << c.active;

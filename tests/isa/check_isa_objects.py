@@ -3,14 +3,16 @@
 
 usage: check_isa_objects.py OBJDUMP NM OBJECT...
 
-Objects built from *_avx2.cc files may hold AVX instructions, objects built
-from *_ssse3.cc files SSSE3 ones (and no AVX); every other object must hold
-neither (a baseline or SSE2 path has to run on any x86 processor of its
-target). Inline and template functions are emitted as weak symbols in every
-object that uses them and the linker keeps one copy: a weak function of an
-AVX2 (SSSE3) object that holds AVX (SSSE3) instructions must therefore be in
-that file's own ISA namespace (isa_avx2, isa_ssse3), whose names no other
-object defines. Exits 1 and names each offending function otherwise.
+Objects built from *_avxvnni.cc files may hold AVX instructions including the
+AVX-VNNI dot products, objects built from *_avx2.cc files AVX instructions but
+no AVX-VNNI ones, objects built from *_ssse3.cc files SSSE3 ones (and no AVX);
+every other object must hold none of them (a baseline or SSE2 path has to run
+on any x86 processor of its target). Inline and template functions are emitted
+as weak symbols in every object that uses them and the linker keeps one copy: a
+weak function of an AVX2, AVX-VNNI (SSSE3) object that holds AVX (SSSE3)
+instructions must therefore be in that file's own ISA namespace (isa_avx2,
+isa_avxvnni, isa_ssse3), whose names no other object defines. Exits 1 and names
+each offending function otherwise.
 """
 import re
 import subprocess
@@ -22,9 +24,20 @@ AVX_OPERAND = re.compile(r"%[yz]mm\d+|\b[yz]mm\d+\b")
 AVX_MNEMONIC = re.compile(r"^v(?!m|err\b|erw\b)[a-z0-9]+$")
 # The legacy-encoded SSSE3 instructions (their VEX forms count as AVX).
 SSSE3_MNEMONIC = re.compile(r"^(pshufb|palignr|pabs[bwd]|phadd(w|d|sw)|phsub(w|d|sw)|pmaddubsw|pmulhrsw|psign[bwd])$")
+# The AVX-VNNI dot products (objdump may print them after a "{vex}" prefix).
+VNNI_MNEMONIC = re.compile(r"\bvpdp(bu|ws)sds?\b")
 FUNCTION = re.compile(r"^[0-9a-f]+ <(.+)>:$")
-AVX2_NAMESPACE = "8isa_avx2"  # the mangled forms of the namespace names
-SSSE3_NAMESPACE = "9isa_ssse3"
+# Per object kind: the instruction kinds it must not hold, the kind its shared
+# inline code is checked for with the namespace (mangled) that code must be in,
+# and the kind whose absence in every such object shows the disassembly is
+# not being read.
+RULES = {
+    "baseline": {"refused": ("avx", "ssse3")},
+    "ssse3": {"refused": ("avx",), "own": "ssse3", "namespace": "9isa_ssse3", "shows": "ssse3"},
+    "avx2": {"refused": ("vnni",), "own": "avx", "namespace": "8isa_avx2", "shows": "avx"},
+    "avxvnni": {"refused": (), "own": "avx", "namespace": "11isa_avxvnni", "shows": "vnni"},
+}
+LABELS = {"baseline": "baseline", "ssse3": "SSSE3", "avx2": "AVX2", "avxvnni": "AVX-VNNI"}
 
 
 def is_avx(insn):
@@ -33,6 +46,10 @@ def is_avx(insn):
 
 def is_ssse3(insn):
     return SSSE3_MNEMONIC.match(insn.split()[0]) is not None
+
+
+def is_vnni(insn):
+    return VNNI_MNEMONIC.search(insn) is not None
 
 
 def functions_with(objdump, path, kinds):
@@ -69,8 +86,8 @@ def weak_symbols(nm, path):
 
 
 def object_isa(path):
-    """"avx2", "ssse3" or "baseline", from the source file's name."""
-    m = re.search(r"_(avx2|ssse3)\.cc\.(o|obj)$", path)
+    """"avx2", "avxvnni", "ssse3" or "baseline", from the source file's name."""
+    m = re.search(r"_(avx2|avxvnni|ssse3)\.cc\.(o|obj)$", path)
     return m.group(1) if m else "baseline"
 
 
@@ -80,33 +97,31 @@ def main(argv):
         return 2
     objdump, nm, objects = argv[1], argv[2], argv[3:]
     problems = []
-    counts = {"avx2": [0, 0], "ssse3": [0, 0]}  # objects, functions with their instructions
+    counts = {isa: [0, 0] for isa in RULES if isa != "baseline"}  # objects, functions showing their set
     for path in objects:
         isa = object_isa(path)
-        found = functions_with(objdump, path, [("avx", is_avx), ("ssse3", is_ssse3)])
-        avx, ssse3 = found["avx"], found["ssse3"]
+        rule = RULES[isa]
+        found = functions_with(objdump, path, [("avx", is_avx), ("ssse3", is_ssse3), ("vnni", is_vnni)])
+        for kind in rule["refused"]:
+            for fn, insn in sorted(found[kind].items()):
+                problems.append(f"{path}: {LABELS[isa]} object, {fn} holds '{insn}'")
         if isa == "baseline":
-            for fn, insn in sorted(avx.items()) + sorted(ssse3.items()):
-                problems.append(f"{path}: baseline object, {fn} holds '{insn}'")
             continue
-        if isa == "ssse3":
-            for fn, insn in sorted(avx.items()):
-                problems.append(f"{path}: SSSE3 object, {fn} holds '{insn}'")
-        own, namespace = (avx, AVX2_NAMESPACE) if isa == "avx2" else (ssse3, SSSE3_NAMESPACE)
         counts[isa][0] += 1
-        counts[isa][1] += len(own)
+        counts[isa][1] += len(found[rule["shows"]])
         weak = weak_symbols(nm, path)
-        for fn, insn in sorted(own.items()):
-            if fn in weak and namespace not in fn:
+        for fn, insn in sorted(found[rule["own"]].items()):
+            if fn in weak and rule["namespace"] not in fn:
                 problems.append(f"{path}: shared inline {fn} holds '{insn}' outside the isa_{isa} namespace")
     for isa, (count, functions) in counts.items():
         if count and not functions:
-            problems.append(f"no {isa.upper()} instruction found in any {isa.upper()} object: "
+            problems.append(f"no {LABELS[isa]} instruction found in any {LABELS[isa]} object: "
                             "the disassembly is not being read")
     for p in problems:
         print(p)
-    print(f"{len(objects)} objects ({counts['avx2'][0]} AVX2, {counts['avx2'][1]} functions with AVX; "
-          f"{counts['ssse3'][0]} SSSE3, {counts['ssse3'][1]} functions with SSSE3), {len(problems)} problems")
+    summary = "; ".join(f"{counts[isa][0]} {LABELS[isa]}, {counts[isa][1]} functions with its instructions"
+                        for isa in counts)
+    print(f"{len(objects)} objects ({summary}), {len(problems)} problems")
     return 1 if problems else 0
 
 

@@ -22,8 +22,9 @@ std::vector<Implementation> MachineImplementations() {
   const uint32_t have = DetectImplementations() & g_limit;
   if (have & kImplSse2) list.push_back({"sse2", kImplSse2});
   if ((have & kImplSse2) && (have & kImplSsse3)) list.push_back({"ssse3", kImplSse2 | kImplSsse3});
-  if ((have & kImplSse2) && (have & kImplSsse3) && (have & kImplAvx2))
-    list.push_back({"avx2", kImplSse2 | kImplSsse3 | kImplAvx2});
+  const uint32_t avx2 = kImplSse2 | kImplSsse3 | kImplAvx2;
+  if ((have & avx2) == avx2) list.push_back({"avx2", avx2});
+  if ((have & (avx2 | kImplAvxVnni)) == (avx2 | kImplAvxVnni)) list.push_back({"avxvnni", avx2 | kImplAvxVnni});
   if (have & kImplNeon) list.push_back({"neon", kImplNeon});
   return list;
 }

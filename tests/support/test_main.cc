@@ -1,4 +1,4 @@
-// Test entry point. Besides the gtest flags it takes --impl=scalar|sse2|ssse3|neon|all (or
+// Test entry point. Besides the gtest flags it takes --impl=scalar|sse2|ssse3|avx2|avxvnni|neon|all (or
 // the LUMOCONV2_TEST_IMPL environment variable) to restrict the vector
 // implementations the library may use, so the whole suite can run on the
 // scalar paths alone.
@@ -18,6 +18,9 @@ bool ParseLimit(const std::string& name, uint32_t* mask) {
   if (name == "scalar" || name == "none") *mask = 0;
   else if (name == "sse2") *mask = lumoconv2::kImplSse2;
   else if (name == "ssse3") *mask = lumoconv2::kImplSse2 | lumoconv2::kImplSsse3;
+  else if (name == "avx2") *mask = lumoconv2::kImplSse2 | lumoconv2::kImplSsse3 | lumoconv2::kImplAvx2;
+  else if (name == "avxvnni")
+    *mask = lumoconv2::kImplSse2 | lumoconv2::kImplSsse3 | lumoconv2::kImplAvx2 | lumoconv2::kImplAvxVnni;
   else if (name == "neon") *mask = lumoconv2::kImplNeon;
   else if (name == "all") *mask = lumoconv2::kImplAll;
   else return false;
@@ -35,7 +38,7 @@ int main(int argc, char** argv) {
   }
   uint32_t mask = 0;
   if (!ParseLimit(limit, &mask)) {
-    std::fprintf(stderr, "unknown implementation limit '%s' (scalar, sse2, ssse3, neon or all)\n", limit.c_str());
+    std::fprintf(stderr, "unknown implementation limit '%s' (scalar, sse2, ssse3, avx2, avxvnni, neon or all)\n", limit.c_str());
     return 2;
   }
   lumoconv2::test::SetSuiteImplementationLimit(mask);
