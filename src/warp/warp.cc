@@ -314,7 +314,8 @@ bool CBaseObject::BuildSchedule() {
                                      plan.columnBlocks.data() + bytes * b);
     }
 
-    // Bands for a pool: whole groups in order, about kBandPixels each.
+    // Bands for a pool: whole groups in order, of at least a band granule of
+    // rows (about 64K pixels) each.
     const std::size_t bandRows = static_cast<std::size_t>(lumoconv2::BandGranule(static_cast<int64_t>(W), 1));
     std::size_t bandStart = 0;
     for (std::size_t g = 0; g < plan.groupEnds.size(); ++g) {
