@@ -1,6 +1,6 @@
 // Vector bodies of the curve-graded looks, written once over a register
-// abstraction V and instantiated for SSE2 (4 pixels per group) and AVX2
-// (8 pixels per group) in their own translation units.
+// abstraction V and instantiated for SSE2 and SSSE3 (4 pixels per group), AVX2
+// (8 pixels per group) and NEON in their own translation units.
 //
 // V provides: Reg; kPixels (pixels per group); Load(p) -> {lo, hi} 16-bit
 // lanes of one group; Store(p, lo, hi); kMapsWords and, when true, kMapPixels

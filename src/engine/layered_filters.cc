@@ -4,7 +4,7 @@
 // steps on one chunk before the next, so frame and mask stay in cache. Every
 // step is per pixel and only the chunk holding the frame's last pixels sees a
 // group remainder, so the bytes equal those of each step run over the whole
-// frame. With SSE2 or NEON, the fused implementations (layered_filters_groups.h)
+// frame. With vector implementations, the fused ones (layered_filters_groups.h)
 // take the whole 4-pixel groups instead.
 #include "engine/layered_filters.h"
 

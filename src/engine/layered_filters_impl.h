@@ -1,4 +1,4 @@
-// Fused SSE2 implementations of the kernels of types 12 to 15 over whole
+// Fused vector implementations of the kernels of types 12 to 15 over whole
 // 4-pixel groups, the steps merged into few lookups. MMX and SSE2 kernels give
 // the same bytes on grouped pixels (their primitives differ only in remainders
 // and in weights these types do not use), so one implementation serves both;
