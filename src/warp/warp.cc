@@ -314,9 +314,11 @@ bool CBaseObject::BuildSchedule() {
                                      plan.columnBlocks.data() + bytes * b);
     }
 
-    // Bands for a pool: whole groups in order, of at least a band granule of
-    // rows (about 64K pixels) each.
-    const std::size_t bandRows = static_cast<std::size_t>(lumoconv2::BandGranule(static_cast<int64_t>(W), 1));
+    // Bands for a pool: whole groups in order, each of at least a band granule
+    // of rows (about 64K pixels) and of 4 x kAheadRows rows, so that the first
+    // rows of a band, whose sources nobody fetched ahead, are a small share.
+    const std::size_t granule = static_cast<std::size_t>(lumoconv2::BandGranule(static_cast<int64_t>(W), 1));
+    const std::size_t bandRows = granule > 4 * lumoconv2::kAheadRows ? granule : 4 * lumoconv2::kAheadRows;
     std::size_t bandStart = 0;
     for (std::size_t g = 0; g < plan.groupEnds.size(); ++g) {
       const std::size_t end = plan.groupEnds[g];
