@@ -11,7 +11,31 @@
 
 #include "common/parallel.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace lumoconv2 {
+
+namespace {
+
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
+}  // namespace
+
+bool PageBuffer::Assign(std::size_t bytes) {
+  data_.reset();
+  // Pictures of a large page or more take whole large pages, aligned to them
+  // (AlignedAlloc rounds the size up); the advice is a hint, refused or not.
+  const bool large = bytes >= kLargePage;
+  data_.reset(static_cast<uint8_t*>(AlignedAlloc(large ? kLargePage : 64, bytes)));
+  if (!data_) return false;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (large) madvise(data_.get(), (bytes + kLargePage - 1) / kLargePage * kLargePage, MADV_HUGEPAGE);
+#endif
+  std::memset(data_.get(), 0, bytes);
+  return true;
+}
 
 namespace {
 
@@ -186,7 +210,7 @@ bool StrengthFilter::Allocate(int w, int h) {
       gapBytes += nexts[k] - ends[k];
     }
   for (Slot& s : slots_) {
-    s.data.assign(total, 0);
+    if (!s.data.Assign(total)) throw std::bad_alloc();
     s.gaps.assign(gapBytes, 0);
   }
   const std::size_t blocks = static_cast<std::size_t>(bw_) * bh_;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/aligned_alloc.h"
 #include "denoise/strength_kernels.h"
 #include "denoise/strength_noise.h"
 #include "lumoconv2/types.h"
@@ -30,6 +31,20 @@ TemporalParams MakeTemporalParams(float lumaSigma, float chromaSigma);
 Ramp MakeSpaceGate(float sigma);
 // Block gate 0..64 of a block cost.
 int BlockGate(int cost, const TemporalParams& params);
+
+// A zeroed block of memory on large pages where the system offers them: the
+// search reads blocks many rows apart in three pictures, and small pages cost
+// a translation miss on nearly every row.
+class PageBuffer {
+ public:
+  // false when memory runs out (the buffer is then empty).
+  bool Assign(std::size_t bytes);
+  uint8_t* data() { return data_.get(); }
+  const uint8_t* data() const { return data_.get(); }
+
+ private:
+  AlignedPtr<uint8_t> data_;
+};
 
 class StrengthFilter {
  public:
@@ -61,7 +76,7 @@ class StrengthFilter {
     std::size_t bytes = 0;     // buffer bytes of the padded plane
   };
   struct Slot {
-    std::vector<uint8_t> data;  // the three padded planes
+    PageBuffer data;            // the three padded planes
     std::vector<uint8_t> gaps;  // frame bytes outside the planes (odd sizes)
     uint8_t* at(const Plane& p) { return data.data() + p.origin; }
     const uint8_t* at(const Plane& p) const { return data.data() + p.origin; }
