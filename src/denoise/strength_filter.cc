@@ -184,7 +184,7 @@ bool StrengthFilter::Allocate(int w, int h) {
   bh_ = ph / kBlock;
   const std::size_t luma = static_cast<std::size_t>(w) * h;
   std::size_t total = 0;
-  for (int k = 0; k < 3; ++k) {
+  for (int k = 0; k < 2; ++k) {
     Plane& p = planes_[k];
     const int div = k == 0 ? 1 : 2;
     p.w = w / div;
@@ -192,17 +192,20 @@ bool StrengthFilter::Allocate(int w, int h) {
     p.pw = pw / div;
     p.ph = ph / div;
     p.pad = kLumaPad / div;
-    p.stride = p.pw + 2 * p.pad;
-    p.frameOffset = k == 0 ? 0 : k == 1 ? luma : luma * 5 / 4;
+    p.step = div;
+    p.stride = (p.pw + 2 * p.pad) * p.step;
+    p.frameOffset[0] = k == 0 ? 0 : luma;
+    p.frameOffset[1] = k == 0 ? 0 : luma * 5 / 4;
     p.bytes = static_cast<std::size_t>(p.stride) * (p.ph + 2 * p.pad);
-    p.origin = total + static_cast<std::size_t>(p.pad) * p.stride + p.pad;
+    p.origin = total + static_cast<std::size_t>(p.pad) * p.stride + static_cast<std::size_t>(p.pad) * p.step;
     total += p.bytes;
   }
   // Frame bytes no plane covers (only for odd sizes) travel with their frame.
   gapRanges_.clear();
   const std::size_t chroma = static_cast<std::size_t>(planes_[1].w) * planes_[1].h;
-  const std::size_t ends[3] = {luma, planes_[1].frameOffset + chroma, planes_[2].frameOffset + chroma};
-  const std::size_t nexts[3] = {planes_[1].frameOffset, planes_[2].frameOffset, static_cast<std::size_t>(frameSize_)};
+  const std::size_t u = planes_[1].frameOffset[0], v = planes_[1].frameOffset[1];
+  const std::size_t ends[3] = {luma, u + chroma, v + chroma};
+  const std::size_t nexts[3] = {u, v, static_cast<std::size_t>(frameSize_)};
   std::size_t gapBytes = 0;
   for (int k = 0; k < 3; ++k)
     if (nexts[k] > ends[k]) {
@@ -258,7 +261,7 @@ void RunBands(int bands, int rows, int granule, const Fn& fn) {
 }  // namespace
 
 void StrengthFilter::ExtendRows(Slot& slot, const uint8_t* frame, int y0, int y1) {
-  for (int k = 0; k < 3; ++k) {
+  for (int k = 0; k < 2; ++k) {
     const Plane& p = planes_[k];
     if (p.w == 0 || p.h == 0) continue;
     uint8_t* o = slot.at(p);
@@ -266,10 +269,16 @@ void StrengthFilter::ExtendRows(Slot& slot, const uint8_t* frame, int y0, int y1
     const int end = std::min(p.h, k == 0 ? y1 : y1 / 2);
     for (int y = k == 0 ? y0 : y0 / 2; y < end; ++y) {
       uint8_t* row = o + static_cast<std::ptrdiff_t>(y) * p.stride;
-      if (frame)
-        std::memcpy(row, frame + p.frameOffset + static_cast<std::size_t>(y) * p.w, static_cast<std::size_t>(p.w));
-      std::memset(row - p.pad, row[0], static_cast<std::size_t>(p.pad));
-      std::memset(row + p.w, row[p.w - 1], static_cast<std::size_t>(right));
+      const std::size_t at = static_cast<std::size_t>(y) * p.w;
+      if (k == 0) {
+        if (frame) std::memcpy(row, frame + at, static_cast<std::size_t>(p.w));
+        std::memset(row - p.pad, row[0], static_cast<std::size_t>(p.pad));
+        std::memset(row + p.w, row[p.w - 1], static_cast<std::size_t>(right));
+        continue;
+      }
+      if (frame) kernels_.pairRow(row, frame + p.frameOffset[0] + at, frame + p.frameOffset[1] + at, p.w);
+      for (int x = -p.pad; x < 0; ++x) std::memcpy(row + 2 * x, row, 2);
+      for (int x = p.w; x < p.w + right; ++x) std::memcpy(row + 2 * x, row + 2 * p.w - 2, 2);
     }
   }
 }
@@ -281,17 +290,18 @@ void StrengthFilter::ExtendBorders(Slot& slot, const uint8_t* frame) {
   RunBands(BandCount(height_, granule), height_, granule,
            [&](int, int y0, int y1) { ExtendRows(slot, frame, y0, y1); });
   for (const Plane& p : planes_) {
-    uint8_t* o = slot.at(p);
+    uint8_t* start = slot.data.data() + (p.origin - static_cast<std::size_t>(p.pad) * p.stride -
+                                         static_cast<std::size_t>(p.pad) * p.step);
     if (p.w == 0 || p.h == 0) {
-      std::memset(slot.data.data() + (p.origin - static_cast<std::size_t>(p.pad) * p.stride - p.pad), 128, p.bytes);
+      std::memset(start, 128, p.bytes);
       continue;
     }
-    const uint8_t* first = o - p.pad;
-    const uint8_t* last = o + static_cast<std::ptrdiff_t>(p.h - 1) * p.stride - p.pad;
-    for (int y = -p.pad; y < 0; ++y)
-      std::memcpy(o + static_cast<std::ptrdiff_t>(y) * p.stride - p.pad, first, static_cast<std::size_t>(p.stride));
-    for (int y = p.h; y < p.ph + p.pad; ++y)
-      std::memcpy(o + static_cast<std::ptrdiff_t>(y) * p.stride - p.pad, last, static_cast<std::size_t>(p.stride));
+    const uint8_t* first = start + static_cast<std::ptrdiff_t>(p.pad) * p.stride;
+    const uint8_t* last = first + static_cast<std::ptrdiff_t>(p.h - 1) * p.stride;
+    for (int y = 0; y < p.pad; ++y)
+      std::memcpy(start + static_cast<std::ptrdiff_t>(y) * p.stride, first, static_cast<std::size_t>(p.stride));
+    for (int y = p.pad + p.h; y < p.ph + 2 * p.pad; ++y)
+      std::memcpy(start + static_cast<std::ptrdiff_t>(y) * p.stride, last, static_cast<std::size_t>(p.stride));
   }
 }
 
@@ -305,13 +315,19 @@ void StrengthFilter::Load(const uint8_t* frame, Slot& slot) {
 }
 
 void StrengthFilter::StoreRows(Slot& slot, int by, uint8_t* frame) {
-  for (int pi = 0; pi < 3; ++pi) {
+  for (int pi = 0; pi < 2; ++pi) {
     const Plane& p = planes_[pi];
     const int size = pi == 0 ? kBlock : kBlock / 2;
     const uint8_t* o = slot.at(p);
-    for (int y = size * by; y < size * (by + 1) && y < p.h; ++y)
-      std::memcpy(frame + p.frameOffset + static_cast<std::size_t>(y) * p.w, o + static_cast<std::ptrdiff_t>(y) * p.stride,
-                  static_cast<std::size_t>(p.w));
+    for (int y = size * by; y < size * (by + 1) && y < p.h; ++y) {
+      const uint8_t* row = o + static_cast<std::ptrdiff_t>(y) * p.stride;
+      const std::size_t at = static_cast<std::size_t>(y) * p.w;
+      if (pi == 0) {
+        std::memcpy(frame + at, row, static_cast<std::size_t>(p.w));
+        continue;
+      }
+      kernels_.splitRow(frame + p.frameOffset[0] + at, frame + p.frameOffset[1] + at, row, p.w);
+    }
   }
 }
 
@@ -363,14 +379,12 @@ StrengthFilter::BlockMatch StrengthFilter::SearchBlock(const Slot& cur, const Sl
   const int ls = planes_[0].stride, cs = planes_[1].stride;
   const StrengthKernels& k = kernels_;
   const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(kBlock * by) * ls + kBlock * bx;
-  const std::ptrdiff_t cat = static_cast<std::ptrdiff_t>(kBlock / 2 * by) * cs + kBlock / 2 * bx;
-  // The block in cur and at the zero vector in ref, each plane.
+  const std::ptrdiff_t cat = static_cast<std::ptrdiff_t>(kBlock / 2 * by) * cs + kBlock * bx;
+  // The block in cur and at the zero vector in ref, luma and chroma pairs.
   const uint8_t* cl = cur.at(planes_[0]) + at;
-  const uint8_t* c1 = cur.at(planes_[1]) + cat;
-  const uint8_t* c2 = cur.at(planes_[2]) + cat;
+  const uint8_t* cc2 = cur.at(planes_[1]) + cat;
   const uint8_t* rl = ref.at(planes_[0]) + at;
-  const uint8_t* r1 = ref.at(planes_[1]) + cat;
-  const uint8_t* r2 = ref.at(planes_[2]) + cat;
+  const uint8_t* rc2 = ref.at(planes_[1]) + cat;
   // The luma SAD alone already rules out a candidate whose luma costs as much
   // as the best: its chroma is then not compared (the choice is the same).
   // Odd components are interpolated inside the SADs; chroma of an odd vector
@@ -386,12 +400,12 @@ StrengthFilter::BlockMatch StrengthFilter::SearchBlock(const Slot& cur, const Sl
       return !hx && !hy ? sad : hx != hy ? sad * kHalfScale1 / 1024 : sad * kHalfScale2 / 1024;
     };
     const bool lx = (vx & 1) != 0, ly = (vy & 1) != 0;
-    *lc = unbiased(k.sad(cl, rl + (vy >> 1) * ls + (vx >> 1), ls, kBlock, lx, ly), lx, ly);
+    *lc = unbiased(k.sad(cl, rl + (vy >> 1) * ls + (vx >> 1), ls, kBlock, 1, lx, ly), lx, ly);
     if (*lc >= bound) return *lc;
     const S_MV cv = ChromaVector(v);
     const bool hx = (cv.x & 1) != 0, hy = (cv.y & 1) != 0;
-    const std::ptrdiff_t moved = (cv.y >> 1) * cs + (cv.x >> 1);
-    *cc = unbiased(k.sadPair(c1, r1 + moved, c2, r2 + moved, cs, hx, hy), hx, hy);
+    const std::ptrdiff_t moved = (cv.y >> 1) * cs + 2 * (cv.x >> 1);
+    *cc = unbiased(k.sad(cc2, rc2 + moved, cs, kBlock / 2, 2, hx, hy), hx, hy);
     return *lc + *cc;
   };
   constexpr int kNoBound = std::numeric_limits<int>::max();
@@ -480,15 +494,15 @@ StrengthFilter::BlockMatch StrengthFilter::SearchBlock(const Slot& cur, const Sl
 
 const uint8_t* StrengthFilter::Moved(const Slot& ref, int plane, std::ptrdiff_t at, S_MV v) const {
   const Plane& p = planes_[plane];
-  return ref.at(p) + at + static_cast<std::ptrdiff_t>(v.y >> 1) * p.stride + (v.x >> 1);
+  return ref.at(p) + at + static_cast<std::ptrdiff_t>(v.y >> 1) * p.stride + (v.x >> 1) * p.step;
 }
 
 const uint8_t* StrengthFilter::Reference(const Slot& ref, int plane, std::ptrdiff_t at, S_MV v,
                                          uint8_t* scratch) const {
   const uint8_t* src = Moved(ref, plane, at, v);
   if (((v.x | v.y) & 1) == 0) return src;
-  kernels_.halfPel(scratch, src, planes_[plane].stride, plane == 0 ? kBlock : kBlock / 2, (v.x & 1) != 0,
-                   (v.y & 1) != 0);
+  const Plane& p = planes_[plane];
+  kernels_.halfPel(scratch, src, p.stride, plane == 0 ? kBlock : kBlock / 2, p.step, (v.x & 1) != 0, (v.y & 1) != 0);
   return scratch;
 }
 
@@ -582,10 +596,10 @@ void StrengthFilter::FilterRows(const PassState& pass, int by0, int by1, BlendSc
       const int gateOlder = pass.older && !pass.cutBehind ? BlockGate(u.lumaCost + u.chromaCost, params) : 0;
       if (gateNewer == 0 && gateOlder == 0) continue;
       const Slot& past = pass.older ? *pass.older : newer;
-      for (int pi = 0; pi < 3; ++pi) {
+      for (int pi = 0; pi < 2; ++pi) {
         const Plane& p = planes_[pi];
         const int size = pi == 0 ? kBlock : kBlock / 2;
-        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(size * by) * p.stride + size * bx;
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(size * by) * p.stride + kBlock * bx;
         const S_MV fv = pi == 0 ? f.mv : ChromaVector(f.mv), uv = pi == 0 ? u.mv : ChromaVector(u.mv);
         std::vector<uint8_t>* half = pi == 0 ? scratch.luma : scratch.chroma;
         const uint8_t* n = Reference(newer, pi, at, fv, half[0].data());

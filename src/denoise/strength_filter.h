@@ -67,11 +67,15 @@ class StrengthFilter {
   float SpatialNoise(int plane) const;
 
  private:
+  // Luma, and the two chroma planes interleaved (UVUV: pixel x of a row at
+  // bytes 2x and 2x + 1), so one block of 16 bytes covers both.
   struct Plane {
     int w = 0, h = 0;          // picture pixels
     int pw = 0, ph = 0;        // rounded up to whole blocks
-    int pad = 0, stride = 0;   // replicated border on every side
-    std::size_t frameOffset = 0;
+    int pad = 0;               // replicated border on every side, pixels
+    int step = 1;              // bytes per pixel: 1 luma, 2 chroma pairs
+    int stride = 0;            // bytes
+    std::size_t frameOffset[2] = {0, 0};  // of the plane (each chroma plane) in a frame
     std::size_t origin = 0;    // offset of pixel (0, 0) in a slot's buffer
     std::size_t bytes = 0;     // buffer bytes of the padded plane
   };
@@ -109,7 +113,7 @@ class StrengthFilter {
   bool Wide(int bx, int by, int direction) const;
   // Vectors of the searches are in half luma pixels. The block of plane
   // `plane` of `ref` at offset `at` moved by the whole pixels of v (a chroma
-  // vector for planes 1 and 2).
+  // vector for plane 1).
   const uint8_t* Moved(const Slot& ref, int plane, std::ptrdiff_t at, S_MV v) const;
   // The block of `plane` moved by v: in place for even components, else
   // interpolated into `scratch` (rows of the plane's stride).
@@ -151,7 +155,7 @@ class StrengthFilter {
   StrengthKernels kernels_;
   int width_ = 0, height_ = 0, frameSize_ = 0, count_ = 0;
   int bw_ = 0, bh_ = 0;
-  Plane planes_[3];
+  Plane planes_[2];
   std::vector<std::pair<std::size_t, std::size_t>> gapRanges_;
   Slot slots_[3];
   int older_ = 0, previous_ = 1, current_ = 2;

@@ -21,32 +21,28 @@ Ramp MakeRamp(int t0, int t1, int full) {
   return r;
 }
 
-int StrengthSad_c(const uint8_t* a, const uint8_t* ref, int stride, int size, bool halfX, bool halfY) {
+int StrengthSad_c(const uint8_t* a, const uint8_t* ref, int stride, int rows, int step, bool halfX, bool halfY) {
   int s = 0;
-  for (int r = 0; r < size; ++r, a += stride, ref += stride)
-    for (int x = 0; x < size; ++x) s += std::abs(a[x] - HalfPelPixel(ref, stride, x, halfX, halfY));
+  for (int r = 0; r < rows; ++r, a += stride, ref += stride)
+    for (int x = 0; x < 16; ++x) s += std::abs(a[x] - HalfPelPixel(ref, stride, step, x, halfX, halfY));
   return s;
 }
 
-int StrengthSadPair_c(const uint8_t* a1, const uint8_t* ref1, const uint8_t* a2, const uint8_t* ref2, int stride,
-                      bool halfX, bool halfY) {
-  return StrengthSad_c(a1, ref1, stride, 8, halfX, halfY) + StrengthSad_c(a2, ref2, stride, 8, halfX, halfY);
-}
-
-void StrengthBlend_c(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int size, const BlendWeights& w,
+void StrengthBlend_c(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int rows, const BlendWeights& w,
                      int gateOlder, int gateNewer) {
   const Ramp older = GatedRamp(w.older, gateOlder), newer = GatedRamp(w.newer, gateNewer);
-  for (int r = 0; r < size; ++r) {
+  for (int r = 0; r < rows; ++r) {
     const std::ptrdiff_t o = static_cast<std::ptrdiff_t>(r) * stride;
-    for (int x = 0; x < size; ++x)
+    for (int x = 0; x < 16; ++x)
       c[o + x] = static_cast<uint8_t>(StrengthBlendPixel(c[o + x], p[o + x], n[o + x], w, older, newer));
   }
 }
 
-void StrengthHalfPel_c(uint8_t* dst, const uint8_t* src, int stride, int size, bool halfX, bool halfY) {
-  for (int r = 0; r < size; ++r) {
+void StrengthHalfPel_c(uint8_t* dst, const uint8_t* src, int stride, int rows, int step, bool halfX, bool halfY) {
+  for (int r = 0; r < rows; ++r) {
     const std::ptrdiff_t o = static_cast<std::ptrdiff_t>(r) * stride;
-    for (int x = 0; x < size; ++x) dst[o + x] = static_cast<uint8_t>(HalfPelPixel(src + o, stride, x, halfX, halfY));
+    for (int x = 0; x < 16; ++x)
+      dst[o + x] = static_cast<uint8_t>(HalfPelPixel(src + o, stride, step, x, halfX, halfY));
   }
 }
 
@@ -56,8 +52,22 @@ void StrengthSpaceRow_c(uint8_t* out, const uint8_t* above, const uint8_t* cur, 
     out[x] = static_cast<uint8_t>(StrengthSpacePixel(above + x, cur + x, below + x, gate));
 }
 
-const StrengthKernels kStrengthKernels_c = {StrengthSad_c, StrengthSadPair_c, StrengthBlend_c, StrengthHalfPel_c,
-                                              StrengthSpaceRow_c};
+void StrengthPairRow_c(uint8_t* out, const uint8_t* u, const uint8_t* v, int count) {
+  for (int x = 0; x < count; ++x) {
+    out[2 * x] = u[x];
+    out[2 * x + 1] = v[x];
+  }
+}
+
+void StrengthSplitRow_c(uint8_t* u, uint8_t* v, const uint8_t* in, int count) {
+  for (int x = 0; x < count; ++x) {
+    u[x] = in[2 * x];
+    v[x] = in[2 * x + 1];
+  }
+}
+
+const StrengthKernels kStrengthKernels_c = {StrengthSad_c,      StrengthBlend_c,   StrengthHalfPel_c,
+                                              StrengthSpaceRow_c, StrengthPairRow_c, StrengthSplitRow_c};
 
 const ImplTable<const StrengthKernels*> kStrengthKernelImpls = {
     &kStrengthKernels_c,

@@ -95,38 +95,40 @@ inline int StrengthSpacePixel(const uint8_t* above, const uint8_t* cur, const ui
 LUMOCONV2_ISA_END
 
 LUMOCONV2_ISA_BEGIN
-// Pixel x of row `row` of a block moved by half a pixel right (halfX) and/or
-// down (halfY): rounded averages (a + b + 1) >> 1, horizontal pairs first.
-inline int HalfPelPixel(const uint8_t* row, int stride, int x, bool halfX, bool halfY) {
+// Byte x of row `row` of a block moved by half a pixel right (halfX) and/or
+// down (halfY), the pixel to the right `step` bytes on (1; 2 where the two
+// chroma planes are interleaved): rounded averages (a + b + 1) >> 1,
+// horizontal pairs first.
+inline int HalfPelPixel(const uint8_t* row, int stride, int step, int x, bool halfX, bool halfY) {
   auto avg = [](int a, int b) { return (a + b + 1) >> 1; };
   const uint8_t* below = row + stride;
-  const int top = halfX ? avg(row[x], row[x + 1]) : row[x];
+  const int top = halfX ? avg(row[x], row[x + step]) : row[x];
   if (!halfY) return top;
-  return avg(top, halfX ? avg(below[x], below[x + 1]) : below[x]);
+  return avg(top, halfX ? avg(below[x], below[x + step]) : below[x]);
 }
 LUMOCONV2_ISA_END
 
 // One implementation of the family.
+// Blocks are 16 bytes wide and `rows` (16 or 8) tall: a luma block, or the
+// two chroma blocks of a block interleaved (UVUV, step 2).
 struct StrengthKernels {
-  // SAD of the size x size block (size 16 or 8) at a against the one at ref
-  // moved by half a pixel as halfPel moves it; rows `stride` bytes apart.
-  int (*sad)(const uint8_t* a, const uint8_t* ref, int stride, int size, bool halfX, bool halfY);
-  // The sum of the 8x8 SADs of a1 against ref1 and of a2 against ref2, both
-  // references moved alike (the two chroma planes of a block).
-  int (*sadPair)(const uint8_t* a1, const uint8_t* ref1, const uint8_t* a2, const uint8_t* ref2, int stride,
-                 bool halfX, bool halfY);
-  // Blends a size x size block (size 16 or 8) of c in place; p and n are the
-  // references' blocks, all rows `stride` bytes apart.
-  void (*blend)(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int size, const BlendWeights& w,
-                int gateOlder, int gateNewer);
-  // The size x size block (size 8 or 16) at src moved by half a pixel right
-  // (halfX) and/or down (halfY), HalfPelPixel for every pixel; dst and src
+  // SAD of the block at a against the one at ref moved by half a pixel as
+  // halfPel moves it; rows `stride` bytes apart.
+  int (*sad)(const uint8_t* a, const uint8_t* ref, int stride, int rows, int step, bool halfX, bool halfY);
+  // Blends the block of c in place; p and n are the references' blocks, all
   // rows `stride` bytes apart.
-  void (*halfPel)(uint8_t* dst, const uint8_t* src, int stride, int size, bool halfX, bool halfY);
+  void (*blend)(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int rows, const BlendWeights& w,
+                int gateOlder, int gateNewer);
+  // The block at src moved by half a pixel right (halfX) and/or down (halfY),
+  // HalfPelPixel for every byte; dst and src rows `stride` bytes apart.
+  void (*halfPel)(uint8_t* dst, const uint8_t* src, int stride, int rows, int step, bool halfX, bool halfY);
   // Spatial rule for pixels 0 .. count-1 of a row; reads columns -1 .. count of
   // above, cur and below and writes out (which may alias none of them).
   void (*spaceRow)(uint8_t* out, const uint8_t* above, const uint8_t* cur, const uint8_t* below, int count,
                    const Ramp& gate);
+  // count pixels of a U row and a V row interleaved into out (UVUV), and back.
+  void (*pairRow)(uint8_t* out, const uint8_t* u, const uint8_t* v, int count);
+  void (*splitRow)(uint8_t* u, uint8_t* v, const uint8_t* in, int count);
 };
 
 extern const StrengthKernels kStrengthKernels_c, kStrengthKernels_sse2, kStrengthKernels_avx2;
@@ -134,29 +136,29 @@ extern const ImplTable<const StrengthKernels*> kStrengthKernelImpls;
 // The set the implementation mask allows.
 StrengthKernels SelectStrengthKernels();
 
-int StrengthSad_c(const uint8_t* a, const uint8_t* ref, int stride, int size, bool halfX, bool halfY);
-int StrengthSadPair_c(const uint8_t* a1, const uint8_t* ref1, const uint8_t* a2, const uint8_t* ref2, int stride,
-                      bool halfX, bool halfY);
-void StrengthBlend_c(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int size, const BlendWeights& w,
+int StrengthSad_c(const uint8_t* a, const uint8_t* ref, int stride, int rows, int step, bool halfX, bool halfY);
+void StrengthBlend_c(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int rows, const BlendWeights& w,
                      int gateOlder, int gateNewer);
-void StrengthHalfPel_c(uint8_t* dst, const uint8_t* src, int stride, int size, bool halfX, bool halfY);
+void StrengthHalfPel_c(uint8_t* dst, const uint8_t* src, int stride, int rows, int step, bool halfX, bool halfY);
 void StrengthSpaceRow_c(uint8_t* out, const uint8_t* above, const uint8_t* cur, const uint8_t* below, int count,
                         const Ramp& gate);
+void StrengthPairRow_c(uint8_t* out, const uint8_t* u, const uint8_t* v, int count);
+void StrengthSplitRow_c(uint8_t* u, uint8_t* v, const uint8_t* in, int count);
 
 #if LUMOCONV2_ARCH_X86
-int StrengthSad_sse2(const uint8_t* a, const uint8_t* ref, int stride, int size, bool halfX, bool halfY);
-int StrengthSadPair_sse2(const uint8_t* a1, const uint8_t* ref1, const uint8_t* a2, const uint8_t* ref2, int stride,
-                         bool halfX, bool halfY);
-int StrengthSad_avx2(const uint8_t* a, const uint8_t* ref, int stride, int size, bool halfX, bool halfY);
-void StrengthBlend_sse2(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int size,
+int StrengthSad_sse2(const uint8_t* a, const uint8_t* ref, int stride, int rows, int step, bool halfX, bool halfY);
+void StrengthBlend_sse2(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int rows,
                         const BlendWeights& w, int gateOlder, int gateNewer);
-void StrengthHalfPel_sse2(uint8_t* dst, const uint8_t* src, int stride, int size, bool halfX, bool halfY);
+void StrengthHalfPel_sse2(uint8_t* dst, const uint8_t* src, int stride, int rows, int step, bool halfX, bool halfY);
 void StrengthSpaceRow_sse2(uint8_t* out, const uint8_t* above, const uint8_t* cur, const uint8_t* below,
                            int count, const Ramp& gate);
-void StrengthBlend_avx2(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int size,
+void StrengthPairRow_sse2(uint8_t* out, const uint8_t* u, const uint8_t* v, int count);
+void StrengthSplitRow_sse2(uint8_t* u, uint8_t* v, const uint8_t* in, int count);
+int StrengthSad_avx2(const uint8_t* a, const uint8_t* ref, int stride, int rows, int step, bool halfX, bool halfY);
+void StrengthBlend_avx2(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int rows,
                         const BlendWeights& w, int gateOlder, int gateNewer);
-void StrengthSpaceRow_avx2(uint8_t* out, const uint8_t* above, const uint8_t* cur, const uint8_t* below,
-                           int count, const Ramp& gate);
+void StrengthSpaceRow_avx2(uint8_t* out, const uint8_t* above, const uint8_t* cur, const uint8_t* below, int count,
+                           const Ramp& gate);
 #endif
 
 }  // namespace lumoconv2

@@ -1,6 +1,6 @@
-// AVX2 strength kernels: the scalar formulas on sixteen 16-bit lanes (a luma
-// row or two chroma rows per step of the blend, 32 pixels per step of the
-// spatial rule), luma SADs two rows per step.
+// AVX2 strength kernels: the scalar formulas on sixteen 16-bit lanes (a block
+// row per step of the blend, 32 pixels per step of the spatial rule), SADs two
+// rows per step.
 #include "common/cpu.h"
 
 #if LUMOCONV2_ARCH_X86
@@ -14,7 +14,6 @@
 namespace lumoconv2 {
 namespace {
 
-inline __m128i Load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
 inline __m256i Load32(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
 struct Avx2 {
@@ -52,46 +51,34 @@ inline __m128i Pack16(__m256i v) {
 
 }  // namespace
 
-void StrengthBlend_avx2(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int size,
+void StrengthBlend_avx2(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int rows,
                         const BlendWeights& w, int gateOlder, int gateNewer) {
   const BlendLanes<Avx2> k(w, gateOlder, gateNewer);
-  if (size == 16) {
-    for (int r = 0; r < 16; ++r) {
-      const std::ptrdiff_t o = static_cast<std::ptrdiff_t>(r) * stride;
-      auto load = [o](const uint8_t* q) {
-        return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + o)));
-      };
-      const __m256i out = BlendLanesOf(load(c), load(p), load(n), k);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(c + o), Pack16(out));
-    }
-    return;
-  }
-  for (int r = 0; r < size; r += 2) {
+  for (int r = 0; r < rows; ++r) {
     const std::ptrdiff_t o = static_cast<std::ptrdiff_t>(r) * stride;
-    auto load = [o, stride](const uint8_t* q) {
-      return _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(Load8(q + o), Load8(q + o + stride)));
+    auto load = [o](const uint8_t* q) {
+      return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + o)));
     };
-    const __m128i out = Pack16(BlendLanesOf(load(c), load(p), load(n), k));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(c + o), out);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(c + o + stride), _mm_srli_si128(out, 8));
+    const __m256i out = BlendLanesOf(load(c), load(p), load(n), k);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c + o), Pack16(out));
   }
 }
 
 namespace {
 
-// Rows r and r + 8 of a 16-wide block in one register: the half-pixel rows of
-// both halves are carried down together, eight steps for the block.
+// Rows r and r + kRows / 2 of a block in one register: the half-pixel rows of
+// both halves are carried down together, kRows / 2 steps for the block.
 inline __m256i RowPair(const uint8_t* p, std::ptrdiff_t half) {
   return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + half)), 1);
 }
 
-template <bool kHalfX, bool kHalfY>
-int Sad16(const uint8_t* a, const uint8_t* ref, int stride) {
-  const std::ptrdiff_t half = static_cast<std::ptrdiff_t>(8) * stride;
+template <bool kHalfX, bool kHalfY, int kRows>
+int Sad16(const uint8_t* a, const uint8_t* ref, int stride, int step) {
+  const std::ptrdiff_t half = static_cast<std::ptrdiff_t>(kRows / 2) * stride;
   auto load = [half](const uint8_t* p) { return RowPair(p, half); };
   __m256i s = _mm256_setzero_si256();
-  ForMovedRows<Avx2, kHalfX, kHalfY, 8>(ref, stride, load, [&](int r, __m256i moved) {
+  ForMovedRows<Avx2, kHalfX, kHalfY, kRows / 2>(ref, stride, step, load, [&](int r, __m256i moved) {
     s = _mm256_add_epi64(s, _mm256_sad_epu8(RowPair(a + static_cast<std::ptrdiff_t>(r) * stride, half), moved));
   });
   const __m128i t = _mm_add_epi64(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
@@ -100,10 +87,10 @@ int Sad16(const uint8_t* a, const uint8_t* ref, int stride) {
 
 }  // namespace
 
-int StrengthSad_avx2(const uint8_t* a, const uint8_t* ref, int stride, int size, bool halfX, bool halfY) {
-  if (size != 16) return StrengthSad_sse2(a, ref, stride, size, halfX, halfY);
+int StrengthSad_avx2(const uint8_t* a, const uint8_t* ref, int stride, int rows, int step, bool halfX, bool halfY) {
   return WithHalfFlags(halfX, halfY, [&](auto hx, auto hy) {
-    return Sad16<decltype(hx)::value, decltype(hy)::value>(a, ref, stride);
+    constexpr bool kX = decltype(hx)::value, kY = decltype(hy)::value;
+    return rows == 16 ? Sad16<kX, kY, 16>(a, ref, stride, step) : Sad16<kX, kY, 8>(a, ref, stride, step);
   });
 }
 
@@ -131,10 +118,10 @@ void StrengthSpaceRow_avx2(uint8_t* out, const uint8_t* above, const uint8_t* cu
   }
 }
 
-// AVX2 luma SADs, blends and spatial rows; chroma SAD pairs and half-pixel moves
-// stay SSE2.
-const StrengthKernels kStrengthKernels_avx2 = {StrengthSad_avx2, StrengthSadPair_sse2, StrengthBlend_avx2,
-                                               StrengthHalfPel_sse2, StrengthSpaceRow_avx2};
+// AVX2 SADs, blends and spatial rows; half-pixel moves and chroma pairing stay
+// SSE2.
+const StrengthKernels kStrengthKernels_avx2 = {StrengthSad_avx2,      StrengthBlend_avx2,   StrengthHalfPel_sse2,
+                                               StrengthSpaceRow_avx2, StrengthPairRow_sse2, StrengthSplitRow_sse2};
 
 }  // namespace lumoconv2
 

@@ -1,6 +1,6 @@
-// SSE2 strength kernels: the scalar formulas on eight 16-bit lanes (sixteen
-// pixels per step for the spatial rule), SADs by psadbw against references
-// moved by half pixels in registers.
+// SSE2 strength kernels: the scalar formulas on eight 16-bit lanes (a block
+// row in two halves, sixteen pixels per step for the spatial rule), SADs by
+// psadbw against references moved by half pixels in registers.
 #include "common/cpu.h"
 
 #if LUMOCONV2_ARCH_X86
@@ -14,7 +14,6 @@
 namespace lumoconv2 {
 namespace {
 
-inline __m128i Load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
 inline __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 struct Sse2 {
@@ -50,98 +49,52 @@ struct Sse2 {
 namespace {
 
 // SAD against the half-pixel moved reference, the moved rows formed in
-// registers. 16 wide: a row per step; 8 wide: two rows per register.
-template <bool kHalfX, bool kHalfY>
-int Sad16(const uint8_t* a, const uint8_t* ref, int stride) {
+// registers, a row per step.
+template <bool kHalfX, bool kHalfY, int kRows>
+int Sad16(const uint8_t* a, const uint8_t* ref, int stride, int step) {
   __m128i s = _mm_setzero_si128();
-  ForMovedRows<Sse2, kHalfX, kHalfY, 16>(ref, stride, Load16, [&](int r, __m128i moved) {
+  ForMovedRows<Sse2, kHalfX, kHalfY, kRows>(ref, stride, step, Load16, [&](int r, __m128i moved) {
     s = _mm_add_epi64(s, _mm_sad_epu8(Load16(a + static_cast<std::ptrdiff_t>(r) * stride), moved));
   });
   return _mm_cvtsi128_si32(s) + _mm_cvtsi128_si32(_mm_srli_si128(s, 8));
 }
 
-template <bool kHalfX, bool kHalfY>
-int Sad8(const uint8_t* a, const uint8_t* ref, int stride) {
-  __m128i rows[8];
-  ForMovedRows<Sse2, kHalfX, kHalfY, 8>(ref, stride, Load8, [&](int r, __m128i moved) { rows[r] = moved; });
-  __m128i s = _mm_setzero_si128();
-  for (int r = 0; r < 8; r += 2) {
-    const std::ptrdiff_t o = static_cast<std::ptrdiff_t>(r) * stride;
-    const __m128i x = _mm_unpacklo_epi64(Load8(a + o), Load8(a + o + stride));
-    s = _mm_add_epi64(s, _mm_sad_epu8(x, _mm_unpacklo_epi64(rows[r], rows[r + 1])));
-  }
-  return _mm_cvtsi128_si32(s) + _mm_cvtsi128_si32(_mm_srli_si128(s, 8));
-}
-
-// Both 8x8 blocks side by side, a row of each per register (the second
-// block's rows `second` bytes after the first's).
-template <bool kHalfX, bool kHalfY>
-int SadPair(const uint8_t* a1, const uint8_t* ref1, std::ptrdiff_t aSecond, std::ptrdiff_t refSecond, int stride) {
-  auto both = [](const uint8_t* p, std::ptrdiff_t second) {
-    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(Load8(p)), reinterpret_cast<const double*>(p + second)));
-  };
-  __m128i s = _mm_setzero_si128();
-  ForMovedRows<Sse2, kHalfX, kHalfY, 8>(
-      ref1, stride, [&](const uint8_t* p) { return both(p, refSecond); }, [&](int r, __m128i moved) {
-        s = _mm_add_epi64(s, _mm_sad_epu8(both(a1 + static_cast<std::ptrdiff_t>(r) * stride, aSecond), moved));
-      });
-  return _mm_cvtsi128_si32(s) + _mm_cvtsi128_si32(_mm_srli_si128(s, 8));
+template <int kRows, bool kHalfX, bool kHalfY>
+void HalfPelBlock(uint8_t* dst, const uint8_t* src, int stride, int step) {
+  ForMovedRows<Sse2, kHalfX, kHalfY, kRows>(src, stride, step, Load16, [&](int r, __m128i moved) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + static_cast<std::ptrdiff_t>(r) * stride), moved);
+  });
 }
 
 }  // namespace
 
-int StrengthSadPair_sse2(const uint8_t* a1, const uint8_t* ref1, const uint8_t* a2, const uint8_t* ref2, int stride,
-                         bool halfX, bool halfY) {
-  return WithHalfFlags(halfX, halfY, [&](auto hx, auto hy) {
-    return SadPair<decltype(hx)::value, decltype(hy)::value>(a1, ref1, a2 - a1, ref2 - ref1, stride);
-  });
-}
-
-int StrengthSad_sse2(const uint8_t* a, const uint8_t* ref, int stride, int size, bool halfX, bool halfY) {
+int StrengthSad_sse2(const uint8_t* a, const uint8_t* ref, int stride, int rows, int step, bool halfX, bool halfY) {
   return WithHalfFlags(halfX, halfY, [&](auto hx, auto hy) {
     constexpr bool kX = decltype(hx)::value, kY = decltype(hy)::value;
-    return size == 16 ? Sad16<kX, kY>(a, ref, stride) : Sad8<kX, kY>(a, ref, stride);
+    return rows == 16 ? Sad16<kX, kY, 16>(a, ref, stride, step) : Sad16<kX, kY, 8>(a, ref, stride, step);
   });
 }
 
-void StrengthBlend_sse2(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int size,
+void StrengthBlend_sse2(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int rows,
                         const BlendWeights& w, int gateOlder, int gateNewer) {
   const __m128i zero = _mm_setzero_si128();
   const BlendLanes<Sse2> k(w, gateOlder, gateNewer);
-  for (int r = 0; r < size; ++r) {
+  for (int r = 0; r < rows; ++r) {
     const std::ptrdiff_t o = static_cast<std::ptrdiff_t>(r) * stride;
-    for (int x = 0; x < size; x += 8) {
-      const __m128i cv = _mm_unpacklo_epi8(Load8(c + o + x), zero);
-      const __m128i pv = _mm_unpacklo_epi8(Load8(p + o + x), zero);
-      const __m128i nv = _mm_unpacklo_epi8(Load8(n + o + x), zero);
-      const __m128i out = BlendLanesOf(cv, pv, nv, k);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(c + o + x), _mm_packus_epi16(out, out));
-    }
+    const __m128i cv = Load16(c + o), pv = Load16(p + o), nv = Load16(n + o);
+    const __m128i lo = BlendLanesOf(_mm_unpacklo_epi8(cv, zero), _mm_unpacklo_epi8(pv, zero),
+                                    _mm_unpacklo_epi8(nv, zero), k);
+    const __m128i hi = BlendLanesOf(_mm_unpackhi_epi8(cv, zero), _mm_unpackhi_epi8(pv, zero),
+                                    _mm_unpackhi_epi8(nv, zero), k);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c + o), _mm_packus_epi16(lo, hi));
   }
 }
 
-namespace {
-
-template <int kSize, bool kHalfX, bool kHalfY>
-void HalfPelBlock(uint8_t* dst, const uint8_t* src, int stride) {
-  auto load = [](const uint8_t* p) { return kSize == 16 ? Load16(p) : Load8(p); };
-  ForMovedRows<Sse2, kHalfX, kHalfY, kSize>(src, stride, load, [&](int r, __m128i moved) {
-    uint8_t* out = dst + static_cast<std::ptrdiff_t>(r) * stride;
-    if (kSize == 16) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), moved);
-    } else {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), moved);
-    }
-  });
-}
-
-}  // namespace
-
-void StrengthHalfPel_sse2(uint8_t* dst, const uint8_t* src, int stride, int size, bool halfX, bool halfY) {
+void StrengthHalfPel_sse2(uint8_t* dst, const uint8_t* src, int stride, int rows, int step, bool halfX, bool halfY) {
   WithHalfFlags(halfX, halfY, [&](auto hx, auto hy) {
     constexpr bool kX = decltype(hx)::value, kY = decltype(hy)::value;
-    if (size == 16) return HalfPelBlock<16, kX, kY>(dst, src, stride);
-    HalfPelBlock<8, kX, kY>(dst, src, stride);
+    if (rows == 16) return HalfPelBlock<16, kX, kY>(dst, src, stride, step);
+    HalfPelBlock<8, kX, kY>(dst, src, stride, step);
   });
 }
 
@@ -170,8 +123,30 @@ void StrengthSpaceRow_sse2(uint8_t* out, const uint8_t* above, const uint8_t* cu
   }
 }
 
-const StrengthKernels kStrengthKernels_sse2 = {StrengthSad_sse2, StrengthSadPair_sse2, StrengthBlend_sse2,
-                                               StrengthHalfPel_sse2, StrengthSpaceRow_sse2};
+void StrengthPairRow_sse2(uint8_t* out, const uint8_t* u, const uint8_t* v, int count) {
+  int x = 0;
+  for (; x + 16 <= count; x += 16) {
+    const __m128i a = Load16(u + x), b = Load16(v + x);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x), _mm_unpacklo_epi8(a, b));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x + 16), _mm_unpackhi_epi8(a, b));
+  }
+  StrengthPairRow_c(out + 2 * x, u + x, v + x, count - x);
+}
+
+void StrengthSplitRow_sse2(uint8_t* u, uint8_t* v, const uint8_t* in, int count) {
+  const __m128i low = _mm_set1_epi16(0xff);
+  int x = 0;
+  for (; x + 16 <= count; x += 16) {
+    const __m128i a = Load16(in + 2 * x), b = Load16(in + 2 * x + 16);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x),
+                     _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x), _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8)));
+  }
+  StrengthSplitRow_c(u + x, v + x, in + 2 * x, count - x);
+}
+
+const StrengthKernels kStrengthKernels_sse2 = {StrengthSad_sse2,      StrengthBlend_sse2,   StrengthHalfPel_sse2,
+                                               StrengthSpaceRow_sse2, StrengthPairRow_sse2, StrengthSplitRow_sse2};
 
 }  // namespace lumoconv2
 

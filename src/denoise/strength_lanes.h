@@ -30,12 +30,13 @@ inline auto WithHalfFlags(bool halfX, bool halfY, const Fn& fn) {
 
 // The rows of a block moved by half a pixel as HalfPelPixel moves it:
 // fn(r, moved) for steps r = 0 .. kSteps-1, step r loading from ref + r *
-// stride with load(p) (byte lanes; with kHalfX averaged with load(p + 1)).
+// stride with load(p) (byte lanes; with kHalfX averaged with load(p + step)).
 // With kHalfY each loaded row serves as the bottom of one step and the top of
 // the next.
 template <class Ops, bool kHalfX, bool kHalfY, int kSteps, class Load, class Fn>
-inline void ForMovedRows(const uint8_t* ref, std::ptrdiff_t stride, const Load& load, const Fn& fn) {
-  auto row = [&](const uint8_t* p) { return kHalfX ? Ops::Avg8u(load(p), load(p + 1)) : load(p); };
+inline void ForMovedRows(const uint8_t* ref, std::ptrdiff_t stride, std::ptrdiff_t step, const Load& load,
+                         const Fn& fn) {
+  auto row = [&](const uint8_t* p) { return kHalfX ? Ops::Avg8u(load(p), load(p + step)) : load(p); };
   auto top = row(ref);
   for (int r = 0; r < kSteps; ++r) {
     const uint8_t* next = ref + static_cast<std::ptrdiff_t>(r + 1) * stride;

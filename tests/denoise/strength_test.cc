@@ -3,6 +3,7 @@
 // scalar kernels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -296,6 +297,22 @@ TEST(DenoiseStrength, KernelsAgree) {
                                      gate);
     return out;
   });
+  // Chroma rows paired and split again, next to the pairs of a scalar model.
+  ExpectImplementationsAgree("strength_chroma_pairs", options, [](Rng& rng, int width, int, uint32_t) {
+    const std::size_t n = static_cast<std::size_t>(width);
+    std::vector<uint8_t> u(n), v(n), paired(2 * n), back(2 * n);
+    FillPattern(rng, u.data(), n);
+    FillPattern(rng, v.data(), n);
+    const StrengthKernels k = SelectStrengthKernels();
+    k.pairRow(paired.data(), u.data(), v.data(), width);
+    for (std::size_t x = 0; x < n; ++x) {
+      EXPECT_EQ(paired[2 * x], u[x]);
+      EXPECT_EQ(paired[2 * x + 1], v[x]);
+    }
+    k.splitRow(back.data(), back.data() + n, paired.data(), width);
+    EXPECT_TRUE(std::equal(u.begin(), u.end(), back.begin()) && std::equal(v.begin(), v.end(), back.begin() + n));
+    return paired;
+  });
   // SADs, half-pixel chroma blocks and blends of luma and chroma blocks,
   // weights and gates at random.
   ExpectImplementationsAgree("strength_blocks", options, [](Rng& rng, int width, int, uint32_t) {
@@ -312,21 +329,19 @@ TEST(DenoiseStrength, KernelsAgree) {
       }
     const StrengthKernels k = SelectStrengthKernels();
     std::vector<uint8_t> result;
-    for (int size : {16, 8})
+    // Luma blocks (16 rows, step 1) and interleaved chroma pairs (8 rows, step 2).
+    for (int rows : {16, 8})
       for (int half = 0; half < 4; ++half) {
-        const int v = k.sad(c.data(), size == 16 ? p.data() : n.data(), stride, size, (half & 1) != 0, half > 1);
+        const int v = k.sad(c.data(), rows == 16 ? p.data() : n.data() + 3, stride, rows, rows == 16 ? 1 : 2,
+                            (half & 1) != 0, half > 1);
         for (int s = 0; s < 32; s += 8) result.push_back(static_cast<uint8_t>(v >> s));
       }
-    for (int half = 0; half < 4; ++half) {
-      const int v = k.sadPair(c.data(), p.data(), n.data() + 3, c.data() + stride + 5, stride, (half & 1) != 0, half > 1);
-      for (int s = 0; s < 32; s += 8) result.push_back(static_cast<uint8_t>(v >> s));
-    }
     std::vector<uint8_t> half(static_cast<std::size_t>(stride) * 15 + 16);
-    k.halfPel(half.data(), n.data(), stride, rng.Coin() ? 16 : 8, rng.Coin(), rng.Coin());
+    const int halfRows = rng.Coin() ? 16 : 8;
+    k.halfPel(half.data(), n.data(), stride, halfRows, halfRows == 16 ? 1 : 2, rng.Coin(), rng.Coin());
     result.insert(result.end(), half.begin(), half.end());
     const BlendWeights w = RandomWeights(rng);
-    const int size = rng.Coin() ? 16 : 8;
-    k.blend(c.data(), p.data(), n.data(), stride, size, w, rng.Uniform(0, 64), rng.Uniform(0, 64));
+    k.blend(c.data(), p.data(), n.data(), stride, rng.Coin() ? 16 : 8, w, rng.Uniform(0, 64), rng.Uniform(0, 64));
     result.insert(result.end(), c.begin(), c.end());
     return result;
   });
