@@ -55,7 +55,8 @@ void ChromaRow444(uint8_t* u, uint8_t* v, const uint8_t* bgra, std::ptrdiff_t co
 extern const RgbToYuvRows kRgbToYuvRowsC = {
     {LumaRow_c<BgraLayout>, LumaRow_c<RgbaLayout>, LumaRow_c<ArgbLayout>, LumaRow_c<AbgrLayout>},
     {ChromaRow_c<BgraLayout>, ChromaRow_c<RgbaLayout>, ChromaRow_c<ArgbLayout>, ChromaRow_c<AbgrLayout>},
-    {PairRow_c<BgraLayout>, PairRow_c<RgbaLayout>, PairRow_c<ArgbLayout>, PairRow_c<AbgrLayout>}};
+    {PairRow_c<BgraLayout>, PairRow_c<RgbaLayout>, PairRow_c<ArgbLayout>, PairRow_c<AbgrLayout>},
+    ChromaRow444};
 
 extern const ImplTable<const RgbToYuvRows*> kRgbToYuvRowSets = {
     &kRgbToYuvRowsC,

@@ -69,15 +69,18 @@ void ChromaRow444(uint8_t* u, uint8_t* v, const uint8_t* bgra, std::ptrdiff_t co
 using RgbToYRowFn = void (*)(uint8_t* y, const uint8_t* src, std::ptrdiff_t count, const RgbToYuvCoeffs& k);
 using RgbToUvRowFn = void (*)(uint8_t* u, uint8_t* v, const uint8_t* s0, const uint8_t* s1,
                               std::ptrdiff_t count, const RgbToYuvCoeffs& k);
+using RgbToUv444RowFn = void (*)(uint8_t* u, uint8_t* v, const uint8_t* bgra, std::ptrdiff_t count,
+                                 const RgbToYuvCoeffs& k);
 using RgbToPairRowFn = void (*)(uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, const uint8_t* s0,
                                 const uint8_t* s1, std::ptrdiff_t count, const RgbToYuvCoeffs& k);
 
 // Row kernels by 4-byte layout: luma of one row, half-resolution chroma of two,
-// and both for two rows at once (4:2:0).
+// and both for two rows at once (4:2:0); full-resolution chroma of B,G,R,A.
 struct RgbToYuvRows {
   RgbToYRowFn luma[kLayout4Count];
   RgbToUvRowFn chroma[kLayout4Count];
   RgbToPairRowFn pair[kLayout4Count];
+  RgbToUv444RowFn chroma444;
 };
 extern const RgbToYuvRows kRgbToYuvRowsC, kRgbToYuvRowsSse2, kRgbToYuvRowsAvx2, kRgbToYuvRowsAvxVnni,
     kRgbToYuvRowsNeon;
