@@ -150,10 +150,10 @@ void RgbToYuv(const LC2Frame& s, const LC2Frame& d, ColourSpace dc, int32_t firs
   const RgbToYuvRows& rows = ChooseRgbToYuvRows(ActiveImplementations());
   const FormatInfo di = Info(d.format);
   const bool full444 = di.store != ChromaStore::kNone && di.shiftX == 0;
-  // 4:4:4 chroma reads B,G,R,A rows; the other layouts without a kernel are unpacked too.
+  // Layouts without a kernel are unpacked to B,G,R,A.
   const int srcLayout = Layout4Of(s.format);
-  const int layout = full444 ? kBgra : (srcLayout >= 0 ? srcLayout : kBgra);
-  const bool unpack = s.format != LC2_FMT_BGRA && (full444 || srcLayout < 0);
+  const int layout = srcLayout >= 0 ? srcLayout : kBgra;
+  const bool unpack = s.format != LC2_FMT_BGRA && srcLayout < 0;
   std::vector<uint8_t> bgra0 = Scratch(unpack ? 4 * int64_t{w} : 0), bgra1 = Scratch(unpack ? 4 * int64_t{w} : 0);
   YuvWriter writer(d);
   auto source = [&](int32_t r, std::vector<uint8_t>& scratch) {
@@ -175,7 +175,7 @@ void RgbToYuv(const LC2Frame& s, const LC2Frame& d, ColourSpace dc, int32_t firs
       writer.Commit(r + 1);
       continue;
     }
-    if (chroma && full444) rows.chroma444(u, v, s0, w, k);
+    if (chroma && full444) rows.chroma444[layout](u, v, s0, w, k);
     else if (chroma) rows.chroma[layout](u, v, s0, s1, w, k);
     rows.luma[layout](writer.Luma(r), s0, w, k);
     writer.Commit(r);

@@ -24,6 +24,10 @@ void PairRow_c(uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, const uint8_t* 
   ChromaRange<L>(u, v, s0, s1, 0, count, k);
 }
 
+template <class L>
+void Chroma444Row_c(uint8_t* u, uint8_t* v, const uint8_t* src, std::ptrdiff_t count, const RgbToYuvCoeffs& k) {
+  Chroma444Range<L>(u, v, src, 0, count, k);
+}
 
 // Weights rounded one by one, then G takes up the difference to `total`.
 void Quantise(const double m[3], int32_t total, int32_t out[3]) {
@@ -43,20 +47,12 @@ RgbToYuvCoeffs MakeRgbToYuvCoeffs(ColourSpace c) {
   return k;
 }
 
-void ChromaRow444(uint8_t* u, uint8_t* v, const uint8_t* bgra, std::ptrdiff_t count, const RgbToYuvCoeffs& k) {
-  for (std::ptrdiff_t x = 0; x < count; ++x) {
-    const uint8_t* p = bgra + 4 * x;
-    u[x] = ChromaOf(k.u, 4 * p[2], 4 * p[1], 4 * p[0]);
-    v[x] = ChromaOf(k.v, 4 * p[2], 4 * p[1], 4 * p[0]);
-  }
-}
-
 
 extern const RgbToYuvRows kRgbToYuvRowsC = {
     {LumaRow_c<BgraLayout>, LumaRow_c<RgbaLayout>, LumaRow_c<ArgbLayout>, LumaRow_c<AbgrLayout>},
     {ChromaRow_c<BgraLayout>, ChromaRow_c<RgbaLayout>, ChromaRow_c<ArgbLayout>, ChromaRow_c<AbgrLayout>},
     {PairRow_c<BgraLayout>, PairRow_c<RgbaLayout>, PairRow_c<ArgbLayout>, PairRow_c<AbgrLayout>},
-    ChromaRow444};
+    {Chroma444Row_c<BgraLayout>, Chroma444Row_c<RgbaLayout>, Chroma444Row_c<ArgbLayout>, Chroma444Row_c<AbgrLayout>}};
 
 extern const ImplTable<const RgbToYuvRows*> kRgbToYuvRowSets = {
     &kRgbToYuvRowsC,

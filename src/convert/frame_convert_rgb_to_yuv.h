@@ -47,6 +47,17 @@ inline void LumaRange(uint8_t* y, const uint8_t* src, std::ptrdiff_t begin, std:
   for (std::ptrdiff_t x = begin; x < end; ++x) y[x] = LumaOf<L>(src + L::kBytes * x, k);
 }
 
+// Full-resolution chroma of pixels [begin, end) of one row.
+template <class L>
+inline void Chroma444Range(uint8_t* u, uint8_t* v, const uint8_t* src, std::ptrdiff_t begin, std::ptrdiff_t end,
+                           const RgbToYuvCoeffs& k) {
+  for (std::ptrdiff_t x = begin; x < end; ++x) {
+    const uint8_t* p = src + L::kBytes * x;
+    u[x] = ChromaOf(k.u, 4 * p[L::kR], 4 * p[L::kG], 4 * p[L::kB]);
+    v[x] = ChromaOf(k.v, 4 * p[L::kR], 4 * p[L::kG], 4 * p[L::kB]);
+  }
+}
+
 // Chroma samples of pixels [begin, count) of two rows; begin even.
 template <class L>
 inline void ChromaRange(uint8_t* u, uint8_t* v, const uint8_t* s0, const uint8_t* s1, std::ptrdiff_t begin,
@@ -63,24 +74,21 @@ inline void ChromaRange(uint8_t* u, uint8_t* v, const uint8_t* s0, const uint8_t
 
 LUMOCONV2_ISA_END
 
-// Full-resolution chroma of one row of B,G,R,A pixels.
-void ChromaRow444(uint8_t* u, uint8_t* v, const uint8_t* bgra, std::ptrdiff_t count, const RgbToYuvCoeffs& k);
-
 using RgbToYRowFn = void (*)(uint8_t* y, const uint8_t* src, std::ptrdiff_t count, const RgbToYuvCoeffs& k);
 using RgbToUvRowFn = void (*)(uint8_t* u, uint8_t* v, const uint8_t* s0, const uint8_t* s1,
                               std::ptrdiff_t count, const RgbToYuvCoeffs& k);
-using RgbToUv444RowFn = void (*)(uint8_t* u, uint8_t* v, const uint8_t* bgra, std::ptrdiff_t count,
+using RgbToUv444RowFn = void (*)(uint8_t* u, uint8_t* v, const uint8_t* src, std::ptrdiff_t count,
                                  const RgbToYuvCoeffs& k);
 using RgbToPairRowFn = void (*)(uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, const uint8_t* s0,
                                 const uint8_t* s1, std::ptrdiff_t count, const RgbToYuvCoeffs& k);
 
 // Row kernels by 4-byte layout: luma of one row, half-resolution chroma of two,
-// and both for two rows at once (4:2:0); full-resolution chroma of B,G,R,A.
+// both for two rows at once (4:2:0), and full-resolution chroma of one row.
 struct RgbToYuvRows {
   RgbToYRowFn luma[kLayout4Count];
   RgbToUvRowFn chroma[kLayout4Count];
   RgbToPairRowFn pair[kLayout4Count];
-  RgbToUv444RowFn chroma444;
+  RgbToUv444RowFn chroma444[kLayout4Count];
 };
 extern const RgbToYuvRows kRgbToYuvRowsC, kRgbToYuvRowsSse2, kRgbToYuvRowsAvx2, kRgbToYuvRowsAvxVnni,
     kRgbToYuvRowsNeon;

@@ -146,20 +146,20 @@ void PairRow(uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, const uint8_t* s0
   ChromaRange<L>(u, v, s0, s1, x, count, k);
 }
 
-// Full-resolution chroma of one row of B,G,R,A pixels. The block sums of a
+// Full-resolution chroma of one row. The block sums of a
 // sample are 4 times its pixel, and (w 4p + C) >> 17 = (w p + C / 4) >> 15, so
 // the luma steps give it.
-template <class V>
-void Chroma444Row(uint8_t* u, uint8_t* v, const uint8_t* bgra, std::ptrdiff_t count, const RgbToYuvCoeffs& k) {
+template <class V, class L>
+void Chroma444Row(uint8_t* u, uint8_t* v, const uint8_t* src, std::ptrdiff_t count, const RgbToYuvCoeffs& k) {
   using R = typename V::Reg;
   constexpr std::ptrdiff_t n = V::kChunk;
-  const PairWeights<V, BgraLayout> wu(k.u), wv(k.v);
+  const PairWeights<V, L> wu(k.u), wv(k.v);
   const R bytes02 = V::Set16(0xff), c = V::Set32(kChromaConst / 4);
   std::ptrdiff_t x = 0;
   for (; x + n <= count; x += n) {
     R cu[4], cv[4];
     for (int q = 0; q < 4; ++q) {
-      const R p = V::Load(bgra + 4 * x + q * V::kChunk);
+      const R p = V::Load(src + 4 * x + q * V::kChunk);
       const R b02 = V::And(p, bytes02), b13 = V::template Shr<8>(p);
       cu[q] = V::template Sar32<15>(wu.Apply(c, b02, b13));
       cv[q] = V::template Sar32<15>(wv.Apply(c, b02, b13));
@@ -167,7 +167,7 @@ void Chroma444Row(uint8_t* u, uint8_t* v, const uint8_t* bgra, std::ptrdiff_t co
     V::StoreLuma(u + x, V::PackLuma(cu[0], cu[1]), V::PackLuma(cu[2], cu[3]));
     V::StoreLuma(v + x, V::PackLuma(cv[0], cv[1]), V::PackLuma(cv[2], cv[3]));
   }
-  ChromaRow444(u + x, v + x, bgra + 4 * x, count - x, k);
+  Chroma444Range<L>(u, v, src, x, count, k);
 }
 
 LUMOCONV2_ISA_END
@@ -178,7 +178,7 @@ LUMOCONV2_ISA_END
   {{LUMOCONV2_RGB_TO_YUV_LAYOUTS(rgb_yuv_simd::LumaRow, V)},                                         \
    {LUMOCONV2_RGB_TO_YUV_LAYOUTS(rgb_yuv_simd::ChromaRow, V)},                                       \
    {LUMOCONV2_RGB_TO_YUV_LAYOUTS(rgb_yuv_simd::PairRow, V)},                                         \
-   rgb_yuv_simd::Chroma444Row<V>}
+   {LUMOCONV2_RGB_TO_YUV_LAYOUTS(rgb_yuv_simd::Chroma444Row, V)}}
 #define LUMOCONV2_RGB_TO_YUV_LAYOUTS(fn, V) \
   fn<V, BgraLayout>, fn<V, RgbaLayout>, fn<V, ArgbLayout>, fn<V, AbgrLayout>
 

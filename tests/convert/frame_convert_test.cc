@@ -107,6 +107,8 @@ const AccuracyCase kAccuracy[] = {
     {LC2_FMT_ABGR, LC2_FMT_NV21, nullptr, &k601F},
     {LC2_FMT_BGR24, LC2_FMT_I422, nullptr, &k709L},
     {LC2_FMT_RGB24, LC2_FMT_I444, nullptr, &k2020F},
+    {LC2_FMT_ARGB, LC2_FMT_I444, nullptr, &k601L},
+    {LC2_FMT_ABGR, LC2_FMT_I444, nullptr, &k709F},
     {LC2_FMT_RGB565LE, LC2_FMT_YUY2, nullptr, &k709L},
     {LC2_FMT_RGB555LE, LC2_FMT_UYVY, nullptr, &k601L},
     {LC2_FMT_BGRA, LC2_FMT_GRAY8, nullptr, &k709L},
