@@ -175,9 +175,12 @@ void RgbToYuv(const LC2Frame& s, const LC2Frame& d, ColourSpace dc, int32_t firs
       writer.Commit(r + 1);
       continue;
     }
-    if (chroma && full444) rows.chroma444[layout](u, v, s0, w, k);
-    else if (chroma) rows.chroma[layout](u, v, s0, s1, w, k);
-    rows.luma[layout](writer.Luma(r), s0, w, k);
+    if (chroma && !full444) {
+      rows.single[layout](writer.Luma(r), u, v, s0, w, k);
+    } else {
+      if (chroma) rows.chroma444[layout](u, v, s0, w, k);
+      rows.luma[layout](writer.Luma(r), s0, w, k);
+    }
     writer.Commit(r);
   }
 }

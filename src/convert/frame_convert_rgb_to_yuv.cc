@@ -11,9 +11,10 @@ void LumaRow_c(uint8_t* y, const uint8_t* src, std::ptrdiff_t count, const RgbTo
   LumaRange<L>(y, src, 0, count, k);
 }
 template <class L>
-void ChromaRow_c(uint8_t* u, uint8_t* v, const uint8_t* s0, const uint8_t* s1, std::ptrdiff_t count,
+void SingleRow_c(uint8_t* y, uint8_t* u, uint8_t* v, const uint8_t* src, std::ptrdiff_t count,
                  const RgbToYuvCoeffs& k) {
-  ChromaRange<L>(u, v, s0, s1, 0, count, k);
+  LumaRange<L>(y, src, 0, count, k);
+  ChromaRange<L>(u, v, src, src, 0, count, k);
 }
 
 template <class L>
@@ -50,7 +51,7 @@ RgbToYuvCoeffs MakeRgbToYuvCoeffs(ColourSpace c) {
 
 extern const RgbToYuvRows kRgbToYuvRowsC = {
     {LumaRow_c<BgraLayout>, LumaRow_c<RgbaLayout>, LumaRow_c<ArgbLayout>, LumaRow_c<AbgrLayout>},
-    {ChromaRow_c<BgraLayout>, ChromaRow_c<RgbaLayout>, ChromaRow_c<ArgbLayout>, ChromaRow_c<AbgrLayout>},
+    {SingleRow_c<BgraLayout>, SingleRow_c<RgbaLayout>, SingleRow_c<ArgbLayout>, SingleRow_c<AbgrLayout>},
     {PairRow_c<BgraLayout>, PairRow_c<RgbaLayout>, PairRow_c<ArgbLayout>, PairRow_c<AbgrLayout>},
     {Chroma444Row_c<BgraLayout>, Chroma444Row_c<RgbaLayout>, Chroma444Row_c<ArgbLayout>, Chroma444Row_c<AbgrLayout>}};
 

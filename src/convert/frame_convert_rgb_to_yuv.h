@@ -75,18 +75,19 @@ inline void ChromaRange(uint8_t* u, uint8_t* v, const uint8_t* s0, const uint8_t
 LUMOCONV2_ISA_END
 
 using RgbToYRowFn = void (*)(uint8_t* y, const uint8_t* src, std::ptrdiff_t count, const RgbToYuvCoeffs& k);
-using RgbToUvRowFn = void (*)(uint8_t* u, uint8_t* v, const uint8_t* s0, const uint8_t* s1,
-                              std::ptrdiff_t count, const RgbToYuvCoeffs& k);
+using RgbToSingleRowFn = void (*)(uint8_t* y, uint8_t* u, uint8_t* v, const uint8_t* src, std::ptrdiff_t count,
+                                  const RgbToYuvCoeffs& k);
 using RgbToUv444RowFn = void (*)(uint8_t* u, uint8_t* v, const uint8_t* src, std::ptrdiff_t count,
                                  const RgbToYuvCoeffs& k);
 using RgbToPairRowFn = void (*)(uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, const uint8_t* s0,
                                 const uint8_t* s1, std::ptrdiff_t count, const RgbToYuvCoeffs& k);
 
-// Row kernels by 4-byte layout: luma of one row, half-resolution chroma of two,
-// both for two rows at once (4:2:0), and full-resolution chroma of one row.
+// Row kernels by 4-byte layout: luma of one row; luma and half-resolution
+// chroma of one row standing for both rows of its blocks; luma of two rows
+// and their 4:2:0 chroma; full-resolution chroma of one row.
 struct RgbToYuvRows {
   RgbToYRowFn luma[kLayout4Count];
-  RgbToUvRowFn chroma[kLayout4Count];
+  RgbToSingleRowFn single[kLayout4Count];
   RgbToPairRowFn pair[kLayout4Count];
   RgbToUv444RowFn chroma444[kLayout4Count];
 };

@@ -16,16 +16,11 @@ namespace {
 
 struct RgbToYuvAvx2 : Avx2Lanes {
   static constexpr std::ptrdiff_t kChunk = 32;
-  static Reg Shr64By32(Reg a) { return _mm256_srli_epi64(a, 32); }
   // The in-lane packs leave 4-pixel groups in the order 0 2 4 6 | 1 3 5 7.
   static Reg PackLuma(Reg r0, Reg r1) { return _mm256_packs_epi32(r0, r1); }
   static void StoreLuma(uint8_t* y, Reg p0, Reg p1) {
     const Reg b = _mm256_packus_epi16(p0, p1);
     Store(y, _mm256_permutevar8x32_epi32(b, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
-  }
-  static Reg Evens(Reg a, Reg b) {
-    return _mm256_unpacklo_epi64(_mm256_shuffle_epi32(a, _MM_SHUFFLE(3, 1, 2, 0)),
-                                 _mm256_shuffle_epi32(b, _MM_SHUFFLE(3, 1, 2, 0)));
   }
   static Reg PairSum(Reg a, Reg b) { return _mm256_hadd_epi32(a, b); }
   // e0 holds samples [0 1 4 5 | 2 3 6 7], e1 the same 8 later: pairs of the

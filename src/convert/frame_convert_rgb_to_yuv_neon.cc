@@ -13,10 +13,8 @@ namespace {
 
 struct Neon : NeonLanes {
   static constexpr std::ptrdiff_t kChunk = 16;
-  static Reg Shr64By32(Reg a) { return vreinterpretq_s16_u64(vshrq_n_u64(vreinterpretq_u64_s16(a), 32)); }
   static Reg PackLuma(Reg r0, Reg r1) { return vcombine_s16(vqmovn_s32(S32(r0)), vqmovn_s32(S32(r1))); }
   static void StoreLuma(uint8_t* y, Reg p0, Reg p1) { vst1q_u8(y, vcombine_u8(vqmovun_s16(p0), vqmovun_s16(p1))); }
-  static Reg Evens(Reg a, Reg b) { return FromS32(vuzp1q_s32(S32(a), S32(b))); }
   static Reg PairSum(Reg a, Reg b) { return FromS32(vpaddq_s32(S32(a), S32(b))); }
   static void StoreChroma(uint8_t* c, Reg e0, Reg e1) { vst1_u8(c, vqmovun_s16(PackLuma(e0, e1))); }
 };

@@ -8,12 +8,10 @@
 //
 // V provides the lanes_sse2.h / lanes_avx2.h operations and:
 //   kChunk                   bytes of one load (kPixels = kChunk)
-//   Shr64By32                each 64-bit element shifted right by 32
 //   PackLuma(r0, r1)         two loads' 32-bit results as 16-bit
 //   StoreLuma(y, p0, p1)     two PackLuma results as kPixels bytes
-//   Evens(a, b)              32-bit elements 0 and 2 of each 128-bit lane of a, then of b
 //   PairSum(a, b)            sums of adjacent 32-bit elements, per 128-bit lane of a, then of b
-//   StoreChroma(c, e0, e1)   two Evens / PairSum results as kPixels / 2 bytes
+//   StoreChroma(c, e0, e1)   two PairSum results as kPixels / 2 bytes
 #ifndef LUMOCONV2_CONVERT_FRAME_CONVERT_RGB_TO_YUV_SIMD_H
 #define LUMOCONV2_CONVERT_FRAME_CONVERT_RGB_TO_YUV_SIMD_H
 
@@ -78,29 +76,40 @@ void LumaRow(uint8_t* y, const uint8_t* src, std::ptrdiff_t count, const RgbToYu
   LumaRange<L>(y, src, x, count, k);
 }
 
+// Luma of one row and its half-resolution chroma, the row standing for both
+// rows of each block: (w 2h + C) >> 17 = (w h + C / 2) >> 16 for the sums h
+// of a pixel pair (4:2:2, and the last row of a 4:2:0 frame of odd height).
 template <class V, class L>
-void ChromaRow(uint8_t* u, uint8_t* v, const uint8_t* s0, const uint8_t* s1, std::ptrdiff_t count,
+void SingleRow(uint8_t* y, uint8_t* u, uint8_t* v, const uint8_t* src, std::ptrdiff_t count,
                const RgbToYuvCoeffs& k) {
   using R = typename V::Reg;
   constexpr std::ptrdiff_t n = V::kChunk;
-  const PairWeights<V, L> wu(k.u), wv(k.v);
-  const R bytes02 = V::Set16(0xff), c = V::Set32(kChromaConst);
+  const PairWeights<V, L> wy(k.y), wu(k.u), wv(k.v);
+  const R bytes02 = V::Set16(0xff), cy = V::Set32(k.yConst), cc = V::Set32(kChromaConst / 2);
   std::ptrdiff_t x = 0;
   for (; x + n <= count; x += n) {
-    R cu[4], cv[4];
+    R l[2], cu[2], cv[2], t = V::Zero(), p02 = V::Zero(), p13 = V::Zero();
     for (int q = 0; q < 4; ++q) {
-      const R a = V::Load(s0 + 4 * x + q * V::kChunk), b = V::Load(s1 + 4 * x + q * V::kChunk);
-      R b02 = V::Add(V::And(a, bytes02), V::And(b, bytes02));
-      R b13 = V::Add(V::template Shr<8>(a), V::template Shr<8>(b));
-      b02 = V::Add(b02, V::Shr64By32(b02));  // pixel pairs: valid in 32-bit elements 0 and 2
-      b13 = V::Add(b13, V::Shr64By32(b13));
-      cu[q] = V::template Sar32<17>(wu.Apply(c, b02, b13));
-      cv[q] = V::template Sar32<17>(wv.Apply(c, b02, b13));
+      const R a = V::Load(src + 4 * x + q * V::kChunk);
+      const R a02 = V::And(a, bytes02), a13 = V::template Shr<8>(a);
+      const R yq = V::template Sar32<15>(wy.Apply(cy, a02, a13));
+      if (q & 1) {
+        l[q >> 1] = V::PackLuma(t, yq);
+        const R h02 = V::PairSum(p02, a02), h13 = V::PairSum(p13, a13);
+        cu[q >> 1] = V::template Sar32<16>(wu.Apply(cc, h02, h13));
+        cv[q >> 1] = V::template Sar32<16>(wv.Apply(cc, h02, h13));
+      } else {
+        t = yq;
+        p02 = a02;
+        p13 = a13;
+      }
     }
-    V::StoreChroma(u + x / 2, V::Evens(cu[0], cu[1]), V::Evens(cu[2], cu[3]));
-    V::StoreChroma(v + x / 2, V::Evens(cv[0], cv[1]), V::Evens(cv[2], cv[3]));
+    V::StoreLuma(y + x, l[0], l[1]);
+    V::StoreChroma(u + x / 2, cu[0], cu[1]);
+    V::StoreChroma(v + x / 2, cv[0], cv[1]);
   }
-  ChromaRange<L>(u, v, s0, s1, x, count, k);
+  LumaRange<L>(y, src, x, count, k);
+  ChromaRange<L>(u, v, src, src, x, count, k);
 }
 
 // Luma of two rows and their 4:2:0 chroma in one pass over the pixels.
@@ -176,7 +185,7 @@ LUMOCONV2_ISA_END
 // The row set of traits V, every layout.
 #define LUMOCONV2_RGB_TO_YUV_ROWS(V)                                                                 \
   {{LUMOCONV2_RGB_TO_YUV_LAYOUTS(rgb_yuv_simd::LumaRow, V)},                                         \
-   {LUMOCONV2_RGB_TO_YUV_LAYOUTS(rgb_yuv_simd::ChromaRow, V)},                                       \
+   {LUMOCONV2_RGB_TO_YUV_LAYOUTS(rgb_yuv_simd::SingleRow, V)},                                       \
    {LUMOCONV2_RGB_TO_YUV_LAYOUTS(rgb_yuv_simd::PairRow, V)},                                         \
    {LUMOCONV2_RGB_TO_YUV_LAYOUTS(rgb_yuv_simd::Chroma444Row, V)}}
 #define LUMOCONV2_RGB_TO_YUV_LAYOUTS(fn, V) \

@@ -13,7 +13,6 @@ namespace {
 
 struct Sse2 : Sse2Lanes {
   static constexpr std::ptrdiff_t kChunk = 16;
-  static Reg Shr64By32(Reg a) { return _mm_srli_epi64(a, 32); }
   static Reg PackLuma(Reg r0, Reg r1) { return _mm_packs_epi32(r0, r1); }
   static void StoreLuma(uint8_t* y, Reg p0, Reg p1) { Store(y, _mm_packus_epi16(p0, p1)); }
   static Reg Evens(Reg a, Reg b) {
