@@ -13,8 +13,10 @@ int CurrentThreadCount();
 
 // Calls task(i) for every i in [0, count), spread over the calling thread's
 // pool (on this thread alone when none is in use, or from inside a task).
-// Returns once every task has finished. Tasks must not depend on each other's
-// order.
+// Returns once every task has finished. Tasks are started in increasing index
+// order (each by a thread that runs it to the end, or all in turn on this
+// thread), so a task may wait for one with a lower index, never for a higher
+// one: the wavefront passes and in-order write-backs rely on this.
 void RunTasks(int count, void (*task)(void* context, int index), void* context);
 
 LUMOCONV2_ISA_BEGIN
