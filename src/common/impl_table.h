@@ -50,21 +50,24 @@
 
 namespace lumoconv2 {
 
-// The SSSE3 entry of a five-entry table (LUMOCONV2_IMPL_SSSE3).
-template <typename Fn>
-struct Ssse3Slot {
+// Slots of a table, narrowest first.
+enum class Isa : int { kScalar, kSse2, kSsse3, kAvx2, kAvxVnni, kNeon };
+
+// An entry for a slot that older tables leave out (SSSE3, AVX-VNNI): its type
+// names the slot, so a table with it cannot put it in a neighbouring one.
+template <Isa kSlot, typename Fn>
+struct SlotEntry {
   Fn fn;
 };
+template <typename Fn>
+using Ssse3Slot = SlotEntry<Isa::kSsse3, Fn>;
+template <typename Fn>
+using AvxVnniSlot = SlotEntry<Isa::kAvxVnni, Fn>;
+
 template <typename Fn>
 constexpr Ssse3Slot<Fn> Ssse3Entry(Fn fn) {
   return {fn};
 }
-
-// The AVX-VNNI entry (LUMOCONV2_IMPL_AVXVNNI).
-template <typename Fn>
-struct AvxVnniSlot {
-  Fn fn;
-};
 template <typename Fn>
 constexpr AvxVnniSlot<Fn> AvxVnniEntry(Fn fn) {
   return {fn};
@@ -86,9 +89,6 @@ constexpr AvxVnniSlot<Fn> AvxVnniEntry(Fn fn) {
 #else
 #define LUMOCONV2_IMPL_NEON(fn) nullptr
 #endif
-
-// Slots of a table, narrowest first.
-enum class Isa : int { kScalar, kSse2, kSsse3, kAvx2, kAvxVnni, kNeon };
 
 // "scalar", "sse2", "ssse3", "avx2", "avxvnni", "neon".
 const char* IsaName(Isa isa);
