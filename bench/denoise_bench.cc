@@ -16,34 +16,52 @@ constexpr int W = kFrameWidth, H = kFrameHeight;
 constexpr std::size_t kFrameBytes = std::size_t{W} * H * 3 / 2;
 constexpr int kFrames = 8;
 
-// Photo-like texture larger than the frame; frame t is a window moved by
-// (dx, dy) * t plus fresh noise of +-noise.
-std::vector<std::vector<uint8_t>> Sequence(int dx, int dy, int noise) {
-  const int margin = 64, tw = W + 2 * margin, th = H + 2 * margin;
+// Photo-like texture of tw x th samples, larger than the frame.
+std::vector<uint8_t> Texture(int tw, int th) {
   std::vector<uint8_t> tex(static_cast<std::size_t>(tw) * th);
   for (int y = 0; y < th; ++y)
     for (int x = 0; x < tw; ++x)
       tex[static_cast<std::size_t>(y) * tw + x] = static_cast<uint8_t>(
           128 + 70 * std::sin(x * 0.031) * std::cos(y * 0.027) + 30 * std::sin((x + y) * 0.11));
-  uint32_t seed = 12345;
-  auto noisy = [&](int v) {
+  return tex;
+}
+
+// Adds fresh uniform noise of +-amplitude to each sample it is given.
+struct Noise {
+  uint32_t seed;
+  int amplitude;
+  uint8_t operator()(int v) {
     seed = seed * 1664525u + 1013904223u;
-    v += static_cast<int>((seed >> 24) % (2 * noise + 1)) - noise;
+    v += static_cast<int>((seed >> 24) % (2 * amplitude + 1)) - amplitude;
     return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-  };
+  }
+};
+
+// The chroma planes of frame f: the texture's window at (ox, oy) at half size
+// and contrast, the second plane three rows lower, with noise.
+void FillChroma(uint8_t* f, const std::vector<uint8_t>& tex, int tw, int ox, int oy, Noise& noisy) {
+  for (int k = 0; k < 2; ++k) {
+    uint8_t* plane = f + std::size_t{W} * H + k * (std::size_t{W} * H / 4);
+    for (int y = 0; y < H / 2; ++y)
+      for (int x = 0; x < W / 2; ++x)
+        plane[static_cast<std::size_t>(y) * (W / 2) + x] =
+            noisy(tex[std::size_t(oy / 2 + y + 3 * k) * tw + ox / 2 + x] / 2 + 64);
+  }
+}
+
+// Frame t is a window of the texture moved by (dx, dy) * t plus fresh noise of
+// +-noise.
+std::vector<std::vector<uint8_t>> Sequence(int dx, int dy, int noise) {
+  const int margin = 64, tw = W + 2 * margin, th = H + 2 * margin;
+  const std::vector<uint8_t> tex = Texture(tw, th);
+  Noise noisy{12345, noise};
   std::vector<std::vector<uint8_t>> frames(kFrames, std::vector<uint8_t>(kFrameBytes));
   for (int t = 0; t < kFrames; ++t) {
     uint8_t* f = frames[t].data();
     const int ox = margin + dx * t, oy = margin + dy * t;
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x) f[static_cast<std::size_t>(y) * W + x] = noisy(tex[std::size_t(oy + y) * tw + ox + x]);
-    for (int k = 0; k < 2; ++k) {
-      uint8_t* plane = f + std::size_t{W} * H + k * (std::size_t{W} * H / 4);
-      for (int y = 0; y < H / 2; ++y)
-        for (int x = 0; x < W / 2; ++x)
-          plane[static_cast<std::size_t>(y) * (W / 2) + x] =
-              noisy(tex[std::size_t(oy / 2 + y + 3 * k) * tw + ox / 2 + x] / 2 + 64);
-    }
+    FillChroma(f, tex, tw, ox, oy, noisy);
   }
   return frames;
 }
@@ -54,20 +72,11 @@ std::vector<std::vector<uint8_t>> Sequence(int dx, int dy, int noise) {
 std::vector<std::vector<uint8_t>> PanSequence() {
   constexpr int kPanFrames = 16, margin = 128, tw = W + 2 * margin, th = H + 2 * margin;
   constexpr int kBlock = 256, kNoise = 10;
-  std::vector<uint8_t> tex(static_cast<std::size_t>(tw) * th);
-  for (int y = 0; y < th; ++y)
-    for (int x = 0; x < tw; ++x)
-      tex[static_cast<std::size_t>(y) * tw + x] = static_cast<uint8_t>(
-          128 + 70 * std::sin(x * 0.031) * std::cos(y * 0.027) + 30 * std::sin((x + y) * 0.11));
+  const std::vector<uint8_t> tex = Texture(tw, th);
   auto blockTexel = [](int x, int y) {
     return static_cast<uint8_t>(120 + 60 * std::sin(x * 0.2) * std::sin(y * 0.15) + 40 * std::cos((x - y) * 0.07));
   };
-  uint32_t seed = 777;
-  auto noisy = [&](int v) {
-    seed = seed * 1664525u + 1013904223u;
-    v += static_cast<int>((seed >> 24) % (2 * kNoise + 1)) - kNoise;
-    return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-  };
+  Noise noisy{777, kNoise};
   std::vector<std::vector<uint8_t>> frames(kPanFrames, std::vector<uint8_t>(kFrameBytes));
   int ox = 8, oy = 8;
   for (int t = 0; t < kPanFrames; ++t) {
@@ -79,13 +88,7 @@ std::vector<std::vector<uint8_t>> PanSequence() {
         const int v = inBlock ? blockTexel(x - blockX, y - blockY) : tex[std::size_t(oy + y) * tw + ox + x];
         f[static_cast<std::size_t>(y) * W + x] = noisy(v);
       }
-    for (int k = 0; k < 2; ++k) {
-      uint8_t* plane = f + std::size_t{W} * H + k * (std::size_t{W} * H / 4);
-      for (int y = 0; y < H / 2; ++y)
-        for (int x = 0; x < W / 2; ++x)
-          plane[static_cast<std::size_t>(y) * (W / 2) + x] =
-              noisy(tex[std::size_t(oy / 2 + y + 3 * k) * tw + ox / 2 + x] / 2 + 64);
-    }
+    FillChroma(f, tex, tw, ox, oy, noisy);
     ox += 1 + (3 * t) % 7;
     oy += 1 + (5 * t + 2) % 7;
   }

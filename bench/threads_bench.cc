@@ -38,16 +38,7 @@ int PoolThreads() {
   return std::max(2, std::min(8, cores));
 }
 
-tagBITMAP Record(std::vector<uint8_t>& pixels, int w, int h) {
-  tagBITMAP r{};
-  r.bmWidth = w;
-  r.bmHeight = h;
-  r.bmWidthBytes = w * 4;
-  r.bmPlanes = 1;
-  r.bmBitsPixel = 32;
-  r.bmBits = pixels.data();
-  return r;
-}
+tagBITMAP Record(std::vector<uint8_t>& pixels, int w, int h) { return tagBITMAP{0, w, h, w * 4, 1, 32, pixels.data()}; }
 
 // One frame's work; `reset` (untimed) restores the input where the work is in
 // place. Resets copy on the same pool, as the step before an operation in a
