@@ -39,16 +39,26 @@ if(LUMOCONV2_SANITIZER_FLAGS)
   add_link_options(${LUMOCONV2_SANITIZER_FLAGS})
 endif()
 
+# The GNU-style options of *_avx512.cc files (the object check's fixtures use them too).
+set(LUMOCONV2_AVX512_FLAGS -mavx2 -mavx512f -mavx512dq -mavx512bw -mavx512vl -mavx512vbmi -mavx512vnni)
+
 # Per-ISA translation units: files named *_avx2.cc get AVX2 code generation,
-# *_avxvnni.cc AVX2 and AVX-VNNI, *_ssse3.cc SSSE3, and nothing else does; the rest of the library keeps the
+# *_avxvnni.cc AVX2 and AVX-VNNI, *_avx512.cc AVX2 and AVX-512 (F, DQ, BW, VL,
+# VBMI, VNNI), *_ssse3.cc SSSE3, and nothing else does; the rest of the library keeps the
 # platform baseline (SSE2 on x86-64). Such files guard their bodies with
 # LUMOCONV2_X86 checks so that other architectures compile them to nothing.
 # (MSVC needs no option for SSSE3 intrinsics.)
 function(lumoconv2_isa_flags)
   foreach(src IN LISTS ARGN)
-    if(LUMOCONV2_X86 AND src MATCHES "_(avx2|avxvnni)\\.cc$")
+    if(LUMOCONV2_X86 AND src MATCHES "_(avx2|avxvnni|avx512)\\.cc$")
       if(MSVC)
-        set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "/arch:AVX2")
+        if(CMAKE_MATCH_1 STREQUAL "avx512")
+          set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "/arch:AVX512")
+        else()
+          set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "/arch:AVX2")
+        endif()
+      elseif(CMAKE_MATCH_1 STREQUAL "avx512")
+        set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "${LUMOCONV2_AVX512_FLAGS}")
       elseif(CMAKE_MATCH_1 STREQUAL "avxvnni")
         set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "-mavx2;-mavxvnni")
       else()

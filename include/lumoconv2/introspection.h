@@ -14,7 +14,7 @@
 namespace lumoconv2 {
 
 struct ImplementationStatus {
-  const char* name;  // "scalar", "sse2", "ssse3", "avx2", "avxvnni"
+  const char* name;  // "scalar", "sse2", "ssse3", "avx2", "avxvnni", "avx512"
   bool available;    // built in and supported by this processor
   bool inUse;        // available and not excluded by LimitImplementations
 };
@@ -32,7 +32,7 @@ LUMOCONV2_API bool LimitImplementations(const char* name);
 
 struct FamilyImplementation {
   const char* family;          // "tone ramp", "RGB24 to YV12", ...
-  const char* implementation;  // the one it would choose now: "scalar", "sse2", "ssse3", "avx2", "avxvnni"
+  const char* implementation;  // the one it would choose now: "scalar", "sse2", "ssse3", "avx2", "avxvnni", "avx512"
 };
 
 // The kernel families with a vector implementation; out-of-range indexes

@@ -69,6 +69,14 @@ uint32_t Detect() {
       bits |= kImplAvx2;
       // Leaf 7 subleaf 1 EAX bit 4; its subleaf count is leaf 7 subleaf 0 EAX.
       if (CpuId(7, 0).eax >= 1 && (CpuId(7, 1).eax & (1u << 4))) bits |= kImplAvxVnni;
+      // Leaf 7 subleaf 0: EBX F (16), DQ (17), BW (30), VL (31); ECX VBMI (1),
+      // VNNI (11). XCR0 bits 5-7: the opmask registers and both halves of the
+      // ZMM state, besides the SSE and AVX state.
+      const CpuIdRegs l7 = CpuId(7, 0);
+      const uint32_t ebx = (1u << 16) | (1u << 17) | (1u << 30) | (1u << 31);
+      const uint32_t ecx = (1u << 1) | (1u << 11);
+      const bool zmmState = (xcr0 & 0xe6) == 0xe6;
+      if (zmmState && (l7.ebx & ebx) == ebx && (l7.ecx & ecx) == ecx) bits |= kImplAvx512;
     }
   }
 #endif

@@ -52,6 +52,7 @@ enum ImplementationBits : uint32_t {
   kImplNeon = 1u << 2,  // Advanced SIMD on aarch64
   kImplSsse3 = 1u << 3,  // SSSE3 (byte shuffles, multiply-adds of bytes)
   kImplAvxVnni = 1u << 4,  // AVX-VNNI (VEX dot products of bytes and of 16-bit pairs)
+  kImplAvx512 = 1u << 5,  // AVX-512 F, DQ, BW, VL, VBMI and VNNI with OS support for the opmask and ZMM state
   kImplAll = 0xffffffffu,
 };
 

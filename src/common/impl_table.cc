@@ -8,6 +8,7 @@ const char* IsaName(Isa isa) {
     case Isa::kSsse3: return "ssse3";
     case Isa::kAvx2: return "avx2";
     case Isa::kAvxVnni: return "avxvnni";
+    case Isa::kAvx512: return "avx512";
     case Isa::kNeon: return "neon";
     default: return "scalar";
   }

@@ -48,6 +48,7 @@ const ImplementationRow kImplementations[] = {
     {"ssse3", kImplSsse3},
     {"avx2", kImplAvx2},
     {"avxvnni", kImplAvxVnni},
+    {"avx512", kImplAvx512},
 #endif
 #if LUMOCONV2_ARCH_ARM64
     {"neon", kImplNeon},

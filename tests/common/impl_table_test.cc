@@ -30,6 +30,11 @@ TEST(ImplTable, ChoosesTheWidestAllowedFilledSlot) {
   const Table six = {"c", "sse2", Ssse3Entry("ssse3"), "avx2", AvxVnniEntry("avxvnni"), "neon"};
   const Table vnni = {"c", "sse2", "avx2", AvxVnniEntry("avxvnni"), nullptr};
   const Table vnniOnly = {"c", nullptr, nullptr, AvxVnniEntry("avxvnni"), nullptr};
+  const Table seven = {"c", "sse2", Ssse3Entry("ssse3"), "avx2", AvxVnniEntry("avxvnni"), Avx512Entry("avx512"), "neon"};
+  const Table wide = {"c", "sse2", Ssse3Entry("ssse3"), "avx2", Avx512Entry("avx512"), nullptr};
+  const Table wideVnni = {"c", "sse2", "avx2", AvxVnniEntry("avxvnni"), Avx512Entry("avx512"), nullptr};
+  const Table wideOnly = {"c", nullptr, nullptr, Avx512Entry("avx512"), nullptr};
+  constexpr uint32_t kAvx512 = kX86 | kImplAvx512;
   struct Case {
     const Table* table;
     uint32_t active;
@@ -62,6 +67,19 @@ TEST(ImplTable, ChoosesTheWidestAllowedFilledSlot) {
       {&vnni, kImplSse2 | kImplAvx2 | kImplAvxVnni, "sse2", "sse2 c"},
       {&vnniOnly, kX86, "c", "c"},
       {&vnniOnly, kX86 | kImplAvxVnni, "avxvnni", "avxvnni c"},
+      {&seven, kX86 | kImplAvxVnni, "avxvnni", "avxvnni avx2 ssse3 sse2 c"},
+      {&seven, kAvx512 | kImplAvxVnni, "avx512", "avx512 avxvnni avx2 ssse3 sse2 c"},
+      {&seven, kAvx512, "avx512", "avx512 avx2 ssse3 sse2 c"},  // AVX-512 does not imply AVX-VNNI
+      {&seven, kImplAll & ~kImplNeon, "avx512", "avx512 avxvnni avx2 ssse3 sse2 c"},
+      {&seven, (kAvx512 | kImplAvxVnni) & ~kImplAvx2, "ssse3", "ssse3 sse2 c"},  // AVX-512 bodies may use AVX2 code
+      {&seven, kImplNeon, "neon", "neon c"},
+      {&full, kAvx512, "avx2", "avx2 ssse3 sse2 c"},
+      {&wide, kAvx512, "avx512", "avx512 avx2 ssse3 sse2 c"},
+      {&wide, kX86, "avx2", "avx2 ssse3 sse2 c"},
+      {&wideVnni, kAvx512 | kImplAvxVnni, "avx512", "avx512 avxvnni avx2 sse2 c"},
+      {&wideVnni, kAvx512, "avx512", "avx512 avx2 sse2 c"},
+      {&wideOnly, kX86 | kImplAvxVnni, "c", "c"},
+      {&wideOnly, kAvx512, "avx512", "avx512 c"},
   };
   for (const Case& c : cases) {
     EXPECT_STREQ(Choose(*c.table, c.active), c.chosen) << "active " << c.active;

@@ -3,16 +3,18 @@
 
 usage: check_isa_objects.py OBJDUMP NM OBJECT...
 
-Objects built from *_avxvnni.cc files may hold AVX instructions including the
-AVX-VNNI dot products, objects built from *_avx2.cc files AVX instructions but
-no AVX-VNNI ones, objects built from *_ssse3.cc files SSSE3 ones (and no AVX);
-every other object must hold none of them (a baseline or SSE2 path has to run
-on any x86 processor of its target). Inline and template functions are emitted
-as weak symbols in every object that uses them and the linker keeps one copy: a
-weak function of an AVX2, AVX-VNNI (SSSE3) object that holds AVX (SSSE3)
-instructions must therefore be in that file's own ISA namespace (isa_avx2,
-isa_avxvnni, isa_ssse3), whose names no other object defines. Exits 1 and names
-each offending function otherwise.
+Objects built from *_avx512.cc files may hold AVX instructions including
+AVX-512 ones (EVEX-encoded, or on opmask registers), objects built from
+*_avxvnni.cc files AVX instructions including the AVX-VNNI dot products but no
+AVX-512 ones, objects built from *_avx2.cc files AVX instructions but neither
+of those, objects built from *_ssse3.cc files SSSE3 ones (and no AVX); every
+other object must hold none of them (a baseline or SSE2 path has to run on any
+x86 processor of its target). Inline and template functions are emitted as
+weak symbols in every object that uses them and the linker keeps one copy: a
+weak function of an AVX2, AVX-VNNI, AVX-512 (SSSE3) object that holds AVX
+(SSSE3) instructions must therefore be in that file's own ISA namespace
+(isa_avx2, isa_avxvnni, isa_avx512, isa_ssse3), whose names no other object
+defines. Exits 1 and names each offending function otherwise.
 """
 import re
 import subprocess
@@ -26,37 +28,48 @@ AVX_MNEMONIC = re.compile(r"^v(?!m|err\b|erw\b)[a-z0-9]+$")
 SSSE3_MNEMONIC = re.compile(r"^(pshufb|palignr|pabs[bwd]|phadd(w|d|sw)|phsub(w|d|sw)|pmaddubsw|pmulhrsw|psign[bwd])$")
 # The AVX-VNNI dot products (objdump may print them after a "{vex}" prefix).
 VNNI_MNEMONIC = re.compile(r"\bvpdp(bu|ws)sds?\b")
+# AVX-512: the EVEX prefix (0x62 after any legacy prefixes; in 32-bit code the
+# same byte is BOUND, which objdump names), or an opmask register operand (the
+# mask instructions themselves are VEX-encoded).
+LEGACY_PREFIXES = {"66", "67", "f2", "f3", "f0", "2e", "36", "3e", "26", "64", "65"}
+OPMASK_OPERAND = re.compile(r"%k[0-7]\b")
 FUNCTION = re.compile(r"^[0-9a-f]+ <(.+)>:$")
 # Per object kind: the instruction kinds it must not hold, the kind its shared
 # inline code is checked for with the namespace (mangled) that code must be in,
 # and the kind whose absence in every such object shows the disassembly is
 # not being read.
 RULES = {
-    "baseline": {"refused": ("avx", "ssse3")},
-    "ssse3": {"refused": ("avx",), "own": "ssse3", "namespace": "9isa_ssse3", "shows": "ssse3"},
-    "avx2": {"refused": ("vnni",), "own": "avx", "namespace": "8isa_avx2", "shows": "avx"},
-    "avxvnni": {"refused": (), "own": "avx", "namespace": "11isa_avxvnni", "shows": "vnni"},
+    "baseline": {"refused": ("avx", "ssse3", "avx512")},
+    "ssse3": {"refused": ("avx", "avx512"), "own": "ssse3", "namespace": "9isa_ssse3", "shows": "ssse3"},
+    "avx2": {"refused": ("vnni", "avx512"), "own": "avx", "namespace": "8isa_avx2", "shows": "avx"},
+    "avxvnni": {"refused": ("avx512",), "own": "avx", "namespace": "11isa_avxvnni", "shows": "vnni"},
+    "avx512": {"refused": (), "own": "avx", "namespace": "10isa_avx512", "shows": "avx512"},
 }
-LABELS = {"baseline": "baseline", "ssse3": "SSSE3", "avx2": "AVX2", "avxvnni": "AVX-VNNI"}
+LABELS = {"baseline": "baseline", "ssse3": "SSSE3", "avx2": "AVX2", "avxvnni": "AVX-VNNI", "avx512": "AVX-512"}
 
 
-def is_avx(insn):
+def is_avx(insn, raw):
     return AVX_MNEMONIC.match(insn.split()[0]) is not None or AVX_OPERAND.search(insn) is not None
 
 
-def is_ssse3(insn):
+def is_ssse3(insn, raw):
     return SSSE3_MNEMONIC.match(insn.split()[0]) is not None
 
 
-def is_vnni(insn):
+def is_vnni(insn, raw):
     return VNNI_MNEMONIC.search(insn) is not None
+
+
+def is_avx512(insn, raw):
+    opcode = next((b for b in raw if b not in LEGACY_PREFIXES), None)
+    evex = opcode == "62" and insn.split()[0] != "bound"
+    return evex or OPMASK_OPERAND.search(insn) is not None
 
 
 def functions_with(objdump, path, kinds):
     """Maps kind -> {function name: first instruction of that kind}, for each
     (kind, predicate) of `kinds`."""
-    out = subprocess.run([objdump, "-d", "--no-show-raw-insn", path], check=True,
-                         capture_output=True, text=True).stdout
+    out = subprocess.run([objdump, "-d", path], check=True, capture_output=True, text=True).stdout
     found = {kind: {} for kind, _ in kinds}
     current = None
     for line in out.splitlines():
@@ -64,13 +77,16 @@ def functions_with(objdump, path, kinds):
         if m:
             current = m.group(1)
             continue
-        if current is None or ":\t" not in line:
+        # "addr:\tbytes\tinstruction"; the bytes of long instructions go on
+        # over lines of their own.
+        fields = line.split("\t")
+        if current is None or len(fields) < 3 or not fields[0].endswith(":"):
             continue
-        insn = line.split(":\t", 1)[1].strip()
+        raw, insn = fields[1].split(), "\t".join(fields[2:]).strip()
         if not insn:
             continue
         for kind, holds in kinds:
-            if current not in found[kind] and holds(insn):
+            if current not in found[kind] and holds(insn, raw):
                 found[kind][current] = insn
     return found
 
@@ -86,8 +102,8 @@ def weak_symbols(nm, path):
 
 
 def object_isa(path):
-    """"avx2", "avxvnni", "ssse3" or "baseline", from the source file's name."""
-    m = re.search(r"_(avx2|avxvnni|ssse3)\.cc\.(o|obj)$", path)
+    """"avx2", "avxvnni", "avx512", "ssse3" or "baseline", from the source file's name."""
+    m = re.search(r"_(avx2|avxvnni|avx512|ssse3)\.cc\.(o|obj)$", path)
     return m.group(1) if m else "baseline"
 
 
@@ -101,7 +117,8 @@ def main(argv):
     for path in objects:
         isa = object_isa(path)
         rule = RULES[isa]
-        found = functions_with(objdump, path, [("avx", is_avx), ("ssse3", is_ssse3), ("vnni", is_vnni)])
+        found = functions_with(objdump, path,
+                               [("avx", is_avx), ("ssse3", is_ssse3), ("vnni", is_vnni), ("avx512", is_avx512)])
         for kind in rule["refused"]:
             for fn, insn in sorted(found[kind].items()):
                 problems.append(f"{path}: {LABELS[isa]} object, {fn} holds '{insn}'")

@@ -25,6 +25,8 @@ std::vector<Implementation> MachineImplementations() {
   const uint32_t avx2 = kImplSse2 | kImplSsse3 | kImplAvx2;
   if ((have & avx2) == avx2) list.push_back({"avx2", avx2});
   if ((have & (avx2 | kImplAvxVnni)) == (avx2 | kImplAvxVnni)) list.push_back({"avxvnni", avx2 | kImplAvxVnni});
+  if ((have & (avx2 | kImplAvx512)) == (avx2 | kImplAvx512))
+    list.push_back({"avx512", avx2 | (have & kImplAvxVnni) | kImplAvx512});
   if (have & kImplNeon) list.push_back({"neon", kImplNeon});
   return list;
 }

@@ -21,13 +21,14 @@
 namespace lumoconv2::test {
 
 struct Implementation {
-  std::string name;  // "scalar", "sse2", "ssse3", "avx2", "avxvnni", "neon"
+  std::string name;  // "scalar", "sse2", "ssse3", "avx2", "avxvnni", "avx512", "neon"
   uint32_t mask;     // value for SetImplementationMask
 };
 
 // The scalar model first, then each vector implementation this machine (and the
 // suite's --impl / LUMOCONV2_TEST_IMPL limit) allows, cumulatively (sse2, then
-// sse2+ssse3, then sse2+ssse3+avx2, then those and avxvnni), or neon on aarch64.
+// sse2+ssse3, then sse2+ssse3+avx2, then those and avxvnni, then those and
+// avx512), or neon on aarch64.
 std::vector<Implementation> MachineImplementations();
 
 // The implementation limit the suite runs under (all unless restricted).

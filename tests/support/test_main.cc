@@ -1,4 +1,4 @@
-// Test entry point. Besides the gtest flags it takes --impl=scalar|sse2|ssse3|avx2|avxvnni|neon|all (or
+// Test entry point. Besides the gtest flags it takes --impl=scalar|sse2|ssse3|avx2|avxvnni|avx512|neon|all (or
 // the LUMOCONV2_TEST_IMPL environment variable) to restrict the vector
 // implementations the library may use, so the whole suite can run on the
 // scalar paths alone.
@@ -21,6 +21,9 @@ bool ParseLimit(const std::string& name, uint32_t* mask) {
   else if (name == "avx2") *mask = lumoconv2::kImplSse2 | lumoconv2::kImplSsse3 | lumoconv2::kImplAvx2;
   else if (name == "avxvnni")
     *mask = lumoconv2::kImplSse2 | lumoconv2::kImplSsse3 | lumoconv2::kImplAvx2 | lumoconv2::kImplAvxVnni;
+  else if (name == "avx512")
+    *mask = lumoconv2::kImplSse2 | lumoconv2::kImplSsse3 | lumoconv2::kImplAvx2 | lumoconv2::kImplAvxVnni |
+            lumoconv2::kImplAvx512;
   else if (name == "neon") *mask = lumoconv2::kImplNeon;
   else if (name == "all") *mask = lumoconv2::kImplAll;
   else return false;
@@ -38,7 +41,7 @@ int main(int argc, char** argv) {
   }
   uint32_t mask = 0;
   if (!ParseLimit(limit, &mask)) {
-    std::fprintf(stderr, "unknown implementation limit '%s' (scalar, sse2, ssse3, avx2, avxvnni, neon or all)\n", limit.c_str());
+    std::fprintf(stderr, "unknown implementation limit '%s' (scalar, sse2, ssse3, avx2, avxvnni, avx512, neon or all)\n", limit.c_str());
     return 2;
   }
   lumoconv2::test::SetSuiteImplementationLimit(mask);
