@@ -22,7 +22,15 @@ struct RgbToYuvAvx2 : Avx2Lanes {
     const Reg b = _mm256_packus_epi16(p0, p1);
     Store(y, _mm256_permutevar8x32_epi32(b, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
   }
-  static Reg PairSum(Reg a, Reg b) { return _mm256_hadd_epi32(a, b); }
+  // A horizontal add's result (per lane: a0+a1, a2+a3, b0+b1, b2+b3) from
+  // one-uop shuffles of the even and the odd elements and an add; the
+  // horizontal add instruction itself takes several uops.
+  static Reg PairSum(Reg a, Reg b) {
+    const __m256 fa = _mm256_castsi256_ps(a), fb = _mm256_castsi256_ps(b);
+    const Reg even = _mm256_castps_si256(_mm256_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0)));
+    const Reg odd = _mm256_castps_si256(_mm256_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1)));
+    return _mm256_add_epi32(even, odd);
+  }
   // e0 holds samples [0 1 4 5 | 2 3 6 7], e1 the same 8 later: pairs of the
   // two lanes interleave into order.
   static void StoreChroma(uint8_t* c, Reg e0, Reg e1) {
