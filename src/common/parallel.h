@@ -19,10 +19,22 @@ int CurrentThreadCount();
 // one: the wavefront passes and in-order write-backs rely on this.
 void RunTasks(int count, void (*task)(void* context, int index), void* context);
 
+// RunTasks that also tells each task which of the call's threads runs it:
+// `slot` is 0 on the calling thread and 1.. on the pool's workers, always below
+// the CurrentThreadCount() seen by the caller. A slot runs one task of the call
+// at a time, so tasks may share scratch memory kept per slot.
+void RunTasksOnSlots(int count, void (*task)(void* context, int index, int slot), void* context);
+
 LUMOCONV2_ISA_BEGIN
 template <class Fn>
 void RunTasks(int count, Fn&& fn) {
   RunTasks(count, [](void* c, int i) { (*static_cast<Fn*>(c))(i); }, &fn);
+}
+
+// fn(index, slot) for every index, as RunTasksOnSlots.
+template <class Fn>
+void RunTasksOnSlots(int count, Fn&& fn) {
+  RunTasksOnSlots(count, [](void* c, int i, int slot) { (*static_cast<Fn*>(c))(i, slot); }, &fn);
 }
 
 // Splits [0, total) into at most CurrentThreadCount() * 4 bands whose starts are

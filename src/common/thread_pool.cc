@@ -3,7 +3,8 @@
 // Each RunTasks call publishes one job (a task count and a shared counter of the
 // next task to run) on the pool's queue; the workers and the calling thread take
 // tasks from it until none are left, and the caller returns once every task has
-// finished and no worker still refers to the job. Jobs of several host threads
+// finished and no worker still refers to the job. Each task learns its thread's
+// slot: 0 for the caller, 1.. for the workers (a worker serves one job at a time). Jobs of several host threads
 // may be queued at once; a worker always serves the oldest. Tasks that run on a
 // worker see no pool of their own, so work they split runs inline there.
 //
@@ -87,7 +88,7 @@ bool SpinUntil(Ready&& ready) {
 }  // namespace
 
 struct Job {
-  void (*task)(void*, int);
+  void (*task)(void*, int, int);
   void* context;
   int count;
   std::atomic<int> next{0};
@@ -107,11 +108,11 @@ struct ThreadPool::Impl {
   int waiters = 0;   // callers waiting on `done`; guarded by the mutex
   std::vector<std::thread> workers;
 
-  // Runs tasks of `job` until none are left; returns how many ran.
-  static int Drain(Job* job) {
+  // Runs tasks of `job` on `slot` until none are left; returns how many ran.
+  static int Drain(Job* job, int slot) {
     int ran = 0;
     for (int i; (i = job->next.fetch_add(1, std::memory_order_relaxed)) < job->count; ++ran) {
-      job->task(job->context, i);
+      job->task(job->context, i, slot);
     }
     return ran;
   }
@@ -126,7 +127,7 @@ struct ThreadPool::Impl {
     queued.store(queue.size(), std::memory_order_relaxed);
   }
 
-  void WorkerLoop() {
+  void WorkerLoop(int slot) {
     t_inTask = true;
     for (;;) {
       SpinUntil([&] {
@@ -142,7 +143,7 @@ struct ThreadPool::Impl {
       Job* job = queue.front();
       job->users.fetch_add(1, std::memory_order_relaxed);
       lock.unlock();
-      const int ran = Drain(job);
+      const int ran = Drain(job, slot);
       lock.lock();
       Retire(job);
       job->finished.fetch_add(ran, std::memory_order_relaxed);
@@ -152,7 +153,7 @@ struct ThreadPool::Impl {
     }
   }
 
-  void Run(int count, void (*task)(void*, int), void* context) {
+  void Run(int count, void (*task)(void*, int, int), void* context) {
     Job job;
     job.task = task;
     job.context = context;
@@ -166,7 +167,7 @@ struct ThreadPool::Impl {
     }
     if (wake) work.notify_all();
     t_inTask = true;
-    const int ran = Drain(&job);
+    const int ran = Drain(&job, 0);
     t_inTask = false;
     {
       std::lock_guard<std::mutex> lock(mutex);
@@ -193,7 +194,7 @@ ThreadPool::ThreadPool(int threads) : impl_(new (std::nothrow) Impl) {
   if (threads > 256) threads = 256;
   for (int i = 1; i < threads; ++i) {
     try {
-      impl_->workers.emplace_back([this] { impl_->WorkerLoop(); });
+      impl_->workers.emplace_back([this, i] { impl_->WorkerLoop(i); });
     } catch (...) {
       break;  // fewer workers than asked: still correct, only slower
     }
@@ -213,13 +214,22 @@ ThreadPool::~ThreadPool() {
 
 int ThreadPool::Threads() const { return impl_ ? static_cast<int>(impl_->workers.size()) + 1 : 1; }
 
-void RunTasks(int count, void (*task)(void*, int), void* context) {
+void RunTasksOnSlots(int count, void (*task)(void*, int, int), void* context) {
   ThreadPool* pool = t_pool;
   if (count <= 1 || !pool || t_inTask || pool->Threads() <= 1) {
-    for (int i = 0; i < count; ++i) task(context, i);
+    for (int i = 0; i < count; ++i) task(context, i, 0);
     return;
   }
   PoolAccess::Of(*pool)->Run(count, task, context);
+}
+
+void RunTasks(int count, void (*task)(void*, int), void* context) {
+  struct Plain {
+    void (*task)(void*, int);
+    void* context;
+  } plain{task, context};
+  RunTasksOnSlots(
+      count, [](void* p, int i, int) { static_cast<Plain*>(p)->task(static_cast<Plain*>(p)->context, i); }, &plain);
 }
 
 #else  // no threads on this platform's runtime
@@ -231,6 +241,10 @@ int ThreadPool::Threads() const { return 1; }
 
 void RunTasks(int count, void (*task)(void*, int), void* context) {
   for (int i = 0; i < count; ++i) task(context, i);
+}
+
+void RunTasksOnSlots(int count, void (*task)(void*, int, int), void* context) {
+  for (int i = 0; i < count; ++i) task(context, i, 0);
 }
 
 #endif

@@ -187,11 +187,21 @@ void Passes(const ScalePassGeometry& g, uint8_t* dst, ScaleLinesFn lines) {
   };
 
   const unsigned regions = g.dstHeight / band;
-  const int threads = CurrentThreadCount();
+  const unsigned threads = static_cast<unsigned>(CurrentThreadCount());
+  if (threads > 1 && regions >= threads && bands >= 2) {
+    // A band per task, through the intermediate region of the thread that runs
+    // it: each thread reuses one region, which stays in its cache, and the
+    // threads finish within a band of each other.
+    RunTasksOnSlots(static_cast<int>(bands), [&](int t, int slot) {
+      runBands(static_cast<unsigned>(t), static_cast<unsigned>(t) + 1, g.temp + slot * tempRegion, false);
+      if (load) loader.LoadShare(static_cast<unsigned>(t), bands);
+    });
+    return;
+  }
   if (threads > 1 && regions >= 2 && bands >= 2) {
     // Bands cost alike: about four runs of them per thread keep the threads
     // busy to the end.
-    const unsigned tasks = Min(regions, Min(bands, static_cast<unsigned>(threads) * 4));
+    const unsigned tasks = Min(regions, Min(bands, threads * 4));
     RunTasks(static_cast<int>(tasks), [&](int t) {
       runBands(bands * t / tasks, bands * (t + 1) / tasks, g.temp + t * tempRegion, false);
       if (load) loader.LoadShare(static_cast<unsigned>(t), tasks);

@@ -87,6 +87,13 @@ extern const ImplTable<const PlaneRowFns*> kPlaneRowImpls;
 int ResizePlaneWith(const PlaneRowFns& fns, const uint8_t* src, int sw, int sh, uint8_t* dst, int dw, int dh,
                     uint8_t* work);
 
+// Resizes a planar 4:2:0 frame (a w x h plane, then two of w/2 x h/2) as three
+// ResizePlaneWith calls would, the planes' horizontal passes going through
+// disjoint parts of `work` (dw x h + 2 x dw/2 x h/2 bytes), so that the bands of
+// all three may run at once.
+int ResizeFrameWith(const PlaneRowFns& fns, const uint8_t* src, int w, int h, uint8_t* dst, int dw, int dh,
+                    uint8_t* work);
+
 }  // namespace lumoconv2
 
 #endif

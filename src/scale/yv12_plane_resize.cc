@@ -38,7 +38,8 @@ int CYV12PlaneResize::ResizeFrame(const uint8_t* src, int srcW, int srcH, uint8_
   if (srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0) return 0;
   if (dstW > lumoconv2::kPlaneMaxWidth || dstH > lumoconv2::kPlaneMaxHeight) return 0;
 
-  // max(w) x max(h) x 3 / 2 bytes: at least the dstW x srcH the horizontal pass writes.
+  // max(w) x max(h) x 3 / 2 bytes: at least the dstW x srcH x 3 / 2 the three
+  // planes' horizontal passes write.
   const std::size_t w = static_cast<std::size_t>(srcW > dstW ? srcW : dstW);
   const std::size_t h = static_cast<std::size_t>(srcH > dstH ? srcH : dstH);
   if (w > static_cast<std::size_t>(-1) / 3 / h) return 0;
@@ -50,9 +51,8 @@ int CYV12PlaneResize::ResizeFrame(const uint8_t* src, int srcW, int srcH, uint8_
     if (!m_work) return 0;
   }
 
-  const std::size_t srcY = static_cast<std::size_t>(srcW) * srcH, dstY = static_cast<std::size_t>(dstW) * dstH;
-  m_kernel(src, srcW, srcH, dst, dstW, dstH, m_work);
-  m_kernel(src + srcY, srcW / 2, srcH / 2, dst + dstY, dstW / 2, dstH / 2, m_work);
-  m_kernel(src + srcY * 5 / 4, srcW / 2, srcH / 2, dst + dstY * 5 / 4, dstW / 2, dstH / 2, m_work);
-  return 1;
+  // The planes as m_kernel makes them, all three in one go.
+  const lumoconv2::PlaneRowFns& fns =
+      m_kernel == ResizePlanePlain ? lumoconv2::kPlaneRowFns_c : *lumoconv2::Choose(lumoconv2::kPlaneRowImpls);
+  return lumoconv2::ResizeFrameWith(fns, src, srcW, srcH, dst, dstW, dstH, m_work);
 }

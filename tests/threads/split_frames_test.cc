@@ -239,7 +239,8 @@ TEST(SplitFramesThreads, NewScaleEveryPixelSizeBothWays) {
     unsigned sw, sh, dw, dh;
   };
   for (unsigned bpp : {1u, 3u, 4u}) {
-    for (Geometry g : {Geometry{643, 361, 1283, 723}, Geometry{1283, 723, 641, 363}}) {
+    // The last: too few destination rows for a band per thread.
+    for (Geometry g : {Geometry{643, 361, 1283, 723}, Geometry{1283, 723, 641, 363}, Geometry{1283, 723, 641, 101}}) {
       const Bytes src = test::RandomBytes(rng, std::size_t{g.sw} * g.sh * bpp);
       ExpectSameOnEveryPool("CNewScale " + std::to_string(bpp) + " bytes " + std::to_string(g.sw) + " -> " +
                                 std::to_string(g.dw),

@@ -87,6 +87,38 @@ TEST(ThreadPoolThreads, HostThreadsShareOnePool) {
   }
 }
 
+// Slots stay below the thread count, and no slot runs two tasks of one call at
+// once, also while other host threads' calls share the pool.
+TEST(ThreadPoolThreads, SlotsAreExclusiveWithinACall) {
+  for (int threads : {1, 2, 3, 7}) {
+    ThreadPool pool(threads);
+    constexpr int kHosts = 3, kTasks = 300;
+    std::vector<std::thread> hosts;
+    std::atomic<int> outOfRange{0}, overlaps{0}, runs{0};
+    for (int h = 0; h < kHosts; ++h) {
+      hosts.emplace_back([&] {
+        UseThreads scope(pool);
+        std::vector<std::atomic<bool>> busy(threads);
+        RunTasksOnSlots(kTasks, [&](int, int slot) {
+          if (slot < 0 || slot >= threads) {
+            outOfRange.fetch_add(1);
+            return;
+          }
+          if (busy[slot].exchange(true)) overlaps.fetch_add(1);
+          for (volatile int spin = 0; spin < 2000; spin = spin + 1) {
+          }
+          busy[slot].store(false);
+          runs.fetch_add(1);
+        });
+      });
+    }
+    for (auto& t : hosts) t.join();
+    EXPECT_EQ(outOfRange.load(), 0) << threads << " threads";
+    EXPECT_EQ(overlaps.load(), 0) << threads << " threads";
+    EXPECT_EQ(runs.load(), kHosts * kTasks) << threads << " threads";
+  }
+}
+
 // Idle workers, and a caller waiting on a slow task, stop polling after a
 // while and sleep; jobs must still wake them and every task still run once.
 // The caller takes task 0 and the woken worker mostly task 1, which outlasts it.
