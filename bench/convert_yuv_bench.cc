@@ -1,10 +1,12 @@
 // YV12 -> packed RGB and packed 4:2:2 <-> YV12 at 1920x1080, single-threaded,
 // next to libyuv's equivalents (same memory byte order). x_memcpy is relative
-// to a memcpy of the packed image's bytes.
+// to a memcpy of the packed image's bytes. The "impl_avx2" rows limit ours to
+// AVX2 where a wider implementation exists.
 #include <cstdint>
 #include <vector>
 
 #include "bench_util.h"
+#include "common/cpu.h"
 #include "lumoconv2/convert.h"
 
 #if LUMOCONV2_HAVE_LIBYUV
@@ -31,12 +33,14 @@ using ToPackedFn = void (*)(uint8_t*, int32_t, const uint8_t*, const uint8_t*, c
 using ToPlanarFn = void (*)(const uint8_t*, int32_t, uint8_t*, uint8_t*, uint8_t*, int32_t,
                             int32_t, int32_t, int32_t, int32_t);
 
-void RunToPacked(benchmark::State& state, ToPackedFn fn, int bpp) {
+void RunToPacked(benchmark::State& state, ToPackedFn fn, int bpp, uint32_t impl = kImplAll) {
   Frame f(bpp);
+  SetImplementationMask(impl);
   for (auto _ : state) {
     fn(f.packed.data(), f.stride(), f.y.data(), f.u.data(), f.v.data(), kW, kW / 2, kW, kH, 0);
     benchmark::ClobberMemory();
   }
+  SetImplementationMask(kImplAll);
   ReportFrame(state, std::size_t(kW) * kH, f.packed.size());
 }
 
@@ -52,15 +56,20 @@ void RunToPlanar(benchmark::State& state, ToPlanarFn fn) {
 #define LUMOCONV2_BENCH_TO_PACKED(fn, bpp)                                                   \
   void fn##_ours(benchmark::State& s) { RunToPacked(s, fn, bpp); }                           \
   BENCHMARK(fn##_ours)->Name(#fn "_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
+constexpr uint32_t kUpToAvx2 = kImplSse2 | kImplSsse3 | kImplAvx2;
+#define LUMOCONV2_BENCH_TO_PACKED_AVX2(fn, bpp)                                                \
+  LUMOCONV2_BENCH_TO_PACKED(fn, bpp)                                                         \
+  void fn##_avx2(benchmark::State& s) { RunToPacked(s, fn, bpp, kUpToAvx2); }                \
+  BENCHMARK(fn##_avx2)->Name(#fn "_1080p/lumoconv2_impl_avx2")->Unit(benchmark::kMillisecond);
 #define LUMOCONV2_BENCH_TO_PLANAR(fn)                                                        \
   void fn##_ours(benchmark::State& s) { RunToPlanar(s, fn); }                                \
   BENCHMARK(fn##_ours)->Name(#fn "_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
 
-LUMOCONV2_BENCH_TO_PACKED(YV12ToRGB32, 4)
+LUMOCONV2_BENCH_TO_PACKED_AVX2(YV12ToRGB32, 4)
 LUMOCONV2_BENCH_TO_PACKED(YV12ToRGB24, 3)
-LUMOCONV2_BENCH_TO_PACKED(YV12ToABGR, 4)
-LUMOCONV2_BENCH_TO_PACKED(YV12ToARGB, 4)
-LUMOCONV2_BENCH_TO_PACKED(YV12ToRGBA, 4)
+LUMOCONV2_BENCH_TO_PACKED_AVX2(YV12ToABGR, 4)
+LUMOCONV2_BENCH_TO_PACKED_AVX2(YV12ToARGB, 4)
+LUMOCONV2_BENCH_TO_PACKED_AVX2(YV12ToRGBA, 4)
 LUMOCONV2_BENCH_TO_PACKED(YV12ToRGB555, 2)
 LUMOCONV2_BENCH_TO_PACKED(YV12ToRGB565, 2)
 LUMOCONV2_BENCH_TO_PLANAR(YUY2ToYV12)

@@ -54,11 +54,14 @@ LUMOCONV2_YV12_PAIR_MODEL(YuvToRgb565Pair, YuvToRgb565Row)
 #define LUMOCONV2_YV12_PAIR_TABLE(table, name) \
   const Yv12PairKernelTable table = {name##_c, LUMOCONV2_IMPL_SSE2(name##_sse2), LUMOCONV2_IMPL_AVX2(name##_avx2), \
                                      LUMOCONV2_IMPL_NEON(name##_neon)};
-LUMOCONV2_YV12_PAIR_TABLE(kToRgb32Pairs, YuvToRgb32Pair)
+#define LUMOCONV2_YV12_PAIR_TABLE_AVX512(table, name)                                                      \
+  const Yv12PairKernelTable table = {name##_c, LUMOCONV2_IMPL_SSE2(name##_sse2), LUMOCONV2_IMPL_AVX2(name##_avx2), \
+                                     LUMOCONV2_IMPL_AVX512(name##_avx512), LUMOCONV2_IMPL_NEON(name##_neon)};
+LUMOCONV2_YV12_PAIR_TABLE_AVX512(kToRgb32Pairs, YuvToRgb32Pair)
 LUMOCONV2_YV12_PAIR_TABLE(kToRgb24Pairs, YuvToRgb24Pair)
-LUMOCONV2_YV12_PAIR_TABLE(kToAbgrPairs, YuvToAbgrPair)
-LUMOCONV2_YV12_PAIR_TABLE(kToArgbPairs, YuvToArgbPair)
-LUMOCONV2_YV12_PAIR_TABLE(kToRgbaPairs, YuvToRgbaPair)
+LUMOCONV2_YV12_PAIR_TABLE_AVX512(kToAbgrPairs, YuvToAbgrPair)
+LUMOCONV2_YV12_PAIR_TABLE_AVX512(kToArgbPairs, YuvToArgbPair)
+LUMOCONV2_YV12_PAIR_TABLE_AVX512(kToRgbaPairs, YuvToRgbaPair)
 LUMOCONV2_YV12_PAIR_TABLE(kToRgb555Pairs, YuvToRgb555Pair)
 LUMOCONV2_YV12_PAIR_TABLE(kToRgb565Pairs, YuvToRgb565Pair)
 
@@ -66,6 +69,7 @@ const ImplTable<Yv12RowKernel> kToRgb32 = {
     YuvToRgb32Row_c,
     LUMOCONV2_IMPL_SSE2(YuvToRgb32Row_sse2),
     LUMOCONV2_IMPL_AVX2(YuvToRgb32Row_avx2),
+    LUMOCONV2_IMPL_AVX512(YuvToRgb32Row_avx512),
     LUMOCONV2_IMPL_NEON(YuvToRgb32Row_neon),
 };
 const ImplTable<Yv12RowKernel> kToRgb24 = {
@@ -78,18 +82,21 @@ const ImplTable<Yv12RowKernel> kToAbgr = {
     YuvToAbgrRow_c,
     LUMOCONV2_IMPL_SSE2(YuvToAbgrRow_sse2),
     LUMOCONV2_IMPL_AVX2(YuvToAbgrRow_avx2),
+    LUMOCONV2_IMPL_AVX512(YuvToAbgrRow_avx512),
     LUMOCONV2_IMPL_NEON(YuvToAbgrRow_neon),
 };
 const ImplTable<Yv12RowKernel> kToArgb = {
     YuvToArgbRow_c,
     LUMOCONV2_IMPL_SSE2(YuvToArgbRow_sse2),
     LUMOCONV2_IMPL_AVX2(YuvToArgbRow_avx2),
+    LUMOCONV2_IMPL_AVX512(YuvToArgbRow_avx512),
     LUMOCONV2_IMPL_NEON(YuvToArgbRow_neon),
 };
 const ImplTable<Yv12RowKernel> kToRgba = {
     YuvToRgbaRow_c,
     LUMOCONV2_IMPL_SSE2(YuvToRgbaRow_sse2),
     LUMOCONV2_IMPL_AVX2(YuvToRgbaRow_avx2),
+    LUMOCONV2_IMPL_AVX512(YuvToRgbaRow_avx512),
     LUMOCONV2_IMPL_NEON(YuvToRgbaRow_neon),
 };
 const ImplTable<Yv12RowKernel> kToRgb555 = {

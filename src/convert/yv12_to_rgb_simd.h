@@ -1,7 +1,8 @@
 // YV12 -> packed RGB row kernels, written once over a register abstraction V
-// and instantiated for SSE2 (16 pixels per step) and AVX2 (32 pixels per step)
-// in their own translation units; the pixels past the last whole step go
-// through the scalar row models.
+// and instantiated for SSE2 (16 pixels per step), AVX2 (32 pixels per step)
+// and, for the 4-byte layouts, AVX-512 (64 pixels per step) in their own
+// translation units; the pixels past the last whole step go through the
+// scalar row models.
 //
 // Each 16-bit lane holds one 2-pixel block: the even and the odd pixel of the
 // block sit in two vectors beside their chroma sample, so chroma is never
@@ -11,10 +12,11 @@
 // floor((pY + pC) / 8192) = hY + hC + carry out of the 16-bit sum 8lY + 8lC.
 //
 // V provides kPixels, the element-wise operations of lanes_sse2.h /
-// lanes_avx2.h (16-bit lanes), and the ISA-specific pieces:
+// lanes_avx2.h / lanes_avx512.h (16-bit lanes), and the ISA-specific pieces:
 //   LoadChroma(u)          kPixels / 2 chroma bytes widened to 16-bit lanes
 //   Times8(yb, lo, hi)     8 x the low and 8 x the high byte of each 16-bit lane
-//   PackInterleave(e, o)   clamps to 0..255, kPixels bytes in pixel order
+//   PackInterleave(e, o)   clamps to 0..255, kPixels bytes in pixel order (or
+//                          in an order of V's own that its stores undo)
 //   Store4(dst, c0..c3)    interleaves four byte planes into 4-byte pixels
 //   StoreRgb24(dst, b, g, r)  three byte planes into 3-byte pixels
 //   ScanAdd8(t, in)        t: the blocks' values of two channel rows as

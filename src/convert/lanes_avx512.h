@@ -1,0 +1,62 @@
+// Element-wise operations on 512-bit registers (AVX-512 F and BW) for the
+// conversion kernels written over register traits. Included only by
+// *_avx512.cc files; internal linkage, as lanes_avx2.h.
+//
+// The operations match lanes_avx2.h lane for lane (packs and unpacks stay
+// within 128-bit lanes), except that CmpGt gives an opmask, which Sub
+// takes as "minus -1 where set", so a - CmpGt(x, y) reads as on the other
+// instruction sets and costs no mask-to-vector move.
+#ifndef LUMOCONV2_CONVERT_LANES_AVX512_H
+#define LUMOCONV2_CONVERT_LANES_AVX512_H
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+namespace lumoconv2 {
+namespace {
+
+// 16-bit lanes unless the name says otherwise.
+struct Avx512Lanes {
+  using Reg = __m512i;
+  using Mask = __mmask32;  // one bit per 16-bit lane
+  static Reg Load(const uint8_t* p) { return _mm512_loadu_si512(p); }
+  static void Store(uint8_t* p, Reg r) { _mm512_storeu_si512(p, r); }
+  static Reg Zero() { return _mm512_setzero_si512(); }
+  static Reg Set8(int x) { return _mm512_set1_epi8(static_cast<char>(x)); }
+  static Reg Set16(int x) { return _mm512_set1_epi16(static_cast<short>(x)); }
+  static Reg Set32(int32_t x) { return _mm512_set1_epi32(x); }
+  static Reg Add(Reg a, Reg b) { return _mm512_add_epi16(a, b); }
+  static Reg AddSat(Reg a, Reg b) { return _mm512_adds_epi16(a, b); }
+  static Reg Sub(Reg a, Reg b) { return _mm512_sub_epi16(a, b); }
+  // a + 1 where m is set: a minus the all-ones lane a vector compare would give.
+  static Reg Sub(Reg a, Mask m) { return _mm512_mask_sub_epi16(a, m, a, _mm512_set1_epi16(-1)); }
+  static Reg MulLo(Reg a, Reg b) { return _mm512_mullo_epi16(a, b); }
+  static Reg MulHi(Reg a, Reg b) { return _mm512_mulhi_epi16(a, b); }
+  static Reg And(Reg a, Reg b) { return _mm512_and_si512(a, b); }
+  static Reg Or(Reg a, Reg b) { return _mm512_or_si512(a, b); }
+  static Reg Xor(Reg a, Reg b) { return _mm512_xor_si512(a, b); }
+  static Mask CmpGt(Reg a, Reg b) { return _mm512_cmpgt_epi16_mask(a, b); }  // signed
+  static Reg Min(Reg a, Reg b) { return _mm512_min_epi16(a, b); }
+  static Reg Max(Reg a, Reg b) { return _mm512_max_epi16(a, b); }
+  static Reg AvgU(Reg a, Reg b) { return _mm512_avg_epu16(a, b); }
+  static Reg AvgU8(Reg a, Reg b) { return _mm512_avg_epu8(a, b); }
+  template <int n> static Reg Shl(Reg a) { return _mm512_slli_epi16(a, n); }
+  template <int n> static Reg Shr(Reg a) { return _mm512_srli_epi16(a, n); }
+  template <int n> static Reg Sar(Reg a) { return _mm512_srai_epi16(a, n); }
+  static Reg Add32(Reg a, Reg b) { return _mm512_add_epi32(a, b); }
+  template <int n> static Reg Sar32(Reg a) { return _mm512_srai_epi32(a, n); }
+  static Reg Madd(Reg a, Reg b) { return _mm512_madd_epi16(a, b); }  // 16 x 16 -> 32-bit pair sums
+  static Reg Sub8(Reg a, Reg b) { return _mm512_sub_epi8(a, b); }
+  static Reg PackU8(Reg a, Reg b) { return _mm512_packus_epi16(a, b); }  // signed 16 -> unsigned 8, saturated; in-lane
+  static Reg ZipLo8(Reg a, Reg b) { return _mm512_unpacklo_epi8(a, b); }
+  static Reg ZipHi8(Reg a, Reg b) { return _mm512_unpackhi_epi8(a, b); }
+  static Reg ZipLo16(Reg a, Reg b) { return _mm512_unpacklo_epi16(a, b); }  // within 128-bit lanes
+  static Reg ZipHi16(Reg a, Reg b) { return _mm512_unpackhi_epi16(a, b); }
+  static int First(Reg a) { return _mm512_cvtsi512_si32(a); }  // low 32 bits
+};
+
+}  // namespace
+}  // namespace lumoconv2
+
+#endif

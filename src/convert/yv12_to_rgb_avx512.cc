@@ -1,0 +1,87 @@
+// YV12 -> 4-byte RGB, AVX-512 implementations: 64 pixels (32 blocks) of one
+// row per step (bodies in yv12_to_rgb_simd.h). The channel bytes stay in the
+// packs' lane order; two-table byte permutes put them in pixel order while
+// pairing them into words, so the four byte planes take eight shuffles.
+#include "common/cpu.h"
+
+#if LUMOCONV2_ARCH_X86
+#include <immintrin.h>
+
+#include "convert/lanes_avx512.h"
+#include "convert/yv12_to_rgb.h"
+#include "convert/yv12_to_rgb_simd.h"
+
+namespace lumoconv2::yuv {
+namespace {
+
+// Byte of pixel p (0..63) in a channel vector packed from the even and odd
+// pixels of its blocks: in each 16-byte lane the 8 even pixels, then the 8 odd.
+constexpr int PackedPosition(int p) {
+  const int m = p & 15;
+  return (p & ~15) + (m % 2 == 0 ? m / 2 : 8 + m / 2);
+}
+
+// Indices that pair two channel vectors a, b into the words (a, b) of pixels
+// `first` .. first + 31, ordered so that the in-lane word unpacks of two such
+// pairings give pixels first .. first + 15 (low words of each lane) and
+// first + 16 .. first + 31 (high words).
+struct PairIndices {
+  int8_t lo[64], hi[64];
+};
+constexpr PairIndices MakePairIndices() {
+  PairIndices t{};
+  for (int half = 0; half < 2; ++half)
+    for (int w = 0; w < 32; ++w) {
+      const int q = w / 8, r = w % 8;
+      const int p = 32 * half + (r < 4 ? 4 * q + r : 16 + 4 * q + r - 4);
+      int8_t* idx = half ? t.hi : t.lo;
+      idx[2 * w] = static_cast<int8_t>(PackedPosition(p));
+      idx[2 * w + 1] = static_cast<int8_t>(64 + PackedPosition(p));
+    }
+  return t;
+}
+alignas(64) constexpr PairIndices kPairIndices = MakePairIndices();
+
+struct Avx512 : Avx512Lanes {
+  static constexpr std::ptrdiff_t kPixels = 64;
+
+  static Reg LoadChroma(const uint8_t* c) {
+    return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(c)));
+  }
+
+  // Each byte times 8 by one unsigned-by-signed multiply-add of the lane's pair.
+  static void Times8(Reg yb, Reg& lo, Reg& hi) {
+    lo = _mm512_maddubs_epi16(yb, _mm512_set1_epi16(0x0008));
+    hi = _mm512_maddubs_epi16(yb, _mm512_set1_epi16(0x0800));
+  }
+
+  // Clamped bytes in the packs' order (see PackedPosition); Store4 reorders.
+  static Reg PackInterleave(Reg e, Reg o) { return _mm512_packus_epi16(e, o); }
+
+  // Four byte planes in PackInterleave's order -> 64 four-byte pixels, c0
+  // first in memory.
+  static void Store4(uint8_t* dst, Reg c0, Reg c1, Reg c2, Reg c3) {
+    const Reg lo = _mm512_load_si512(kPairIndices.lo), hi = _mm512_load_si512(kPairIndices.hi);
+    const Reg a0 = _mm512_permutex2var_epi8(c0, lo, c1), a1 = _mm512_permutex2var_epi8(c0, hi, c1);
+    const Reg b0 = _mm512_permutex2var_epi8(c2, lo, c3), b1 = _mm512_permutex2var_epi8(c2, hi, c3);
+    Store(dst, _mm512_unpacklo_epi16(a0, b0));
+    Store(dst + 64, _mm512_unpackhi_epi16(a0, b0));
+    Store(dst + 128, _mm512_unpacklo_epi16(a1, b1));
+    Store(dst + 192, _mm512_unpackhi_epi16(a1, b1));
+  }
+};
+
+}  // namespace
+
+LUMOCONV2_YV12_ROW_DEFINE(YuvToRgb32Row, avx512, (yv12_simd::BytesRow<Avx512, Rgb32Layout, false>))
+LUMOCONV2_YV12_ROW_DEFINE(YuvToAbgrRow, avx512, (yv12_simd::BytesRow<Avx512, AbgrLayout, true>))
+LUMOCONV2_YV12_ROW_DEFINE(YuvToArgbRow, avx512, (yv12_simd::BytesRow<Avx512, ArgbLayout, true>))
+LUMOCONV2_YV12_ROW_DEFINE(YuvToRgbaRow, avx512, (yv12_simd::BytesRow<Avx512, RgbaLayout, true>))
+LUMOCONV2_YV12_PAIR_DEFINE(YuvToRgb32Pair, avx512, (yv12_simd::BytesRowPair<Avx512, Rgb32Layout, false>))
+LUMOCONV2_YV12_PAIR_DEFINE(YuvToAbgrPair, avx512, (yv12_simd::BytesRowPair<Avx512, AbgrLayout, true>))
+LUMOCONV2_YV12_PAIR_DEFINE(YuvToArgbPair, avx512, (yv12_simd::BytesRowPair<Avx512, ArgbLayout, true>))
+LUMOCONV2_YV12_PAIR_DEFINE(YuvToRgbaPair, avx512, (yv12_simd::BytesRowPair<Avx512, RgbaLayout, true>))
+
+}  // namespace lumoconv2::yuv
+
+#endif
