@@ -107,15 +107,17 @@ void RunPeer(benchmark::State& state, LC2PixelFormat from, LC2PixelFormat to, Fn
   LUMOCONV2_FRAME_PEER(op, from, to, peerCall)                \
   LUMOCONV2_FRAME_SCALAR(op, from, sc, to, dc)
 
-// Also ours limited to AVX2, beside the widest (AVX-VNNI where the processor
-// has it).
+// Also ours limited to AVX-VNNI and to AVX2, beside the widest (AVX-512 where
+// the processor has it).
 constexpr uint32_t kUpToAvx2 = kImplSse2 | kImplSsse3 | kImplAvx2;
-#define LUMOCONV2_FRAME_IMPL_AVX2(op, from, sc, to, dc)                           \
-  void op##_avx2(benchmark::State& s) { Run(s, from, sc, to, dc, kUpToAvx2); } \
-  BENCHMARK(op##_avx2)->Name(#op "/lumoconv2_impl_avx2")->Unit(benchmark::kMillisecond);
-#define LUMOCONV2_FRAME_BENCH_AVX2(op, from, sc, to, dc, peerCall) \
-  LUMOCONV2_FRAME_ALL(op, from, sc, to, dc)                        \
-  LUMOCONV2_FRAME_IMPL_AVX2(op, from, sc, to, dc)                  \
+constexpr uint32_t kUpToAvxVnni = kUpToAvx2 | kImplAvxVnni;
+#define LUMOCONV2_FRAME_IMPL(op, from, sc, to, dc, mask, name)                    \
+  void op##_##name(benchmark::State& s) { Run(s, from, sc, to, dc, mask); } \
+  BENCHMARK(op##_##name)->Name(#op "/lumoconv2_impl_" #name)->Unit(benchmark::kMillisecond);
+#define LUMOCONV2_FRAME_BENCH_AVX2(op, from, sc, to, dc, peerCall)         \
+  LUMOCONV2_FRAME_ALL(op, from, sc, to, dc)                                \
+  LUMOCONV2_FRAME_IMPL(op, from, sc, to, dc, kUpToAvxVnni, avxvnni)        \
+  LUMOCONV2_FRAME_IMPL(op, from, sc, to, dc, kUpToAvx2, avx2)              \
   LUMOCONV2_FRAME_PEER(op, from, to, peerCall)                     \
   LUMOCONV2_FRAME_SCALAR(op, from, sc, to, dc)
 

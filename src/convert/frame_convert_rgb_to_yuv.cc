@@ -60,6 +60,7 @@ extern const ImplTable<const RgbToYuvRows*> kRgbToYuvRowSets = {
     LUMOCONV2_IMPL_SSE2(&kRgbToYuvRowsSse2),
     LUMOCONV2_IMPL_AVX2(&kRgbToYuvRowsAvx2),
     LUMOCONV2_IMPL_AVXVNNI(&kRgbToYuvRowsAvxVnni),
+    LUMOCONV2_IMPL_AVX512(&kRgbToYuvRowsAvx512),
     LUMOCONV2_IMPL_NEON(&kRgbToYuvRowsNeon),
 };
 

@@ -1,5 +1,5 @@
 // 4-byte RGB -> Y'CbCr rows of LC2ConvertFrame: the fixed-point model and the
-// row kernel table (scalar, SSE2, AVX2, AVX-VNNI give identical bytes).
+// row kernel table (scalar, SSE2, AVX2, AVX-VNNI, AVX-512 give identical bytes).
 //
 // RgbToYuvMap quantised to 2^-15 (luma weights summing to the quantised total,
 // chroma weights to exactly 0, so greys stay neutral); exact integer sums:
@@ -92,7 +92,7 @@ struct RgbToYuvRows {
   RgbToUv444RowFn chroma444[kLayout4Count];
 };
 extern const RgbToYuvRows kRgbToYuvRowsC, kRgbToYuvRowsSse2, kRgbToYuvRowsAvx2, kRgbToYuvRowsAvxVnni,
-    kRgbToYuvRowsNeon;
+    kRgbToYuvRowsAvx512, kRgbToYuvRowsNeon;
 extern const ImplTable<const RgbToYuvRows*> kRgbToYuvRowSets;
 inline const RgbToYuvRows& ChooseRgbToYuvRows(uint32_t implementations) {
   return *Choose(kRgbToYuvRowSets, implementations);
