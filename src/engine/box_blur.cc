@@ -109,24 +109,6 @@ void RunBoxBlur(const BoxBlurRowOps& ops, uint8_t* plane, int width, int height,
   for (int r = height - h; r < height; ++r) done(r);
 }
 
-void BoxBlurRows(const BoxBlurRowOps& ops, const uint8_t* src, uint8_t* dst, int width, int height, int n,
-                 int first, int end, uint16_t* columns) {
-  const std::size_t w = static_cast<std::size_t>(width);
-  // Border rows and columns keep their bytes; interior columns are overwritten below.
-  std::memcpy(dst + first * w, src + first * w, static_cast<std::size_t>(end - first) * w);
-  if (!BoxBlurHasInterior(width, height, n)) return;
-  const int h = n / 2;
-  const int a = first > h ? first : h, b = end < height - h ? end : height - h;
-  if (a >= b) return;
-  const uint32_t reciprocal = BoxBlurReciprocal(n);
-  std::memset(columns, 0, w * sizeof(uint16_t));
-  for (int r = a - h; r <= a + h; ++r) ops.addRow(columns, src + r * w, width);
-  for (int y = a; y < b; ++y) {
-    if (y > a) ops.slideRows(columns, src + static_cast<std::size_t>(y + h) * w, src + (y - h - 1) * w, width);
-    ops.rowMeans(dst + static_cast<std::size_t>(y) * w, columns, width, n, reciprocal);
-  }
-}
-
 void BoxBlurPlane_c(uint8_t* plane, int width, int height, int n, uint8_t* work, const BoxBlurRowHooks* hooks) {
   RunBoxBlur(kBoxBlurRowOps_c, plane, width, height, n, work, hooks);
 }

@@ -78,13 +78,6 @@ extern const BoxBlurRowOps kBoxBlurRowOps_avx2;
 extern const BoxBlurRowOps kBoxBlurRowOps_neon;
 extern const ImplTable<const BoxBlurRowOps*> kBoxBlurRowOpsImpls;
 
-// Rows first..end-1 of the blur of `src` (width x height, the plane's layout)
-// into the same rows of `dst`, out of place: the bytes BoxBlurPlane gives those
-// rows (borders copied). `columns` holds `width` sums. Bands of rows may so be
-// blurred apart, on several threads, from one unblurred source.
-void BoxBlurRows(const BoxBlurRowOps& ops, const uint8_t* src, uint8_t* dst, int width, int height, int n,
-                 int first, int end, uint16_t* columns);
-
 // Scalar row steps from column `x` on; the vector steps finish their rows with these.
 void AddRowFrom_c(uint16_t* columns, const uint8_t* row, int width, int x);
 void SlideRowsFrom_c(uint16_t* columns, const uint8_t* entering, const uint8_t* leaving, int width, int x);

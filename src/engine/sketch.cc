@@ -1,6 +1,10 @@
 #include "engine/sketch.h"
 
+#include <atomic>
+#include <cstring>
+
 #include "common/parallel.h"
+#include "denoise/spin_wait.h"
 #include "engine/box_blur.h"
 
 namespace lumoconv2 {
@@ -30,37 +34,88 @@ void FinishRow(void* ctx, int row) {
   s.finish(s.frame + at * 4, s.plane + at, s.mask0 + at * 4, s.mask1 + at * 4, s.width, s.opaque);
 }
 
-// On a thread pool, in three passes of row bands: the negative of every row
-// into slot 2, the blur of slot 2 into the start of slot 3 (each band with its
-// own column sums after the blurred plane), and the finish from slot 3. The
-// bytes are those of the single pass.
-void RunSketchSplit(const SketchRows& rows, int height, uint8_t* blurred, int box) {
-  const int width = static_cast<int>(rows.width);
-  const std::size_t count = rows.width * static_cast<std::size_t>(height);
-  const int64_t granule = BandGranule(width, 1);
-  ForEachBand(height, granule, [&](int64_t first, int64_t end) {
-    rows.negative(rows.frame + first * width * 4, rows.plane + first * width,
-                   static_cast<std::size_t>(end - first) * rows.width);
-  });
-  // Slot 3 holds count * 4 bytes: the blurred plane, then room for
-  // 3 * count / (2 * width) bands of column sums.
-  const BoxBlurRowOps& ops = *Choose(kBoxBlurRowOpsImpls);
-  const int64_t bandLimit = static_cast<int64_t>((3 * count - 64) / (rows.width * 2 + 64));
-  int64_t bands = static_cast<int64_t>(CurrentThreadCount()) * 4;
-  bands = bands < bandLimit ? bands : bandLimit;
-  bands = bands < height ? bands : height;
-  uint8_t* sums = blurred + ((count + 63) & ~std::size_t{63});
-  const std::size_t sumBytes = (rows.width * 2 + 63) & ~std::size_t{63};
-  RunTasks(static_cast<int>(bands), [&](int i) {
-    const int first = static_cast<int>(height * i / bands), end = static_cast<int>(height * (i + 1) / bands);
-    BoxBlurRows(ops, rows.plane, blurred, width, height, box, first, end,
-                reinterpret_cast<uint16_t*>(sums + sumBytes * i));
-  });
-  ForEachBand(height, granule, [&](int64_t first, int64_t end) {
-    const std::size_t at = static_cast<std::size_t>(first) * rows.width;
-    rows.finish(rows.frame + at * 4, blurred + at, rows.mask0 + at * 4, rows.mask1 + at * 4,
-                static_cast<std::size_t>(end - first) * rows.width, rows.opaque);
-  });
+// One band of rows [first, end) on a thread pool, in one pass like the single
+// thread's: own negative rows go to slot 2 just before the blur reads them,
+// each row is blurred into a row buffer and finished at once. The blur also
+// reads the h rows on either side. Those above are the last rows of band
+// i - 1, whose negatives it writes first of all; those below are negatives of
+// band i + 1's first rows, made here from frame rows that band i + 1 leaves
+// unfinished until band i has read them. Every band has at least n rows, so
+// the rows on either side lie in the neighbouring band. A band waits only for
+// the one above it (RunTasks starts bands in order), and only for those first
+// rows. The bytes are those of the single pass.
+struct SketchBands {
+  const SketchRows* rows;
+  const BoxBlurRowOps* ops;
+  int height, box, bands;
+  uint8_t* work;          // per band: halo rows, column sums, one blurred row
+  std::size_t workBytes;  // per band
+  struct alignas(64) Ready {
+    std::atomic<int> value;
+  } * ready;  // band i's edge rows are read and written
+};
+
+void RunSketchBand(const SketchBands& b, int i) {
+  const SketchRows& s = *b.rows;
+  const int height = b.height, h = b.box / 2;
+  const std::size_t w = s.width;
+  const int first = static_cast<int>(int64_t{height} * i / b.bands);
+  const int end = static_cast<int>(int64_t{height} * (i + 1) / b.bands);
+  const int below = end + h < height ? end + h : height;
+  uint8_t* halo = b.work + b.workBytes * i;
+  uint16_t* columns = reinterpret_cast<uint16_t*>(halo + ((static_cast<std::size_t>(h) * w + 63) & ~std::size_t{63}));
+  uint8_t* blurred = reinterpret_cast<uint8_t*>(columns) + ((w * 2 + 63) & ~std::size_t{63});
+  const auto negative = [&](int r, uint8_t* out) { s.negative(s.frame + r * w * 4, out, w); };
+  for (int r = end; r < below; ++r) negative(r, halo + (r - end) * w);
+  const int tail = end - h;  // the rows band i + 1 reads above it
+  for (int r = tail; r < end; ++r) negative(r, s.plane + r * w);
+  b.ready[i].value.store(1, std::memory_order_release);
+  if (i > 0) SpinUntil([&] { return b.ready[i - 1].value.load(std::memory_order_acquire) != 0; });
+
+  int produced = first;  // own rows [first, produced) and [tail, end) are in slot 2
+  const auto row = [&](int r) -> const uint8_t* {
+    for (; produced <= r && produced < tail; ++produced) negative(produced, s.plane + produced * w);
+    return r < end ? s.plane + r * w : halo + (r - end) * w;
+  };
+  const int top = first > h ? first : h, bottom = end < height - h ? end : height - h;
+  for (int y = first; y < end; ++y) {
+    const uint8_t* source = row(y);
+    if (y >= top && y < bottom) {
+      if (y == top) {
+        std::memset(columns, 0, w * sizeof(uint16_t));
+        for (int r = y - h; r <= y + h; ++r) b.ops->addRow(columns, row(r), static_cast<int>(w));
+      } else {
+        b.ops->slideRows(columns, row(y + h), row(y - h - 1), static_cast<int>(w));
+      }
+      // Columns nearer than h to an edge keep their negative bytes.
+      std::memcpy(blurred, source, static_cast<std::size_t>(h));
+      std::memcpy(blurred + w - h, source + w - h, static_cast<std::size_t>(h));
+      b.ops->rowMeans(blurred, columns, static_cast<int>(w), b.box, BoxBlurReciprocal(b.box));
+      source = blurred;
+    }
+    s.finish(s.frame + y * w * 4, source, s.mask0 + y * w * 4, s.mask1 + y * w * 4, w, s.opaque);
+  }
+}
+
+// Bands of at least `box` rows, about four per thread; false when the frame
+// has too few rows for two, or slot 3 lacks room for their buffers.
+bool RunSketchSplit(const SketchRows& rows, int height, uint8_t* work, int box) {
+  constexpr int kMaxBands = 64;
+  const std::size_t w = rows.width, h = static_cast<std::size_t>(box / 2);
+  int bands = CurrentThreadCount() * 4;
+  bands = bands < height / box ? bands : height / box;
+  bands = bands < kMaxBands ? bands : kMaxBands;
+  const std::size_t bandBytes = ((h * w + 63) & ~std::size_t{63}) + ((w * 2 + 63) & ~std::size_t{63}) + w;
+  const std::size_t slotBytes = w * static_cast<std::size_t>(height) * 4;
+  if (bands < 2 || bandBytes * static_cast<std::size_t>(bands) + 64 > slotBytes) return false;
+  // Slot 3 starts 64-byte aligned (the engine's blocks are page aligned; the
+  // rounding below keeps other callers' buffers safe too).
+  uint8_t* base = reinterpret_cast<uint8_t*>((reinterpret_cast<std::uintptr_t>(work) + 63) & ~std::uintptr_t{63});
+  SketchBands::Ready ready[kMaxBands];
+  for (int i = 0; i < bands; ++i) ready[i].value.store(0, std::memory_order_relaxed);
+  const SketchBands b{&rows, Choose(kBoxBlurRowOpsImpls), height, box, bands, base, bandBytes, ready};
+  RunTasks(bands, [&b](int i) { RunSketchBand(b, i); });
+  return true;
 }
 
 // One pass over the rows: the negative of each row (slot 2) is made just before
@@ -74,9 +129,11 @@ void RunSketch(unsigned char* frame, int width, int height, unsigned char** mask
   const SketchNegativeFn negative = Choose(kSketchNegativeImpls);
   const SketchFinishFn finish = Choose(finishes);
   SketchRows rows{frame, masks[2], masks[0], masks[1], static_cast<std::size_t>(width), negative, finish, opaque};
-  if (CurrentThreadCount() > 1 && BoxBlurHasInterior(width, height, box)) {
-    RunSketchSplit(rows, height, masks[3], box);
-  } else if (BoxBlurWorkBytes(width, box) <= count * 4) {
+  if (CurrentThreadCount() > 1 && BoxBlurHasInterior(width, height, box) &&
+      RunSketchSplit(rows, height, masks[3], box)) {
+    return;
+  }
+  if (BoxBlurWorkBytes(width, box) <= count * 4) {
     const BoxBlurRowHooks hooks{ProduceRow, FinishRow, &rows};
     BoxBlurPlaneWithWork(rows.plane, width, height, box, masks[3], &hooks);
   } else {  // only without an interior (the work area fits whenever height >= box)

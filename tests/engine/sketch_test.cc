@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/cpu.h"
+#include "lumoconv2/threads.h"
 #include "support/compare.h"
 #include "support/impl_checker.h"
 #include "support/random.h"
@@ -126,6 +127,29 @@ TEST(Sketch, VariantsMatchModelOnRandomFrames) {
       const std::vector<uint8_t> expected = v.colour ? ModelColorSketch(f, v.opaque) : ModelGraySketch(f, v.opaque);
       v.kernel(f.pixels.data(), f.width, f.height, f.masks);
       EXPECT_TRUE(test::SameBytes(expected, f.pixels, f.width * 4, 4)) << v.name << " " << size[0] << "x" << size[1];
+    }
+  }
+}
+
+// Split over pools, in bands of exactly one box of rows (twice the box high)
+// and uneven ones: each band's blur reads the rows of both neighbours.
+TEST(Sketch, VariantsMatchModelOnThreadPools) {
+  const int sizes[][2] = {{49, 98}, {57, 150}, {29, 58}, {33, 203}, {64, 120}};
+  Rng rng(test::TestSeed() + 1);
+  for (const auto& size : sizes) {
+    SketchFrame input(size[0], size[1]);
+    input.Randomise(rng);
+    for (const Variant& v : kVariants) {
+      const std::vector<uint8_t> expected = v.colour ? ModelColorSketch(input, v.opaque) : ModelGraySketch(input, v.opaque);
+      for (const int threads : {2, 3, 7}) {
+        ThreadPool pool(threads);
+        UseThreads scope(pool);
+        SketchFrame f = input;
+        for (int k = 0; k < 4; ++k) f.masks[k] = f.slots[k].data();
+        v.kernel(f.pixels.data(), f.width, f.height, f.masks);
+        EXPECT_TRUE(test::SameBytes(expected, f.pixels, f.width * 4, 4))
+            << v.name << " " << size[0] << "x" << size[1] << " threads " << threads;
+      }
     }
   }
 }
