@@ -132,20 +132,20 @@ LUMOCONV2_FRAME_BENCH(LC2_BGRA_to_I422_601, LC2_FMT_BGRA, nullptr, LC2_FMT_I422,
                       libyuv::ARGBToI422(a.p(0), 4 * kW, b.p(0), kW, b.p(1), cw, b.p(2), cw, kW, kH))
 LUMOCONV2_FRAME_BENCH(LC2_BGRA_to_I444_601, LC2_FMT_BGRA, nullptr, LC2_FMT_I444, &k601,
                       libyuv::ARGBToI444(a.p(0), 4 * kW, b.p(0), kW, b.p(1), kW, b.p(2), kW, kW, kH))
-LUMOCONV2_FRAME_BENCH(LC2_I420_709_to_BGRA, LC2_FMT_I420, &k709, LC2_FMT_BGRA, nullptr,
+LUMOCONV2_FRAME_BENCH_AVX2(LC2_I420_709_to_BGRA, LC2_FMT_I420, &k709, LC2_FMT_BGRA, nullptr,
                       libyuv::I420ToARGBMatrix(a.p(0), kW, a.p(1), cw, a.p(2), cw, b.p(0), 4 * kW,
                                                &libyuv::kYuvH709Constants, kW, kH))
 LUMOCONV2_FRAME_BENCH(LC2_I420_601_to_RGBA, LC2_FMT_I420, &k601, LC2_FMT_RGBA, nullptr,
                       libyuv::I420ToABGR(a.p(0), kW, a.p(1), cw, a.p(2), cw, b.p(0), 4 * kW, kW, kH))
-LUMOCONV2_FRAME_BENCH(LC2_NV12_601_to_BGRA, LC2_FMT_NV12, &k601, LC2_FMT_BGRA, nullptr,
+LUMOCONV2_FRAME_BENCH_AVX2(LC2_NV12_601_to_BGRA, LC2_FMT_NV12, &k601, LC2_FMT_BGRA, nullptr,
                       libyuv::NV12ToARGB(a.p(0), kW, a.p(1), kW, b.p(0), 4 * kW, kW, kH))
 LUMOCONV2_FRAME_BENCH(LC2_I422_601_to_BGRA, LC2_FMT_I422, &k601, LC2_FMT_BGRA, nullptr,
                       libyuv::I422ToARGB(a.p(0), kW, a.p(1), cw, a.p(2), cw, b.p(0), 4 * kW, kW, kH))
-LUMOCONV2_FRAME_BENCH(LC2_I444_601_to_BGRA, LC2_FMT_I444, &k601, LC2_FMT_BGRA, nullptr,
+LUMOCONV2_FRAME_BENCH_AVX2(LC2_I444_601_to_BGRA, LC2_FMT_I444, &k601, LC2_FMT_BGRA, nullptr,
                       libyuv::I444ToARGB(a.p(0), kW, a.p(1), kW, a.p(2), kW, b.p(0), 4 * kW, kW, kH))
-LUMOCONV2_FRAME_BENCH(LC2_I420_601_to_BGR24, LC2_FMT_I420, &k601, LC2_FMT_BGR24, nullptr,
+LUMOCONV2_FRAME_BENCH_AVX2(LC2_I420_601_to_BGR24, LC2_FMT_I420, &k601, LC2_FMT_BGR24, nullptr,
                       libyuv::I420ToRGB24(a.p(0), kW, a.p(1), cw, a.p(2), cw, b.p(0), 3 * kW, kW, kH))
-LUMOCONV2_FRAME_BENCH(LC2_YUY2_601_to_BGRA, LC2_FMT_YUY2, &k601, LC2_FMT_BGRA, nullptr,
+LUMOCONV2_FRAME_BENCH_AVX2(LC2_YUY2_601_to_BGRA, LC2_FMT_YUY2, &k601, LC2_FMT_BGRA, nullptr,
                       libyuv::YUY2ToARGB(a.p(0), 2 * kW, b.p(0), 4 * kW, kW, kH))
 LUMOCONV2_FRAME_BENCH(LC2_I420_to_NV12, LC2_FMT_I420, &k601, LC2_FMT_NV12, &k601,
                       libyuv::I420ToNV12(a.p(0), kW, a.p(1), cw, a.p(2), cw, b.p(0), kW, b.p(1), kW, kW, kH))

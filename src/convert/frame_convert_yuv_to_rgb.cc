@@ -63,6 +63,7 @@ extern const ImplTable<const YuvToRgbRows*> kYuvToRgbRowSets = {
     &kYuvToRgbRowsC,
     LUMOCONV2_IMPL_SSE2(&kYuvToRgbRowsSse2),
     LUMOCONV2_IMPL_AVX2(&kYuvToRgbRowsAvx2),
+    LUMOCONV2_IMPL_AVX512(&kYuvToRgbRowsAvx512),
     LUMOCONV2_IMPL_NEON(&kYuvToRgbRowsNeon),
 };
 

@@ -1,5 +1,5 @@
 // Y'CbCr -> 4-byte RGB rows of LC2ConvertFrame: the fixed-point model and the
-// row kernel table (scalar, SSE2, AVX2 give identical bytes).
+// row kernel table (scalar, SSE2, AVX2, AVX-512 give identical bytes).
 //
 // Per channel, with the gains of YuvToRgbMap quantised (luma to 2^-14, chroma
 // to 2^-13) and C' = C - 128:
@@ -80,12 +80,12 @@ using YuvToRgbRowFn = void (*)(uint8_t* dst, const uint8_t* y, const uint8_t* u,
 // Row kernels by chroma form and 4-byte layout, and for the 3-byte layouts
 // (BGR24, RGB24; null where an implementation has none, and B,G,R,A rows are
 // converted instead): one set per implementation, in the family's table
-// (scalar models, SSE2, AVX2, NEON).
+// (scalar models, SSE2, AVX2, AVX-512, NEON).
 struct YuvToRgbRows {
   YuvToRgbRowFn row[kChromaFormCount][kLayout4Count];
   YuvToRgbRowFn row3[kChromaFormCount][2];
 };
-extern const YuvToRgbRows kYuvToRgbRowsC, kYuvToRgbRowsSse2, kYuvToRgbRowsAvx2, kYuvToRgbRowsNeon;
+extern const YuvToRgbRows kYuvToRgbRowsC, kYuvToRgbRowsSse2, kYuvToRgbRowsAvx2, kYuvToRgbRowsAvx512, kYuvToRgbRowsNeon;
 extern const ImplTable<const YuvToRgbRows*> kYuvToRgbRowSets;
 inline const YuvToRgbRows& ChooseYuvToRgbRows(uint32_t implementations) {
   return *Choose(kYuvToRgbRowSets, implementations);

@@ -1,6 +1,6 @@
 // Y'CbCr -> 4-byte RGB row body of LC2ConvertFrame over register traits V,
-// instantiated in frame_convert_yuv_to_rgb_sse2.cc (16 pixels per step) and
-// _avx2.cc (32). The pixels past the last whole step go through the scalar
+// instantiated in frame_convert_yuv_to_rgb_sse2.cc (16 pixels per step),
+// _avx2.cc (32) and _avx512.cc (64). The pixels past the last whole step go through the scalar
 // model. Each 16-bit lane is one 2-pixel block: its even and odd pixels sit in
 // two registers beside their chroma, so below 4:4:4 the chroma terms are
 // computed once per block.
@@ -13,19 +13,27 @@
 //                           elements at p, in element order
 //   StorePixels(dst, o0..o3) pixel groups of the in-lane interleave, in order
 //   StorePlanes3(dst, p0, p1, p2) 3-byte pixels from the byte planes in memory
-//                           order, kPixels of them (AVX2 only: the 3-byte rows
-//                           exist there alone)
+//                           order, kPixels of them (AVX2 and AVX-512 only: the
+//                           3-byte rows exist there alone)
+// and may provide, in place of the interleaves and StorePixels:
+//   StorePlanes4(dst, p0..p3) 4-byte pixels from the byte planes in memory order
 #ifndef LUMOCONV2_CONVERT_FRAME_CONVERT_YUV_TO_RGB_SIMD_H
 #define LUMOCONV2_CONVERT_FRAME_CONVERT_YUV_TO_RGB_SIMD_H
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "convert/frame_convert_yuv_to_rgb.h"
 
 namespace lumoconv2::frame::yuv_rgb_simd {
 LUMOCONV2_ISA_BEGIN
+
+template <class V, class = void>
+struct HasStorePlanes4 : std::false_type {};
+template <class V>
+struct HasStorePlanes4<V, std::void_t<decltype(&V::StorePlanes4)>> : std::true_type {};
 
 template <class V, class L, ChromaForm form>
 void Row(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, std::ptrdiff_t count,
@@ -98,6 +106,9 @@ void Row(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, std
     planes[L::kB] = channel(te.b, to.b);
     if constexpr (three) {
       V::StorePlanes3(dst + 3 * x, planes[0], planes[1], planes[2]);
+    } else if constexpr (HasStorePlanes4<V>::value) {
+      planes[L::kA] = alpha;
+      V::StorePlanes4(dst + 4 * x, planes[0], planes[1], planes[2], planes[3]);
     } else {
       planes[L::kA] = alpha;
       const R a = V::Zip8Lo(planes[0], planes[1]), b = V::Zip8Hi(planes[0], planes[1]);

@@ -385,7 +385,7 @@ struct Family {
 TEST(FrameConvert, ImplementationsAgree) {
   const LC2Colour colours[] = {k601L, k709L, k2020L, k601F, k709F, k2020F};
   const Family families[] = {
-      {"yuv_to_rgb", {LC2_FMT_I420, LC2_FMT_NV12, LC2_FMT_NV21, LC2_FMT_I422, LC2_FMT_I444, LC2_FMT_YUY2},
+      {"yuv_to_rgb", {LC2_FMT_I420, LC2_FMT_NV12, LC2_FMT_NV21, LC2_FMT_I422, LC2_FMT_I444, LC2_FMT_YUY2, LC2_FMT_UYVY},
        {LC2_FMT_BGRA, LC2_FMT_RGBA, LC2_FMT_ARGB, LC2_FMT_ABGR, LC2_FMT_RGB24, LC2_FMT_BGR24}},
       {"rgb_to_yuv", {LC2_FMT_BGRA, LC2_FMT_RGBA, LC2_FMT_ARGB, LC2_FMT_ABGR},
        {LC2_FMT_I420, LC2_FMT_I422, LC2_FMT_I444, LC2_FMT_NV12, LC2_FMT_YUY2}},
