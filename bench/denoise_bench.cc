@@ -153,10 +153,14 @@ void Denoise_spatial_1080p_sse2(benchmark::State& state) { Spatial(state, kImplS
 
 // The strength mode with an estimated noise level, spatial then temporal on
 // each frame (what `lumoconv denoise --strength auto` runs).
-void Strength(benchmark::State& state, const std::vector<std::vector<uint8_t>>& frames) {
+// The strength filter picks its kernels when made: `impl` limits them for the
+// whole run.
+void Strength(benchmark::State& state, const std::vector<std::vector<uint8_t>>& frames, uint32_t impl = kImplAll) {
   const std::size_t count = frames.size();
   CVideoFilter filter(1, 0);
+  SetImplementationMask(impl);
   filter.SetStrength(LC2_STRENGTH_AUTO);
+  SetImplementationMask(kImplAll);
   std::vector<uint8_t> work(kFrameBytes);
   int t = 0;
   for (int warm = 0; warm < 3; ++warm, ++t) {
@@ -178,6 +182,9 @@ void Strength(benchmark::State& state, const std::vector<std::vector<uint8_t>>& 
 void Denoise_strength_still_1080p(benchmark::State& state) { Strength(state, Sequence(0, 0, 8)); }
 void Denoise_strength_moving_1080p(benchmark::State& state) { Strength(state, Sequence(3, 2, 8)); }
 void Denoise_strength_pan_noisy_1080p(benchmark::State& state) { Strength(state, PanSequence()); }
+void Denoise_strength_pan_noisy_1080p_avx2(benchmark::State& state) {
+  Strength(state, PanSequence(), kImplSse2 | kImplSsse3 | kImplAvx2);
+}
 
 BENCHMARK(Denoise_temporal_still_1080p)->Name("Denoise_temporal_still_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
 BENCHMARK(Denoise_temporal_moving_1080p)->Name("Denoise_temporal_moving_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
@@ -189,6 +196,9 @@ BENCHMARK(Denoise_strength_still_1080p)->Name("Denoise_strength_still_1080p/lumo
 BENCHMARK(Denoise_strength_moving_1080p)->Name("Denoise_strength_moving_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
 BENCHMARK(Denoise_strength_pan_noisy_1080p)
     ->Name("Denoise_strength_pan_noisy_1080p/lumoconv2")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Denoise_strength_pan_noisy_1080p_avx2)
+    ->Name("Denoise_strength_pan_noisy_1080p/lumoconv2_impl_avx2")
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

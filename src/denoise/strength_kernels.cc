@@ -73,6 +73,8 @@ const ImplTable<const StrengthKernels*> kStrengthKernelImpls = {
     &kStrengthKernels_c,
     LUMOCONV2_IMPL_SSE2(&kStrengthKernels_sse2),
     LUMOCONV2_IMPL_AVX2(&kStrengthKernels_avx2),
+    LUMOCONV2_IMPL_AVX512(&kStrengthKernels_avx512),
+    nullptr,
 };
 
 StrengthKernels SelectStrengthKernels() { return *Choose(kStrengthKernelImpls); }

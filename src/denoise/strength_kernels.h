@@ -3,7 +3,7 @@
 // gated 3x3 spatial smoothing of one row, and block SADs.
 //
 // The inline functions below define the bytes; every implementation (scalar,
-// SSE2, AVX2) computes exactly these integer formulas.
+// SSE2, AVX2, AVX-512) computes exactly these integer formulas.
 #ifndef LUMOCONV2_DENOISE_STRENGTH_KERNELS_H
 #define LUMOCONV2_DENOISE_STRENGTH_KERNELS_H
 
@@ -131,7 +131,7 @@ struct StrengthKernels {
   void (*splitRow)(uint8_t* u, uint8_t* v, const uint8_t* in, int count);
 };
 
-extern const StrengthKernels kStrengthKernels_c, kStrengthKernels_sse2, kStrengthKernels_avx2;
+extern const StrengthKernels kStrengthKernels_c, kStrengthKernels_sse2, kStrengthKernels_avx2, kStrengthKernels_avx512;
 extern const ImplTable<const StrengthKernels*> kStrengthKernelImpls;
 // The set the implementation mask allows.
 StrengthKernels SelectStrengthKernels();
@@ -159,6 +159,11 @@ void StrengthBlend_avx2(uint8_t* c, const uint8_t* p, const uint8_t* n, int stri
                         const BlendWeights& w, int gateOlder, int gateNewer);
 void StrengthSpaceRow_avx2(uint8_t* out, const uint8_t* above, const uint8_t* cur, const uint8_t* below, int count,
                            const Ramp& gate);
+int StrengthSad_avx512(const uint8_t* a, const uint8_t* ref, int stride, int rows, int step, bool halfX, bool halfY);
+void StrengthBlend_avx512(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int rows,
+                          const BlendWeights& w, int gateOlder, int gateNewer);
+void StrengthSpaceRow_avx512(uint8_t* out, const uint8_t* above, const uint8_t* cur, const uint8_t* below,
+                             int count, const Ramp& gate);
 #endif
 
 }  // namespace lumoconv2

@@ -1,0 +1,136 @@
+// AVX-512 strength kernels: the scalar formulas on thirty-two 16-bit lanes (two
+// block rows per step of the blend, 64 pixels per step of the spatial rule),
+// SADs four rows per step.
+#include "common/cpu.h"
+
+#if LUMOCONV2_ARCH_X86
+#include <immintrin.h>
+
+#include <cstddef>
+
+#include "denoise/strength_kernels.h"
+#include "denoise/strength_lanes.h"
+
+namespace lumoconv2 {
+namespace {
+
+inline __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m512i Load64(const uint8_t* p) { return _mm512_loadu_si512(p); }
+
+struct Avx512 {
+  using V = __m512i;
+  static V Set16(int16_t v) { return _mm512_set1_epi16(v); }
+  static V Zero() { return _mm512_setzero_si512(); }
+  static V Add16(V a, V b) { return _mm512_add_epi16(a, b); }
+  static V Sub16(V a, V b) { return _mm512_sub_epi16(a, b); }
+  static V Subs16u(V a, V b) { return _mm512_subs_epu16(a, b); }
+  static V Abs16(V v) { return _mm512_abs_epi16(v); }
+  static V Min16(V a, V b) { return _mm512_min_epi16(a, b); }
+  static V Mullo16(V a, V b) { return _mm512_mullo_epi16(a, b); }
+  static V Mulhi16u(V a, V b) { return _mm512_mulhi_epu16(a, b); }
+  template <int N>
+  static V Srli16(V a) { return _mm512_srli_epi16(a, N); }
+  template <int N>
+  static V Srai16(V a) { return _mm512_srai_epi16(a, N); }
+  static V AbsDiff8(V a, V b) { return _mm512_sub_epi8(_mm512_max_epu8(a, b), _mm512_min_epu8(a, b)); }
+  static V Adds8u(V a, V b) { return _mm512_adds_epu8(a, b); }
+  static V Avg8u(V a, V b) { return _mm512_avg_epu8(a, b); }
+  static V Unpacklo8(V a, V b) { return _mm512_unpacklo_epi8(a, b); }
+  static V Unpackhi8(V a, V b) { return _mm512_unpackhi_epi8(a, b); }
+  static V Packus16(V a, V b) { return _mm512_packus_epi16(a, b); }
+  // Interleaved pairs, each summed by one multiply-add with ones.
+  static void PairSums16(V a, V b, V* lo, V* hi) {
+    const V ones = _mm512_set1_epi8(1);
+    *lo = _mm512_maddubs_epi16(_mm512_unpacklo_epi8(a, b), ones);
+    *hi = _mm512_maddubs_epi16(_mm512_unpackhi_epi8(a, b), ones);
+  }
+};
+
+// Two block rows of 16 bytes, rows apart `stride`, widened to 16-bit lanes.
+inline __m512i LoadRowPair16(const uint8_t* p, std::ptrdiff_t stride) {
+  const __m256i rows = _mm256_inserti128_si256(_mm256_castsi128_si256(Load16(p)), Load16(p + stride), 1);
+  return _mm512_cvtepu8_epi16(rows);
+}
+
+}  // namespace
+
+void StrengthBlend_avx512(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int rows,
+                          const BlendWeights& w, int gateOlder, int gateNewer) {
+  const BlendLanes<Avx512> k(w, gateOlder, gateNewer);
+  const __m512i zero = _mm512_setzero_si512();
+  for (int r = 0; r < rows; r += 2) {
+    const std::ptrdiff_t o = static_cast<std::ptrdiff_t>(r) * stride;
+    const __m512i out = BlendLanesOf(LoadRowPair16(c + o, stride), LoadRowPair16(p + o, stride),
+                                     LoadRowPair16(n + o, stride), k);
+    // Saturated to bytes as the scalar model clamps.
+    const __m256i bytes = _mm512_cvtusepi16_epi8(_mm512_max_epi16(out, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c + o), _mm256_castsi256_si128(bytes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c + o + stride), _mm256_extracti128_si256(bytes, 1));
+  }
+}
+
+namespace {
+
+// Rows r, r + q, r + 2q and r + 3q of a block (q = kRows / 4) in one register:
+// the half-pixel rows of the four quarters are carried down together.
+inline __m512i RowQuad(const uint8_t* p, std::ptrdiff_t quarter) {
+  __m512i v = _mm512_castsi128_si512(Load16(p));
+  v = _mm512_inserti32x4(v, Load16(p + quarter), 1);
+  v = _mm512_inserti32x4(v, Load16(p + 2 * quarter), 2);
+  return _mm512_inserti32x4(v, Load16(p + 3 * quarter), 3);
+}
+
+template <bool kHalfX, bool kHalfY, int kRows>
+int Sad16(const uint8_t* a, const uint8_t* ref, int stride, int step) {
+  const std::ptrdiff_t quarter = static_cast<std::ptrdiff_t>(kRows / 4) * stride;
+  auto load = [quarter](const uint8_t* p) { return RowQuad(p, quarter); };
+  __m512i s = _mm512_setzero_si512();
+  ForMovedRows<Avx512, kHalfX, kHalfY, kRows / 4>(ref, stride, step, load, [&](int r, __m512i moved) {
+    s = _mm512_add_epi64(s, _mm512_sad_epu8(RowQuad(a + static_cast<std::ptrdiff_t>(r) * stride, quarter), moved));
+  });
+  return static_cast<int>(_mm512_reduce_add_epi64(s));
+}
+
+}  // namespace
+
+int StrengthSad_avx512(const uint8_t* a, const uint8_t* ref, int stride, int rows, int step, bool halfX, bool halfY) {
+  return WithHalfFlags(halfX, halfY, [&](auto hx, auto hy) {
+    constexpr bool kX = decltype(hx)::value, kY = decltype(hy)::value;
+    return rows == 16 ? Sad16<kX, kY, 16>(a, ref, stride, step) : Sad16<kX, kY, 8>(a, ref, stride, step);
+  });
+}
+
+namespace {
+
+// 64 pixels of StrengthSpacePixel from x (the unpacks split each 128-bit lane;
+// packing them back restores the order).
+inline void Space64(uint8_t* out, const uint8_t* above, const uint8_t* cur, const uint8_t* below,
+                    const RampLanes<Avx512>& gate) {
+  const __m512i n[8] = {Load64(above - 1), Load64(above), Load64(above + 1), Load64(cur - 1),
+                        Load64(cur + 1),   Load64(below - 1), Load64(below), Load64(below + 1)};
+  _mm512_storeu_si512(out, SpaceLanesOf(Load64(cur), n, gate));
+}
+
+}  // namespace
+
+void StrengthSpaceRow_avx512(uint8_t* out, const uint8_t* above, const uint8_t* cur, const uint8_t* below,
+                             int count, const Ramp& gate) {
+  if (count < 64) return StrengthSpaceRow_avx2(out, above, cur, below, count, gate);
+  const RampLanes<Avx512> lanes(gate);
+  // The last step overlaps the one before it; out aliases no input, so the
+  // overlapping pixels get the same values again.
+  for (int x = 0;; x += 64) {
+    if (x > count - 64) x = count - 64;
+    Space64(out + x, above + x, cur + x, below + x, lanes);
+    if (x == count - 64) break;
+  }
+}
+
+// AVX-512 SADs, blends and spatial rows; half-pixel moves and chroma pairing
+// stay SSE2.
+const StrengthKernels kStrengthKernels_avx512 = {StrengthSad_avx512,      StrengthBlend_avx512, StrengthHalfPel_sse2,
+                                                 StrengthSpaceRow_avx512, StrengthPairRow_sse2, StrengthSplitRow_sse2};
+
+}  // namespace lumoconv2
+
+#endif
