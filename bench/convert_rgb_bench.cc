@@ -89,9 +89,11 @@ void Rgb555Ours(benchmark::State& s, uint32_t impl) {
 
 #define LUMOCONV2_BENCH_TO_RGB32(op, body)                                                               \
   void op##_ours(benchmark::State& s) { body(s, kImplAll); }                                             \
+  void op##_avx2(benchmark::State& s) { body(s, kImplSse2 | kImplSsse3 | kImplAvx2); }                   \
   void op##_sse2(benchmark::State& s) { body(s, kImplSse2); }                                            \
   void op##_scalar(benchmark::State& s) { body(s, 0); }                                                  \
   BENCHMARK(op##_ours)->Name(#op "_1080p/lumoconv2")->Unit(benchmark::kMillisecond);                     \
+  BENCHMARK(op##_avx2)->Name(#op "_1080p/lumoconv2_impl_avx2")->Unit(benchmark::kMillisecond);           \
   BENCHMARK(op##_sse2)->Name(#op "_1080p_sse2/lumoconv2")->Unit(benchmark::kMillisecond);                \
   BENCHMARK(op##_scalar)->Name(#op "_1080p_scalar/lumoconv2")->Unit(benchmark::kMillisecond);
 

@@ -46,6 +46,7 @@ const ImplTable<RgbToRgb32RunFn> kRgb24ToRgb32Impls = {
     Rgb24ToRgb32Run_c,
     LUMOCONV2_IMPL_SSE2(Rgb24ToRgb32Run_sse2),
     LUMOCONV2_IMPL_AVX2(Rgb24ToRgb32Run_avx2),
+    LUMOCONV2_IMPL_AVX512(Rgb24ToRgb32Run_avx512),
     LUMOCONV2_IMPL_NEON(Rgb24ToRgb32Run_neon),
 };
 

@@ -51,6 +51,7 @@ int64_t Rgb24ToRgb32Run_avx2(const uint8_t* src, uint8_t* dst, int64_t n);
 int64_t Rgb555ToRgb32Run_neon(const uint8_t* src, uint8_t* dst, int64_t n);
 int64_t Rgb565ToRgb32Run_neon(const uint8_t* src, uint8_t* dst, int64_t n);
 int64_t Rgb24ToRgb32Run_neon(const uint8_t* src, uint8_t* dst, int64_t n);
+int64_t Rgb24ToRgb32Run_avx512(const uint8_t* src, uint8_t* dst, int64_t n);
 
 // One table per conversion, in rgb_to_rgb32.cc.
 extern const ImplTable<RgbToRgb32RunFn> kRgb555ToRgb32Impls, kRgb565ToRgb32Impls, kRgb24ToRgb32Impls;
