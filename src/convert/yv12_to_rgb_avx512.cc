@@ -1,5 +1,6 @@
 // YV12 -> 4-byte RGB, AVX-512 implementations: 64 pixels (32 blocks) of one
-// row per step (bodies in yv12_to_rgb_simd.h). The channel bytes stay in the
+// row per step (bodies in yv12_to_rgb_simd.h), the AVX2 kernels after the
+// last whole step. The channel bytes stay in the
 // packs' lane order; two-table byte permutes put them in pixel order while
 // pairing them into words, so the four byte planes take eight shuffles.
 #include "common/cpu.h"
@@ -73,14 +74,28 @@ struct Avx512 : Avx512Lanes {
 
 }  // namespace
 
-LUMOCONV2_YV12_ROW_DEFINE(YuvToRgb32Row, avx512, (yv12_simd::BytesRow<Avx512, Rgb32Layout, false>))
-LUMOCONV2_YV12_ROW_DEFINE(YuvToAbgrRow, avx512, (yv12_simd::BytesRow<Avx512, AbgrLayout, true>))
-LUMOCONV2_YV12_ROW_DEFINE(YuvToArgbRow, avx512, (yv12_simd::BytesRow<Avx512, ArgbLayout, true>))
-LUMOCONV2_YV12_ROW_DEFINE(YuvToRgbaRow, avx512, (yv12_simd::BytesRow<Avx512, RgbaLayout, true>))
-LUMOCONV2_YV12_PAIR_DEFINE(YuvToRgb32Pair, avx512, (yv12_simd::BytesRowPair<Avx512, Rgb32Layout, false>))
-LUMOCONV2_YV12_PAIR_DEFINE(YuvToAbgrPair, avx512, (yv12_simd::BytesRowPair<Avx512, AbgrLayout, true>))
-LUMOCONV2_YV12_PAIR_DEFINE(YuvToArgbPair, avx512, (yv12_simd::BytesRowPair<Avx512, ArgbLayout, true>))
-LUMOCONV2_YV12_PAIR_DEFINE(YuvToRgbaPair, avx512, (yv12_simd::BytesRowPair<Avx512, RgbaLayout, true>))
+// Whole 64-pixel steps here, the rest of the row through the AVX2 kernel
+// (its 32-pixel steps, then the row model).
+#define LUMOCONV2_YV12_AVX512_DEFINE(row, pair, L, kTable)                                                   \
+  void row##_avx512(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, std::ptrdiff_t count) { \
+    const std::ptrdiff_t whole = count / Avx512::kPixels * Avx512::kPixels;                                  \
+    yv12_simd::BytesRow<Avx512, L, kTable>(dst, y, u, v, whole);                                             \
+    if (whole < count)                                                                                       \
+      row##_avx2(dst + whole * L::kBytes, y + whole, u + whole / 2, v + whole / 2, count - whole);           \
+  }                                                                                                          \
+  void pair##_avx512(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* u,  \
+                     const uint8_t* v, std::ptrdiff_t count) {                                               \
+    const std::ptrdiff_t whole = count / Avx512::kPixels * Avx512::kPixels;                                  \
+    yv12_simd::BytesRowPair<Avx512, L, kTable>(dst0, dst1, y0, y1, u, v, whole);                             \
+    if (whole < count)                                                                                       \
+      pair##_avx2(dst0 + whole * L::kBytes, dst1 + whole * L::kBytes, y0 + whole, y1 + whole, u + whole / 2, \
+                  v + whole / 2, count - whole);                                                             \
+  }
+
+LUMOCONV2_YV12_AVX512_DEFINE(YuvToRgb32Row, YuvToRgb32Pair, Rgb32Layout, false)
+LUMOCONV2_YV12_AVX512_DEFINE(YuvToAbgrRow, YuvToAbgrPair, AbgrLayout, true)
+LUMOCONV2_YV12_AVX512_DEFINE(YuvToArgbRow, YuvToArgbPair, ArgbLayout, true)
+LUMOCONV2_YV12_AVX512_DEFINE(YuvToRgbaRow, YuvToRgbaPair, RgbaLayout, true)
 
 }  // namespace lumoconv2::yuv
 
