@@ -94,8 +94,8 @@ struct Avx2Lanes {
       if (!n[i] && !n[8 + i]) continue;
       alignas(32) uint8_t bytes[2 * kPiece];
       _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), _mm256_packus_epi16(rows[i], rows[8 + i]));
-      if (n[i]) std::memcpy(at[i], bytes, static_cast<std::size_t>(n[i]));
-      if (n[8 + i]) std::memcpy(at[8 + i], bytes + kPiece, static_cast<std::size_t>(n[8 + i]));
+      if (n[i]) StorePiece(at[i], bytes, n[i]);
+      if (n[8 + i]) StorePiece(at[8 + i], bytes + kPiece, n[8 + i]);
     }
   }
 };

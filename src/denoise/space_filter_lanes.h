@@ -42,6 +42,15 @@ struct Piece {
   alignas(32) int16_t s7[kPiece];
 };
 
+// Writes a row's n results (n <= 16); a whole piece as one fixed-size copy,
+// which compiles to a single store rather than a call.
+inline void StorePiece(uint8_t* at, const uint8_t* bytes, int n) {
+  if (n == kPiece)
+    std::memcpy(at, bytes, kPiece);
+  else
+    std::memcpy(at, bytes, static_cast<std::size_t>(n));
+}
+
 // The partials of one pixel (pieces shorter than 16 at the end of a row).
 inline void Partial(const uint8_t* p, int stride, Piece& out, int k) {
   const int c = p[0];
@@ -108,100 +117,140 @@ inline void Transpose8(const V* r, V* out) {
 // arithmetic (And, Shr8: shift right by 8), Prepare (partials of the active rows), Store (packs row i's and
 // row 8 + i's 16 results).
 //
-// Bands are the units of the thread wave (space_filter_wave.h): row 0 of a band
-// takes piece `step` at each step, and the band's last row finishes piece
-// step - 2 * (rows - 1).
+// Filters rows y0 .. y0 + rows - 1 of a plane of w columns. Lane i takes rows
+// y0 + i, y0 + i + kRows, y0 + i + 2 kRows, ..., one after the other, and
+// starts two steps after lane i - 1. A lane that finishes a row goes straight
+// on with the next row it owns, so the lanes ramp up and down once per call
+// instead of once per kRows rows. That is raster order as long as every row
+// stays two pieces ahead of the one below it: with m pieces per row, lane 0
+// starts row y0 + kRows at step m, when row y0 + kRows - 1 (the last lane's,
+// started at step 2 kRows - 2) is m - 2 kRows + 2 pieces in, so a call may
+// hold more than kRows rows only for rows of 2 kRows pieces or more.
+//
+// Calls of kRows rows at most are the units of the thread wave
+// (space_filter_wave.h): lane 0 takes piece `step` at each step, and the last
+// lane finishes piece step - 2 * (lanes - 1).
 template <class Ops>
-void SpaceFilterBand(uint8_t* plane, int w, int h, int y0, RowWave* wave, int unit) {
+void SpaceFilterRows(uint8_t* plane, int w, int y0, int rows, RowWave* wave, int unit) {
   using V = typename Ops::V;
   constexpr int kRows = Ops::kRows;
   const int pieces = (w - 2 + kPiece - 1) / kPiece;
   Piece piece[kRows];
   std::memset(piece, 0, sizeof piece);
   const V mul = Ops::Set16(static_cast<int16_t>(kDiv12Mulhi)), low = Ops::Set16(0xff);
-  {
-    const int rows = h - 1 - y0 < kRows ? h - 1 - y0 : kRows;
-    V left = Ops::Zero();  // lane i: the last output of row i
-    int seen = 0;          // progress of the band above, as last read
-    for (int step = 0; step < pieces + 2 * (rows - 1); ++step) {
-      if (wave && step < pieces) wave->WaitAbove(unit, step, &seen);
-      // The band's rows below its first (and the one below its last) are new
-      // to the cache: each cache line of them is fetched when the band's
-      // first row is four pieces short of it, before the rows that lag
-      // behind it in the wave reach it.
-      if (step % 4 == 0 && step + 4 < pieces) {
-        const uint8_t* line = plane + static_cast<std::size_t>(y0 + 1) * w + 1 + (step + 4) * kPiece;
-        for (int r = 0; r < rows; ++r) Prefetch(line + static_cast<std::size_t>(r) * w);
-      }
-      uint8_t* at[kRows];
-      int n[kRows];
-      bool whole[kRows];
-      alignas(32) int16_t border[kRows];
-      bool starts = false;
-      if (rows == kRows && step > 2 * (kRows - 1) && step + 1 < pieces) {
-        // Every row on a whole piece past its first: row i at piece step - 2i.
-        uint8_t* first = plane + static_cast<std::size_t>(y0) * w + 1 + static_cast<std::size_t>(step) * kPiece;
-        for (int i = 0; i < kRows; ++i) {
-          at[i] = first + static_cast<std::ptrdiff_t>(i) * (w - 2 * kPiece);
-          n[i] = kPiece;
-          whole[i] = true;
-        }
-      } else {
-        for (int i = 0; i < kRows; ++i) {
-          const int j = step - 2 * i;
-          n[i] = 0;
-          whole[i] = false;
-          if (i >= rows || j < 0 || j >= pieces) continue;
-          const int x0 = 1 + j * kPiece;
-          n[i] = w - 1 - x0 < kPiece ? w - 1 - x0 : kPiece;
-          uint8_t* row = plane + static_cast<std::size_t>(y0 + i) * w;
-          at[i] = row + x0;
-          whole[i] = n[i] == kPiece && x0 + kPiece < w;  // Partial16 may read column x0 + 16
-          if (!whole[i])
-            for (int k = 0; k < n[i]; ++k) Partial(at[i] + k, w, piece[i], k);
-          if (j == 0) {
-            starts = true;
-            border[i] = row[0];
-          }
-        }
-      }
-      Ops::Prepare(at, whole, w, piece);
-      if (starts) {
-        // Rows entering the band take their left border pixel; the others keep
-        // the last value of their previous piece.
-        alignas(32) int16_t l[kRows];
-        Ops::Store16(l, left);
-        for (int i = 0; i < kRows; ++i)
-          if (n[i] && step - 2 * i == 0) l[i] = border[i];
-        left = Ops::Load16(l);
-      }
-      V out[kPiece];
-      for (int half = 0; half < kPiece; half += 8) {
-        V r[8], ct[8], s[8];
-        for (int i = 0; i < 8; ++i) r[i] = Ops::Load8(piece, i, &Piece::ct, half);
-        Transpose8<Ops>(r, ct);
-        for (int i = 0; i < 8; ++i) r[i] = Ops::Load8(piece, i, &Piece::s7, half);
-        Transpose8<Ops>(r, s);
-        for (int k = 0; k < 8; ++k) {
-          const V c = Ops::And(ct[k], low), t = Ops::Shr8(ct[k]);
-          const V f = Ops::Mulhi(Ops::Add(s[k], left), mul);
-          const V ad = Ops::Sub(Ops::Max(c, left), Ops::Min(c, left));
-          left = Ops::Select(Ops::Greater(t, ad), f, c);
-          out[half + k] = left;
+  const int lanes = rows < kRows ? rows : kRows;
+  // Per lane: its row, the piece it takes next and its rows still to come
+  // after the current one (lanes start with their first row, two steps apart).
+  uint8_t* row[kRows];
+  int next[kRows], later[kRows];
+  for (int i = 0; i < lanes; ++i) {
+    row[i] = plane + static_cast<std::size_t>(y0 + i) * w;
+    next[i] = -2 * i;
+    later[i] = (rows - 1 - i) / kRows;
+  }
+  // The last piece whose 16 pixels and the column after them lie inside a row
+  // (Partial16 reads column x0 + 16), -1 for rows too short for any.
+  const int lastWhole = w >= 2 + kPiece ? (w - 2 - kPiece) / kPiece : -1;
+  const int lastQuiet = lastWhole < pieces - 2 ? lastWhole : pieces - 2;
+  V left = Ops::Zero();  // lane i: the last output of its row
+  int seen = 0;          // progress of the unit above, as last read
+  int active = lanes;
+  uint8_t* at[kRows] = {};
+  int n[kRows] = {};
+  bool whole[kRows] = {};
+  // Steps to come in which every lane just takes the next whole piece of its
+  // row: no lane starts, ends or changes rows.
+  int quiet = 0;
+  for (int step = 0; active > 0; ++step) {
+    if (wave && step < pieces) wave->WaitAbove(unit, step, &seen);
+    alignas(32) int16_t border[kRows];
+    bool starts = false;
+    const bool quietStep = quiet > 0;
+    if (quietStep) {
+      --quiet;
+      for (int i = 0; i < kRows; ++i) at[i] += kPiece;
+      // The row below is new to the cache: a cache line of it is fetched
+      // four pieces ahead of each lane (a quarter of the lanes each step).
+      for (int i = step % 4; i < kRows; i += 4)
+        if (next[i] + 4 < pieces) Prefetch(at[i] + w + 4 * kPiece);
+    } else {
+      for (int i = 0; i < kRows; ++i) {
+        const int j = i < lanes ? next[i] : -1;
+        n[i] = 0;
+        whole[i] = false;
+        if (j < 0 || !row[i]) continue;
+        const int x0 = 1 + j * kPiece;
+        if (j % 4 == 0 && j + 4 < pieces) Prefetch(row[i] + w + x0 + 4 * kPiece);
+        n[i] = w - 1 - x0 < kPiece ? w - 1 - x0 : kPiece;
+        at[i] = row[i] + x0;
+        whole[i] = j <= lastWhole;
+        if (!whole[i])
+          for (int k = 0; k < n[i]; ++k) Partial(at[i] + k, w, piece[i], k);
+        if (j == 0) {
+          starts = true;
+          border[i] = row[i][0];
         }
       }
-      V rowsOut[kPiece];
-      Transpose8<Ops>(out, rowsOut);
-      Transpose8<Ops>(out + 8, rowsOut + 8);
-      Ops::Store(rowsOut, at, n);
-      const int lastDone = step - 2 * (rows - 1) + 1;
-      if (wave && lastDone > 0) wave->Publish(unit, lastDone);
+    }
+    Ops::Prepare(at, whole, w, piece);
+    if (starts) {
+      // Lanes entering a row take its left border pixel; the others keep
+      // the last value of their previous piece.
+      alignas(32) int16_t l[kRows];
+      Ops::Store16(l, left);
+      for (int i = 0; i < kRows; ++i)
+        if (n[i] && next[i] == 0) l[i] = border[i];
+      left = Ops::Load16(l);
+    }
+    V out[kPiece];
+    for (int half = 0; half < kPiece; half += 8) {
+      V r[8], ct[8], s[8];
+      for (int i = 0; i < 8; ++i) r[i] = Ops::Load8(piece, i, &Piece::ct, half);
+      Transpose8<Ops>(r, ct);
+      for (int i = 0; i < 8; ++i) r[i] = Ops::Load8(piece, i, &Piece::s7, half);
+      Transpose8<Ops>(r, s);
+      for (int k = 0; k < 8; ++k) {
+        const V c = Ops::And(ct[k], low), t = Ops::Shr8(ct[k]);
+        const V f = Ops::Mulhi(Ops::Add(s[k], left), mul);
+        const V ad = Ops::Sub(Ops::Max(c, left), Ops::Min(c, left));
+        left = Ops::Select(Ops::Greater(t, ad), f, c);
+        out[half + k] = left;
+      }
+    }
+    V rowsOut[kPiece];
+    Transpose8<Ops>(out, rowsOut);
+    Transpose8<Ops>(out + 8, rowsOut + 8);
+    Ops::Store(rowsOut, at, n);
+    const int lastDone = step - 2 * (lanes - 1) + 1;
+    if (wave && lastDone > 0) wave->Publish(unit, lastDone);
+    if (quietStep) {
+      for (int i = 0; i < kRows; ++i) ++next[i];
+    } else {
+      for (int i = 0; i < lanes; ++i) {
+        if (!row[i] || ++next[i] < pieces) continue;
+        if (later[i]-- > 0) {
+          row[i] += static_cast<std::size_t>(kRows) * w;
+          next[i] = 0;
+        } else {
+          row[i] = nullptr;
+          --active;
+        }
+      }
+    }
+    if (quiet == 0 && lanes == kRows) {
+      quiet = pieces;
+      for (int i = 0; i < kRows; ++i) {
+        const int j = row[i] ? next[i] : -1;
+        const int q = j >= 1 && j <= lastQuiet ? lastQuiet - j + 1 : 0;
+        quiet = q < quiet ? q : quiet;
+      }
     }
   }
 }
 
 // The planes of a frame, each in bands of Ops::kRows rows (the units of its
-// wave; planes with fewer than 3 rows or columns have none).
+// wave; planes with fewer than 3 rows or columns have none). Without a wave a
+// plane of 2 kRows pieces or more goes through in one call.
 template <class Ops>
 void SpaceFilterFrameLanes(const SpacePlane* planes, int count) {
   constexpr int kRows = Ops::kRows;
@@ -216,11 +265,17 @@ void SpaceFilterFrameLanes(const SpacePlane* planes, int count) {
   RunWaves(count, units, pieces, 4, [&](int k, int unit, RowWave* wave) {
     const SpacePlane& p = planes[k];
     if (!units[k]) return;
-    if (!wave) {
-      for (int y0 = 1; y0 < p.h - 1; y0 += kRows) SpaceFilterBand<Ops>(p.pixels, p.w, p.h, y0, nullptr, 0);
-      return;
+    const int interior = p.h - 2;
+    if (wave) {
+      const int y0 = 1 + unit * kRows;
+      SpaceFilterRows<Ops>(p.pixels, p.w, y0, interior - unit * kRows < kRows ? interior - unit * kRows : kRows,
+                           wave, unit);
+    } else if (pieces[k] >= 2 * kRows) {
+      SpaceFilterRows<Ops>(p.pixels, p.w, 1, interior, nullptr, 0);
+    } else {
+      for (int y0 = 1; y0 < p.h - 1; y0 += kRows)
+        SpaceFilterRows<Ops>(p.pixels, p.w, y0, p.h - 1 - y0 < kRows ? p.h - 1 - y0 : kRows, nullptr, 0);
     }
-    SpaceFilterBand<Ops>(p.pixels, p.w, p.h, 1 + unit * kRows, wave, unit);
   });
 }
 

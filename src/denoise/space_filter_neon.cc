@@ -82,7 +82,7 @@ struct NeonLanes {
       if (!n[i]) continue;
       uint8_t bytes[kPiece];
       vst1q_u8(bytes, vcombine_u8(vqmovun_s16(rows[i]), vqmovun_s16(rows[8 + i])));
-      std::memcpy(at[i], bytes, static_cast<std::size_t>(n[i]));
+      StorePiece(at[i], bytes, n[i]);
     }
   }
 };

@@ -43,7 +43,7 @@ struct Sse2Lanes {
       if (!n[i]) continue;
       alignas(16) uint8_t bytes[kPiece];
       _mm_store_si128(reinterpret_cast<__m128i*>(bytes), _mm_packus_epi16(rows[i], rows[8 + i]));
-      std::memcpy(at[i], bytes, static_cast<std::size_t>(n[i]));
+      StorePiece(at[i], bytes, n[i]);
     }
   }
 };

@@ -138,9 +138,13 @@ TEST(DenoiseSpatial, SmallAndInvalidFrames) {
 
 TEST(DenoiseSpatial, VectorImplementationAgrees) {
   CheckOptions options;
-  options.maxHeight = 20;
+  // Tall enough for the vector lanes to go on to later rows within a plane;
+  // widths on both sides of the fewest pieces that allow it (SSE2 and AVX2,
+  // luma and chroma).
+  options.maxHeight = 90;
   options.maxWidth = 1100;
-  options.sweepWidths = {1, 2, 3, 4, 7, 8, 9, 16, 17, 18, 19, 33, 34, 35, 64, 65, 130, 514, 531, 1040};
+  options.sweepWidths = {1,   2,   3,   4,   7,   8,   9,   16,  17,  18,  19,  33,  34,  35,  64,
+                         65,  130, 242, 243, 484, 486, 498, 499, 514, 531, 996, 998, 1040};
   const Producer produce = [](Rng& rng, int w, int h, uint32_t) {
     std::vector<uint8_t> f = NoisyFrame(rng, w, h);
     CVideoFilter filter(1, 0);
