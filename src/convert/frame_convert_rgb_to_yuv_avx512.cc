@@ -11,22 +11,14 @@
 #include <cstdint>
 
 #include "convert/frame_convert_rgb_to_yuv_simd.h"
+#include "convert/lanes_avx512.h"
 
 namespace lumoconv2::frame {
 namespace {
 
-struct RgbToYuvAvx512 {
-  using Reg = __m512i;
+struct RgbToYuvAvx512 : Avx512Lanes {
   static constexpr std::ptrdiff_t kChunk = 64;
   static constexpr bool kDotAdd = true;
-  static Reg Load(const uint8_t* p) { return _mm512_loadu_si512(p); }
-  static Reg Zero() { return _mm512_setzero_si512(); }
-  static Reg Set16(int x) { return _mm512_set1_epi16(static_cast<short>(x)); }
-  static Reg Set32(int32_t x) { return _mm512_set1_epi32(x); }
-  static Reg And(Reg a, Reg b) { return _mm512_and_si512(a, b); }
-  static Reg Add(Reg a, Reg b) { return _mm512_add_epi16(a, b); }
-  template <int n> static Reg Shr(Reg a) { return _mm512_srli_epi16(a, n); }
-  template <int n> static Reg Sar32(Reg a) { return _mm512_srai_epi32(a, n); }
   // acc + the pair sums of a * w in each 32-bit element (sums are far from overflow).
   static Reg DotAdd(Reg acc, Reg a, Reg w) { return _mm512_dpwssd_epi32(acc, a, w); }
 
