@@ -79,10 +79,8 @@ void Coalesce(const LC2Frame& s, const LC2Frame& d, std::ptrdiff_t* w, int32_t f
 void RgbToRgb(const LC2Frame& s, const LC2Frame& d, int32_t first, int32_t end) {
   std::ptrdiff_t w = s.width;
   if (s.format == d.format) {
-    Coalesce(s, d, &w, first, &end);
-    const std::size_t bytes = static_cast<std::size_t>(w * Info(s.format).pixelBytes);
-    for (int32_t r = first; r < end; ++r)
-      std::memcpy(Row(d.data[0], d.stride[0], r), Row<const uint8_t>(s.data[0], s.stride[0], r), bytes);
+    CopyPlaneRows(d.data[0], d.stride[0], s.data[0], s.stride[0], static_cast<std::size_t>(w * Info(s.format).pixelBytes),
+                  first, end);
     return;
   }
   ByteShuffle shuffle;
@@ -208,15 +206,22 @@ ChromaRowRef ChromaRowOf(const LC2Frame& f, int64_t j) {
 }
 
 void CopyYuv(const LC2Frame& s, const LC2Frame& d, int32_t first, int32_t end) {
-  const FormatInfo di = Info(d.format);
+  const FormatInfo si = Info(s.format), di = Info(d.format);
   const std::size_t w = static_cast<std::size_t>(s.width), cw = static_cast<std::size_t>(ChromaWidth(di, s.width));
-  for (int32_t r = first; r < end; ++r)
-    std::memcpy(Row(d.data[0], d.stride[0], r), Row<const uint8_t>(s.data[0], s.stride[0], r), w);
-  const ChromaPairRows& pairRows = *Choose(kChromaPairRowSets);
+  CopyPlaneRows(d.data[0], d.stride[0], s.data[0], s.stride[0], w, first, end);
+  const int32_t chromaFirst = first >> di.shiftY;
   const int32_t chromaEnd = std::min<int32_t>(ChromaHeight(di, s.height), (end + (1 << di.shiftY) - 1) >> di.shiftY);
-  for (int32_t j = first >> di.shiftY; j < chromaEnd; ++j) {
+  // Planes or pairs in the same order: whole planes move.
+  if (si.store == di.store && ChromaSwapped(s.format) == ChromaSwapped(d.format)) {
+    const int planes = di.store == ChromaStore::kInterleaved ? 1 : 2;
+    for (int i = 1; i <= planes; ++i)
+      CopyPlaneRows(d.data[i], d.stride[i], s.data[i], s.stride[i], cw * (3 - planes), chromaFirst, chromaEnd);
+    return;
+  }
+  const ChromaPairRows& pairRows = *Choose(kChromaPairRowSets);
+  for (int32_t j = chromaFirst; j < chromaEnd; ++j) {
     const ChromaRowRef in = ChromaRowOf(s, j), out = ChromaRowOf(d, j);
-    if (!in.pairs && !out.pairs) {
+    if (!in.pairs && !out.pairs) {  // U and V planes swapped
       std::memcpy(out.u, in.u, cw);
       std::memcpy(out.v, in.v, cw);
     } else if (!in.pairs) {
@@ -225,8 +230,6 @@ void CopyYuv(const LC2Frame& s, const LC2Frame& d, int32_t first, int32_t end) {
     } else if (!out.pairs) {
       if (in.swapped) pairRows.deinterleave(in.pairs, out.v, out.u, cw);
       else pairRows.deinterleave(in.pairs, out.u, out.v, cw);
-    } else if (in.swapped == out.swapped) {
-      std::memcpy(out.pairs, in.pairs, 2 * cw);
     } else {
       for (std::size_t i = 0; i < cw; ++i) {
         out.pairs[2 * i] = in.pairs[2 * i + 1];
@@ -264,9 +267,12 @@ void ResampleYuv(const LC2Frame& s, const LC2Frame& d, int32_t first, int32_t en
   struct Chroma {
     const uint8_t *u, *v;
   };
+  // Luma planes on both sides move as a whole; packed rows move with their chroma.
+  const bool lumaPlanes = si.store != ChromaStore::kPacked && di.store != ChromaStore::kPacked;
+  if (lumaPlanes) CopyPlaneRows(d.data[0], d.stride[0], s.data[0], s.stride[0], static_cast<std::size_t>(w), first, end);
   auto load = [&](int32_t r, std::vector<uint8_t>& u, std::vector<uint8_t>& v) {
     const YuvRow in = reader.Row(r);
-    std::memcpy(writer.Luma(r), in.y, static_cast<std::size_t>(w));
+    if (!lumaPlanes) std::memcpy(writer.Luma(r), in.y, static_cast<std::size_t>(w));
     if (si.store == ChromaStore::kPlanar) return Chroma{in.u, in.v};
     if (in.form == kHalfPaired) {
       pairRows.deinterleave(std::min(in.u, in.v), in.u < in.v ? u.data() : v.data(),

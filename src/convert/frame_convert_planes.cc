@@ -2,8 +2,40 @@
 
 #include <cstring>
 
+#include "common/cpu.h"
+
+#if LUMOCONV2_ARCH_X86 && defined(_MSC_VER)
+#include <intrin.h>
+#endif
+
 namespace lumoconv2::frame {
 namespace {
+
+#if LUMOCONV2_ARCH_X86
+// Fast string moves (ERMS): the byte string move then writes whole cache
+// lines without reading them first. The C library's copy leaves it for a
+// vector loop above some size on some processors, and frame planes lie above
+// it, so blocks of at least kStringMoveBytes take it here.
+constexpr std::size_t kStringMoveBytes = std::size_t{1} << 16;
+bool HasFastStringMoves() {
+  static const bool fast = HasCpuId() && CpuId(0).eax >= 7 && (CpuId(7).ebx >> 9 & 1) != 0;
+  return fast;
+}
+#endif
+
+void CopyBlock(uint8_t* dst, const uint8_t* src, std::size_t bytes) {
+#if LUMOCONV2_ARCH_X86
+  if (bytes >= kStringMoveBytes && HasFastStringMoves()) {
+#if defined(_MSC_VER)
+    __movsb(dst, src, bytes);
+#else
+    asm volatile("rep movsb" : "+D"(dst), "+S"(src), "+c"(bytes) : : "memory");
+#endif
+    return;
+  }
+#endif
+  std::memcpy(dst, src, bytes);
+}
 
 // Packed 4:2:2 macropixels: Y0 U Y1 V (YUY2) or, with chromaFirst, U Y0 V Y1 (UYVY).
 template <bool chromaFirst>
@@ -29,6 +61,18 @@ void Pack422(uint8_t* m, const uint8_t* y, const uint8_t* u, const uint8_t* v, s
 }
 
 }  // namespace
+
+void CopyPlaneRows(uint8_t* dst, std::ptrdiff_t dstStride, const uint8_t* src, std::ptrdiff_t srcStride,
+                   std::size_t rowBytes, int64_t first, int64_t end) {
+  if (first >= end) return;
+  const bool tight = static_cast<std::size_t>(dstStride) == rowBytes && static_cast<std::size_t>(srcStride) == rowBytes;
+  if (tight || end - first == 1) {
+    CopyBlock(frame::Row(dst, dstStride, first), frame::Row(src, srcStride, first),
+              rowBytes * static_cast<std::size_t>(end - first));
+    return;
+  }
+  for (int64_t r = first; r < end; ++r) CopyBlock(frame::Row(dst, dstStride, r), frame::Row(src, srcStride, r), rowBytes);
+}
 
 bool ChromaSwapped(LC2PixelFormat f) { return f == LC2_FMT_YV12 || f == LC2_FMT_NV21; }
 

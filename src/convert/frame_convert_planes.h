@@ -41,6 +41,11 @@ struct ChromaPairRows {
 extern const ChromaPairRows kChromaPairRowsC, kChromaPairRowsAvx2;
 extern const ImplTable<const ChromaPairRows*> kChromaPairRowSets;
 
+// Rows [first, end) of a plane, rowBytes each, copied between frames; one
+// block move where both planes' rows follow one another without gaps.
+void CopyPlaneRows(uint8_t* dst, std::ptrdiff_t dstStride, const uint8_t* src, std::ptrdiff_t srcStride,
+                   std::size_t rowBytes, int64_t first, int64_t end);
+
 // Luma and chroma of one row. Chroma covers ceil(w/2) samples (form
 // kHalfPlanar or kHalfPaired) or w samples (kFull).
 struct YuvRow {
