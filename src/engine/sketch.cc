@@ -160,18 +160,21 @@ const ImplTable<SketchNegativeFn> kSketchNegativeImpls = {
     SketchNegative_c,
     LUMOCONV2_IMPL_SSE2(SketchNegative_sse2),
     LUMOCONV2_IMPL_AVX2(SketchNegative_avx2),
+    LUMOCONV2_IMPL_AVX512(SketchNegative_avx512),
     LUMOCONV2_IMPL_NEON(SketchNegative_neon),
 };
 const ImplTable<SketchFinishFn> kColorSketchFinishImpls = {
     ColorSketchFinish_c,
     LUMOCONV2_IMPL_SSE2(ColorSketchFinish_sse2),
     LUMOCONV2_IMPL_AVX2(ColorSketchFinish_avx2),
+    LUMOCONV2_IMPL_AVX512(ColorSketchFinish_avx512),
     LUMOCONV2_IMPL_NEON(ColorSketchFinish_neon),
 };
 const ImplTable<SketchFinishFn> kGraySketchFinishImpls = {
     GraySketchFinish_c,
     LUMOCONV2_IMPL_SSE2(GraySketchFinish_sse2),
     LUMOCONV2_IMPL_AVX2(GraySketchFinish_avx2),
+    LUMOCONV2_IMPL_AVX512(GraySketchFinish_avx512),
     LUMOCONV2_IMPL_NEON(GraySketchFinish_neon),
 };
 

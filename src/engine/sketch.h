@@ -87,11 +87,12 @@ void GraySketchVariantSse2(unsigned char* frame, int width, int height, unsigned
 
 // Passes of the kernels, per implementation. The negative plane: plane[i] =
 // 255 - grey of pixel i. The finish passes apply the pixel steps above to
-// `count` pixels and, when `opaque`, set alpha to 255. The AVX2 passes also
+// `count` pixels and, when `opaque`, set alpha to 255. The AVX2 and AVX-512 passes also
 // prefetch the inputs `count` pixels further on (the next row, run per row).
 void SketchNegative_c(const uint8_t* frame, uint8_t* plane, std::size_t count);
 void SketchNegative_sse2(const uint8_t* frame, uint8_t* plane, std::size_t count);
 void SketchNegative_avx2(const uint8_t* frame, uint8_t* plane, std::size_t count);
+void SketchNegative_avx512(const uint8_t* frame, uint8_t* plane, std::size_t count);
 void SketchNegative_neon(const uint8_t* frame, uint8_t* plane, std::size_t count);
 void ColorSketchFinish_c(uint8_t* frame, const uint8_t* plane, const uint8_t* mask0, const uint8_t* mask1,
                          std::size_t count, bool opaque);
@@ -99,6 +100,8 @@ void ColorSketchFinish_sse2(uint8_t* frame, const uint8_t* plane, const uint8_t*
                             std::size_t count, bool opaque);
 void ColorSketchFinish_avx2(uint8_t* frame, const uint8_t* plane, const uint8_t* mask0, const uint8_t* mask1,
                             std::size_t count, bool opaque);
+void ColorSketchFinish_avx512(uint8_t* frame, const uint8_t* plane, const uint8_t* mask0, const uint8_t* mask1,
+                              std::size_t count, bool opaque);
 void ColorSketchFinish_neon(uint8_t* frame, const uint8_t* plane, const uint8_t* mask0, const uint8_t* mask1,
                             std::size_t count, bool opaque);
 void GraySketchFinish_c(uint8_t* frame, const uint8_t* plane, const uint8_t* mask0, const uint8_t* mask1,
@@ -107,6 +110,8 @@ void GraySketchFinish_sse2(uint8_t* frame, const uint8_t* plane, const uint8_t* 
                            std::size_t count, bool opaque);
 void GraySketchFinish_avx2(uint8_t* frame, const uint8_t* plane, const uint8_t* mask0, const uint8_t* mask1,
                            std::size_t count, bool opaque);
+void GraySketchFinish_avx512(uint8_t* frame, const uint8_t* plane, const uint8_t* mask0, const uint8_t* mask1,
+                             std::size_t count, bool opaque);
 void GraySketchFinish_neon(uint8_t* frame, const uint8_t* plane, const uint8_t* mask0, const uint8_t* mask1,
                            std::size_t count, bool opaque);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/cpu.h"
@@ -203,10 +204,15 @@ TEST(Sketch, FinishPassesAgreeOnEveryDodgePair) {
   using Finish = void (*)(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, std::size_t, bool);
   struct Pass {
     const char* name;
-    Finish c, sse2, avx2;
+    Finish c, sse2, avx2, avx512;
+    Finish Of(const std::string& impl) const {
+      return impl == "avx512" ? avx512 : impl == "avx2" || impl == "avxvnni" ? avx2 : sse2;
+    }
   };
-  const Pass passes[] = {{"ColorSketchFinish", ColorSketchFinish_c, ColorSketchFinish_sse2, ColorSketchFinish_avx2},
-                         {"GraySketchFinish", GraySketchFinish_c, GraySketchFinish_sse2, GraySketchFinish_avx2}};
+  const Pass passes[] = {{"ColorSketchFinish", ColorSketchFinish_c, ColorSketchFinish_sse2, ColorSketchFinish_avx2,
+                          ColorSketchFinish_avx512},
+                         {"GraySketchFinish", GraySketchFinish_c, GraySketchFinish_sse2, GraySketchFinish_avx2,
+                          GraySketchFinish_avx512}};
   constexpr std::size_t kCount = 65536 + 5;  // a tail after the whole vectors
   Rng rng(test::TestSeed());
   std::vector<uint8_t> frame(kCount * 4), plane(kCount), mask0(kCount * 4), mask1(kCount * 4);
@@ -228,8 +234,7 @@ TEST(Sketch, FinishPassesAgreeOnEveryDodgePair) {
         for (const auto& impl : test::MachineImplementations()) {
           if (impl.name == "scalar") continue;
           std::vector<uint8_t> out = frame;
-          (impl.name == "avx2" ? pass.avx2 : pass.sse2)(out.data(), plane.data(), mask0.data(), mask1.data(), kCount,
-                                                         opaque);
+          pass.Of(impl.name)(out.data(), plane.data(), mask0.data(), mask1.data(), kCount, opaque);
           EXPECT_TRUE(test::SameBytes(expected, out, 256 * 4, 4))
               << pass.name << " " << impl.name << " opaque=" << opaque << " fullMask0=" << fullMask0;
         }
