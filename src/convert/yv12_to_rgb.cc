@@ -58,7 +58,7 @@ LUMOCONV2_YV12_PAIR_MODEL(YuvToRgb565Pair, YuvToRgb565Row)
   const Yv12PairKernelTable table = {name##_c, LUMOCONV2_IMPL_SSE2(name##_sse2), LUMOCONV2_IMPL_AVX2(name##_avx2), \
                                      LUMOCONV2_IMPL_AVX512(name##_avx512), LUMOCONV2_IMPL_NEON(name##_neon)};
 LUMOCONV2_YV12_PAIR_TABLE_AVX512(kToRgb32Pairs, YuvToRgb32Pair)
-LUMOCONV2_YV12_PAIR_TABLE(kToRgb24Pairs, YuvToRgb24Pair)
+LUMOCONV2_YV12_PAIR_TABLE_AVX512(kToRgb24Pairs, YuvToRgb24Pair)
 LUMOCONV2_YV12_PAIR_TABLE_AVX512(kToAbgrPairs, YuvToAbgrPair)
 LUMOCONV2_YV12_PAIR_TABLE_AVX512(kToArgbPairs, YuvToArgbPair)
 LUMOCONV2_YV12_PAIR_TABLE_AVX512(kToRgbaPairs, YuvToRgbaPair)
@@ -76,6 +76,7 @@ const ImplTable<Yv12RowKernel> kToRgb24 = {
     YuvToRgb24Row_c,
     LUMOCONV2_IMPL_SSE2(YuvToRgb24Row_sse2),
     LUMOCONV2_IMPL_AVX2(YuvToRgb24Row_avx2),
+    LUMOCONV2_IMPL_AVX512(YuvToRgb24Row_avx512),
     LUMOCONV2_IMPL_NEON(YuvToRgb24Row_neon),
 };
 const ImplTable<Yv12RowKernel> kToAbgr = {

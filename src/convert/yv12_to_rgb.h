@@ -166,7 +166,7 @@ LUMOCONV2_YV12_PAIR_KERNEL(YuvToRgbaPair)
 LUMOCONV2_YV12_PAIR_KERNEL(YuvToRgb555Pair)
 LUMOCONV2_YV12_PAIR_KERNEL(YuvToRgb565Pair)
 
-// AVX-512 row and pair kernels of the 4-byte layouts (yv12_to_rgb_avx512.cc).
+// AVX-512 row and pair kernels of the byte layouts (yv12_to_rgb_avx512.cc).
 #define LUMOCONV2_YV12_AVX512_KERNELS(row, pair)                                                    \
   void row##_avx512(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,            \
                     std::ptrdiff_t count);                                                         \
@@ -174,6 +174,7 @@ LUMOCONV2_YV12_PAIR_KERNEL(YuvToRgb565Pair)
                      const uint8_t* u, const uint8_t* v, std::ptrdiff_t count);
 
 LUMOCONV2_YV12_AVX512_KERNELS(YuvToRgb32Row, YuvToRgb32Pair)
+LUMOCONV2_YV12_AVX512_KERNELS(YuvToRgb24Row, YuvToRgb24Pair)
 LUMOCONV2_YV12_AVX512_KERNELS(YuvToAbgrRow, YuvToAbgrPair)
 LUMOCONV2_YV12_AVX512_KERNELS(YuvToArgbRow, YuvToArgbPair)
 LUMOCONV2_YV12_AVX512_KERNELS(YuvToRgbaRow, YuvToRgbaPair)

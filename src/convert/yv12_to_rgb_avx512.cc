@@ -1,8 +1,8 @@
-// YV12 -> 4-byte RGB, AVX-512 implementations: 64 pixels (32 blocks) of one
-// row per step (bodies in yv12_to_rgb_simd.h), the AVX2 kernels after the
-// last whole step. The channel bytes stay in the
-// packs' lane order; two-table byte permutes put them in pixel order while
-// pairing them into words, so the four byte planes take eight shuffles.
+// YV12 -> RGB32, RGB24, ABGR, ARGB and RGBA, AVX-512 implementations: 64
+// pixels (32 blocks) of one row per step (bodies in yv12_to_rgb_simd.h), the
+// AVX2 kernels after the last whole step. The channel bytes stay in the packs'
+// lane order; byte permutes put them in pixel order while interleaving them
+// (eight for four byte planes, six for three).
 #include "common/cpu.h"
 
 #if LUMOCONV2_ARCH_X86
@@ -43,6 +43,26 @@ constexpr PairIndices MakePairIndices() {
 }
 alignas(64) constexpr PairIndices kPairIndices = MakePairIndices();
 
+// RGB24: output vector o holds bytes 64o .. 64o + 63 of 64 pixels B, G, R. A
+// two-table permute takes its B and G bytes, a masked one merges in its R.
+struct Rgb24Indices {
+  int8_t bg[3][64], r[3][64];
+  uint64_t redBytes[3];
+};
+constexpr Rgb24Indices MakeRgb24Indices() {
+  Rgb24Indices t{};
+  for (int o = 0; o < 3; ++o)
+    for (int k = 0; k < 64; ++k) {
+      const int byte = 64 * o + k, pixel = byte / 3, channel = byte % 3;
+      const int8_t at = static_cast<int8_t>(PackedPosition(pixel));
+      t.bg[o][k] = channel == 1 ? static_cast<int8_t>(64 + at) : at;
+      t.r[o][k] = at;
+      if (channel == 2) t.redBytes[o] |= uint64_t{1} << k;
+    }
+  return t;
+}
+alignas(64) constexpr Rgb24Indices kRgb24Indices = MakeRgb24Indices();
+
 struct Avx512 : Avx512Lanes {
   static constexpr std::ptrdiff_t kPixels = 64;
 
@@ -70,6 +90,15 @@ struct Avx512 : Avx512Lanes {
     Store(dst + 128, _mm512_unpacklo_epi16(a1, b1));
     Store(dst + 192, _mm512_unpackhi_epi16(a1, b1));
   }
+
+  // Three byte planes in PackInterleave's order -> 64 pixels B, G, R.
+  static void StoreRgb24(uint8_t* dst, Reg b8, Reg g8, Reg r8) {
+    for (int o = 0; o < 3; ++o) {
+      const Reg bg = _mm512_permutex2var_epi8(b8, _mm512_load_si512(kRgb24Indices.bg[o]), g8);
+      Store(dst + 64 * o, _mm512_mask_permutexvar_epi8(bg, kRgb24Indices.redBytes[o],
+                                                       _mm512_load_si512(kRgb24Indices.r[o]), r8));
+    }
+  }
 };
 
 }  // namespace
@@ -93,6 +122,7 @@ struct Avx512 : Avx512Lanes {
   }
 
 LUMOCONV2_YV12_AVX512_DEFINE(YuvToRgb32Row, YuvToRgb32Pair, Rgb32Layout, false)
+LUMOCONV2_YV12_AVX512_DEFINE(YuvToRgb24Row, YuvToRgb24Pair, Rgb24Layout, false)
 LUMOCONV2_YV12_AVX512_DEFINE(YuvToAbgrRow, YuvToAbgrPair, AbgrLayout, true)
 LUMOCONV2_YV12_AVX512_DEFINE(YuvToArgbRow, YuvToArgbPair, ArgbLayout, true)
 LUMOCONV2_YV12_AVX512_DEFINE(YuvToRgbaRow, YuvToRgbaPair, RgbaLayout, true)

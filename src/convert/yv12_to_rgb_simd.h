@@ -1,6 +1,6 @@
 // YV12 -> packed RGB row kernels, written once over a register abstraction V
 // and instantiated for SSE2 (16 pixels per step), AVX2 (32 pixels per step)
-// and, for the 4-byte layouts, AVX-512 (64 pixels per step) in their own
+// and, for the byte layouts, AVX-512 (64 pixels per step) in their own
 // translation units; the pixels past the last whole step go through the
 // scalar row models.
 //
