@@ -135,9 +135,10 @@ inline void LineTaps(const uint8_t* base, std::size_t line, std::size_t offset, 
 // intermediate is padded, and the horizontal pass writes the band's destination
 // rows. With a source, the vertical pass reads the source rows themselves (the
 // bytes the working copy receives, loaded just before). Bands are independent:
-// with a thread pool in use, runs of bands go to separate tasks, each with its
-// own region of g.temp (which holds dstHeight / band of them), and each task
-// also loads the share of the working copy its bands read (from the source).
+// with a thread pool in use, they go to separate tasks, each through the region
+// of g.temp (which holds dstHeight / band of them) kept for the thread running
+// it, or, with fewer regions than threads, runs of bands through a region per
+// task; each task also loads a share of the working copy (from the source).
 template <int B>
 void Passes(const ScalePassGeometry& g, uint8_t* dst, ScaleLinesFn lines) {
   const std::size_t rowBytes = std::size_t{g.srcWidth} * B;
@@ -191,10 +192,13 @@ void Passes(const ScalePassGeometry& g, uint8_t* dst, ScaleLinesFn lines) {
   if (threads > 1 && regions >= threads && bands >= 2) {
     // A band per task, through the intermediate region of the thread that runs
     // it: each thread reuses one region, which stays in its cache, and the
-    // threads finish within a band of each other.
+    // threads finish within a band of each other. The task's share of the
+    // working copy is loaded first, as a single thread loads it ahead of each
+    // band: about the source rows the band reads, which the copy brings into
+    // the cache.
     RunTasksOnSlots(static_cast<int>(bands), [&](int t, int slot) {
-      runBands(static_cast<unsigned>(t), static_cast<unsigned>(t) + 1, g.temp + slot * tempRegion, false);
       if (load) loader.LoadShare(static_cast<unsigned>(t), bands);
+      runBands(static_cast<unsigned>(t), static_cast<unsigned>(t) + 1, g.temp + slot * tempRegion, false);
     });
     return;
   }
