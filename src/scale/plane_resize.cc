@@ -1,7 +1,9 @@
 #include "scale/plane_resize.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <thread>
 
 #include "common/parallel.h"
 
@@ -87,11 +89,13 @@ bool PlaneSizesValid(const uint8_t* src, int sw, int sh, const uint8_t* dst, int
   return dw == sw || work;
 }
 
-void BuildPlaneAxes(int sw, int sh, int dw, int dh, PlaneAxes* axes) {
-  if (dw != sw) {
-    BuildPlaneAxis(dw, sw, axes->index, axes->fraction);
-    BuildPlaneHBlocks(axes->index, axes->fraction, dw - 1, axes->blocks);
-  }
+void BuildHorizontalAxis(int sw, int dw, PlaneAxes* axes) {
+  if (dw == sw) return;
+  BuildPlaneAxis(dw, sw, axes->index, axes->fraction);
+  BuildPlaneHBlocks(axes->index, axes->fraction, dw - 1, axes->blocks);
+}
+
+void BuildVerticalAxis(int sh, int dh, PlaneAxes* axes) {
   if (dh != sh) BuildPlaneAxis(dh, sh, axes->vIndex, axes->vFraction);
 }
 
@@ -156,7 +160,8 @@ int ResizePlaneWith(const PlaneRowFns& fns, const uint8_t* src, int sw, int sh, 
                     uint8_t* work) {
   if (!PlaneSizesValid(src, sw, sh, dst, dw, dh, work)) return 0;
   PlaneAxes axes;
-  BuildPlaneAxes(sw, sh, dw, dh, &axes);
+  BuildHorizontalAxis(sw, dw, &axes);
+  BuildVerticalAxis(sh, dh, &axes);
   const PlaneJob job{&fns, src, sw, sh, dst, dw, dh, work, &axes, dw != sw, dh != sh};
   ForEachBand(dh, BandGranule(dw, 1), [&](int64_t first, int64_t end) { ResizePlaneBand(job, first, end); });
   return 1;
@@ -169,8 +174,6 @@ int ResizeFrameWith(const PlaneRowFns& fns, const uint8_t* src, int w, int h, ui
     return 0;
   // The chroma planes share one geometry, so one set of tables.
   PlaneAxes luma, chroma;
-  BuildPlaneAxes(w, h, dw, dh, &luma);
-  BuildPlaneAxes(cw, ch, cdw, cdh, &chroma);
   const std::size_t y = static_cast<std::size_t>(w) * h, dy = static_cast<std::size_t>(dw) * dh;
   const std::size_t workY = static_cast<std::size_t>(dw) * h, workC = static_cast<std::size_t>(cdw) * ch;
   const PlaneJob planes[3] = {
@@ -180,15 +183,29 @@ int ResizeFrameWith(const PlaneRowFns& fns, const uint8_t* src, int w, int h, ui
        cdh != ch},
   };
   // One job for the three planes: a single wait for the frame, and bands of
-  // like cost from every plane to spread over the threads.
-  int bands[3], firstBand[4] = {0};
+  // like cost from every plane to spread over the threads. Its first four
+  // tasks build the tables, an axis of a geometry each, so that no thread
+  // waits for all of them; a band waits for the two of its plane, which tasks
+  // of lower index build (RunTasks starts tasks in index order).
+  constexpr int kTableTasks = 4;
+  int bands[3], firstBand[4] = {kTableTasks};
   for (int p = 0; p < 3; ++p) {
     const int64_t rows = PlaneBandRows(planes[p].dw);
     bands[p] = static_cast<int>(CurrentThreadCount() > 1 ? (planes[p].dh + rows - 1) / rows : 1);
     firstBand[p + 1] = firstBand[p] + bands[p];
   }
+  std::atomic<int> built[2] = {{0}, {0}};  // axes ready: luma, chroma
   RunTasks(firstBand[3], [&](int t) {
+    if (t < kTableTasks) {
+      PlaneAxes* axes = t & 1 ? &chroma : &luma;
+      if (t < 2) BuildHorizontalAxis(t & 1 ? cw : w, t & 1 ? cdw : dw, axes);
+      else BuildVerticalAxis(t & 1 ? ch : h, t & 1 ? cdh : dh, axes);
+      built[t & 1].fetch_add(1, std::memory_order_release);
+      return;
+    }
     const int p = t < firstBand[1] ? 0 : t < firstBand[2] ? 1 : 2;
+    for (int spin = 0; built[p == 0 ? 0 : 1].load(std::memory_order_acquire) < 2; ++spin)
+      if (spin >= 64) std::this_thread::yield();
     const int64_t b = t - firstBand[p], n = bands[p], dhp = planes[p].dh;
     ResizePlaneBand(planes[p], dhp * b / n, dhp * (b + 1) / n);
   });
