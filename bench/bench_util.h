@@ -76,6 +76,10 @@ void RunEffectKernel(benchmark::State& state, FilterKernel kernel, MaskPreparePr
 #define LUMOCONV2_LOOK_ROWS_SSSE3(Op, Name, Prepare, Masks)         \
   LUMOCONV2_LOOK_ROWS(Op, Name, Prepare, Masks);                    \
   LUMOCONV2_LOOK_BENCH(Op, Name##VariantSse2, Prepare, Masks, kImplSse2 | kImplSsse3, "lumoconv2_sse2_impl_ssse3")
+// For a look with an AVX-512 implementation: the SSE2 variant limited to the
+// levels below it (AVX2) beside the widest row.
+#define LUMOCONV2_LOOK_ROW_AVX2(Op, Name, Prepare, Masks) \
+  LUMOCONV2_LOOK_BENCH(Op, Name##VariantSse2, Prepare, Masks, kImplAll & ~kImplAvx512, "lumoconv2_sse2_impl_avx2")
 
 #if LUMOCONV2_HAVE_LIBYUV
 // The peer's per-channel table look-up (four per pixel) on a 1920x1080 RGB32

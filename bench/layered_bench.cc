@@ -18,7 +18,7 @@ struct LayeredCase {
   DFS::FilterType type;
   const char* name;
   int masks;
-  const ImplTable<LayeredGroupsFn>* impls;  // its fused kernels: an SSSE3 row where they have one
+  const ImplTable<LayeredGroupsFn>* impls;  // its fused kernels: an SSSE3 (AVX2) row where they have one (an AVX-512 one)
 };
 
 struct Level {
@@ -78,6 +78,10 @@ const bool kRegistered = [] {
       if ((level.flags & CPU_SSE2) && c.impls->ssse3)
         benchmark::RegisterBenchmark((op + "/lumoconv2_impl_ssse3").c_str(), RunLayered, c, level.flags,
                                      kImplSse2 | kImplSsse3)
+            ->Unit(benchmark::kMillisecond);
+      if ((level.flags & CPU_SSE2) && c.impls->avx512)
+        benchmark::RegisterBenchmark((op + "/lumoconv2_impl_avx2").c_str(), RunLayered, c, level.flags,
+                                     kImplAll & ~kImplAvx512)
             ->Unit(benchmark::kMillisecond);
 #if LUMOCONV2_HAVE_LIBYUV
       if (level.flags & CPU_SSE2)

@@ -41,6 +41,11 @@ endif()
 
 # The GNU-style options of *_avx512.cc files (the object check's fixtures use them too).
 set(LUMOCONV2_AVX512_FLAGS -mavx2 -mavx512f -mavx512dq -mavx512bw -mavx512vl -mavx512vbmi -mavx512vnni)
+# GCC 12's AVX-512 intrinsics start many results from a self-initialised
+# "undefined" register, which -Wmaybe-uninitialized reports wherever they inline.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND LUMOCONV2_AVX512_FLAGS -Wno-maybe-uninitialized)
+endif()
 
 # Per-ISA translation units: files named *_avx2.cc get AVX2 code generation,
 # *_avxvnni.cc AVX2 and AVX-VNNI, *_avx512.cc AVX2 and AVX-512 (F, DQ, BW, VL,

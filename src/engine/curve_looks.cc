@@ -128,6 +128,7 @@ const ImplTable<CurveLookRunFn> kBurnScreenRunImpls = {
     SimdModelRun<2, BurnScreenPixel<true>>,
     LUMOCONV2_IMPL_SSE2(BurnScreenRun_sse2),
     LUMOCONV2_IMPL_AVX2(BurnScreenRun_avx2),
+    LUMOCONV2_IMPL_AVX512(BurnScreenRun_avx512),
     LUMOCONV2_IMPL_NEON(BurnScreenRun_neon),
 };
 

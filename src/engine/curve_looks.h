@@ -44,9 +44,10 @@ void BurnScreenVariantSse(unsigned char* frame, int width, int height, unsigned 
 void BurnScreenVariantSse2(unsigned char* frame, int width, int height, unsigned char** masks);
 
 // Vector implementations of the SIMD variants over n pixels (x86: SSE2, SSSE3
-// for the looks that mix byte pairs, AVX2; aarch64: NEON); whole groups of 4
-// (SSE2, SSSE3, NEON) or 8 (AVX2) pixels in vectors, the rest through the pixel
-// model.
+// for the looks that mix byte pairs, AVX2, AVX-512 for type 9; aarch64: NEON);
+// whole groups of 4 (SSE2, SSSE3, NEON) or 8 (AVX2) pixels in vectors, the rest
+// through the pixel model; AVX-512 every pixel in vectors, the last 15 or
+// fewer under a byte mask.
 void CurveOverlayRun_sse2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
 void TintScreenRun_sse2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
 void FadeScreenRun_sse2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
@@ -62,6 +63,7 @@ void FadeScreenRun_avx2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
 void ScreenCurveRun_avx2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
 void CurveDarkenRun_avx2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
 void BurnScreenRun_avx2(uint8_t* frame, std::size_t n, uint8_t* const* masks);
+void BurnScreenRun_avx512(uint8_t* frame, std::size_t n, uint8_t* const* masks);
 void CurveOverlayRun_neon(uint8_t* frame, std::size_t n, uint8_t* const* masks);
 void TintScreenRun_neon(uint8_t* frame, std::size_t n, uint8_t* const* masks);
 void FadeScreenRun_neon(uint8_t* frame, std::size_t n, uint8_t* const* masks);

@@ -107,6 +107,7 @@ const ImplTable<LayeredGroupsFn> kCurveScreenGroupsImpls = {
     LUMOCONV2_IMPL_SSE2(CurveScreenGroups_sse2),
     LUMOCONV2_IMPL_SSSE3(CurveScreenGroups_ssse3),
     LUMOCONV2_IMPL_AVX2(CurveScreenGroups_avx2),
+    LUMOCONV2_IMPL_AVX512(CurveScreenGroups_avx512),
     LUMOCONV2_IMPL_NEON(CurveScreenGroups_neon),
 };
 const ImplTable<LayeredGroupsFn> kTintSoftLightGroupsImpls = {
@@ -114,12 +115,14 @@ const ImplTable<LayeredGroupsFn> kTintSoftLightGroupsImpls = {
     LUMOCONV2_IMPL_SSE2(TintSoftLightGroups_sse2),
     LUMOCONV2_IMPL_SSSE3(TintSoftLightGroups_ssse3),
     LUMOCONV2_IMPL_AVX2(TintSoftLightGroups_avx2),
+    LUMOCONV2_IMPL_AVX512(TintSoftLightGroups_avx512),
     LUMOCONV2_IMPL_NEON(TintSoftLightGroups_neon),
 };
 const ImplTable<LayeredGroupsFn> kTintSoftDarkenGroupsImpls = {
     StepsOnly,
     LUMOCONV2_IMPL_SSE2(TintSoftDarkenGroups_sse2),
     LUMOCONV2_IMPL_AVX2(TintSoftDarkenGroups_avx2),
+    LUMOCONV2_IMPL_AVX512(TintSoftDarkenGroups_avx512),
     LUMOCONV2_IMPL_NEON(TintSoftDarkenGroups_neon),
 };
 const ImplTable<LayeredGroupsFn> kSoftOverlayScreenGroupsImpls = {

@@ -14,6 +14,7 @@ namespace lumoconv2 {
 #define LC_REG __m256i
 #define LC_V(op) _mm256_##op
 #define LC_SI(op) _mm256_##op##_si256
+#define LC_SET64(x) _mm256_set1_epi64x(x)
 #define LC_HALVES(x) _mm256_broadcastsi128_si256(x)
 #define LC_KEEP(y, f, mask) _mm256_blendv_epi8(y, f, mask)
 #define LC_STEP 8

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/curve_tables.h"
 #include "engine/layered_filters_linear.h"
 #include "primitives/color_table.h"
 
@@ -58,6 +59,12 @@ struct SegmentCurves {
       for (int i = 0; i < 256; ++i) curves[n * 256 + i] = table.bytes[(n + 1) * ColorTable::kBlockBytes + i];
   }
 };
+
+// The SIMD kernels' steps before the soft light, byte by byte: type 13's
+// lighten, exclusion (family B) and base curves; type 14's exclusion (family A)
+// and brightness and contrast.
+const ChannelCurves& TintSoftLightTints();
+const ChannelCurves& TintSoftDarkenTints();
 
 // Type 13, steps 1 to 4 of a grouped pixel: lighten and exclusion (family B),
 // base curves, soft light at 0.4; and the plain kernel's, with the

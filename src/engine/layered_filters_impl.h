@@ -26,16 +26,22 @@ std::size_t CurveScreenGroups_ssse3(bool plain, uint8_t* frame, const uint8_t* m
                                     std::size_t pixels);
 std::size_t CurveScreenGroups_avx2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
                                    std::size_t pixels);
+std::size_t CurveScreenGroups_avx512(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
+                                     std::size_t pixels);
 std::size_t TintSoftLightGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
                                      std::size_t pixels);
 std::size_t TintSoftLightGroups_ssse3(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
                                       std::size_t pixels);
 std::size_t TintSoftLightGroups_avx2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
                                      std::size_t pixels);
+std::size_t TintSoftLightGroups_avx512(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
+                                       std::size_t pixels);
 std::size_t TintSoftDarkenGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
                                       std::size_t pixels);
 std::size_t TintSoftDarkenGroups_avx2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
                                       std::size_t pixels);
+std::size_t TintSoftDarkenGroups_avx512(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
+                                        std::size_t pixels);
 std::size_t SoftOverlayScreenGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
                                          std::size_t pixels);
 std::size_t CurveScreenGroups_neon(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,

@@ -41,6 +41,10 @@ void LinearCurveScreen_avx2(const LinearCurves& curves, bool plain, uint8_t* fra
                             std::size_t pixels);
 // Luma-segment mode of the curves alone, byte 3 kept.
 void LinearSegments_avx2(const LinearCurves& curves, uint8_t* frame, std::size_t pixels);
+// The same runs in AVX-512 over `pixels` pixels (a multiple of 16).
+void LinearCurveScreen_avx512(const LinearCurves& curves, bool plain, uint8_t* frame, const uint8_t* mask,
+                              std::size_t pixels);
+void LinearSegments_avx512(const LinearCurves& curves, uint8_t* frame, std::size_t pixels);
 // The same runs in SSSE3 over `pixels` pixels (a multiple of 4).
 void LinearCurveScreen_ssse3(const LinearCurves& curves, bool plain, uint8_t* frame, const uint8_t* mask,
                              std::size_t pixels);

@@ -1,10 +1,11 @@
 // Vector body of the luma-segment curves by integer arithmetic
-// (layered_filters_linear.h), written once and compiled for SSSE3 and AVX2
-// (everything here is in an unnamed namespace, one copy per file). The
+// (layered_filters_linear.h), written once and compiled for SSSE3, AVX2 and
+// AVX-512 (everything here is in an unnamed namespace, one copy per file). The
 // including file defines LC_REG (register type), LC_V(op) (the instruction
 // set's name of op, e.g. _mm_##op), LC_SI(op) (its whole-register op: and, xor,
-// loadu, storeu, setzero), LC_HALVES(x) (a 128-bit pattern in every 128-bit
-// half), LC_KEEP(y, f, mask) (bytes of f where mask is set, else of y),
+// loadu, storeu, setzero), LC_SET64(x) (x in every 64-bit lane), LC_HALVES(x)
+// (a 128-bit pattern in every 128-bit half), LC_KEEP(y, f, mask) (bytes of f
+// where mask is set, else of y),
 // LC_STEP (pixels per register) and LC_ENTRY(name) (name with the file's
 // suffix, for the entry points), and includes this inside namespace
 // lumoconv2. Packs, unpacks and shuffles work within 128-bit halves and every
@@ -27,7 +28,7 @@ struct CurveLanes {
         segment(Weights(c.segment)) {}
   static LC_REG Weights(int f) {
     const uint64_t w = static_cast<uint64_t>(f) * 0x000100010001u;
-    return LC_V(set1_epi64x)(static_cast<long long>(w | uint64_t{1} << 62));
+    return LC_SET64(static_cast<long long>(w | uint64_t{1} << 62));
   }
 };
 
@@ -129,6 +130,7 @@ void LC_ENTRY(LinearSegments)(const LinearCurves& curves, uint8_t* frame, std::s
 #undef LC_REG
 #undef LC_V
 #undef LC_SI
+#undef LC_SET64
 #undef LC_HALVES
 #undef LC_KEEP
 #undef LC_STEP

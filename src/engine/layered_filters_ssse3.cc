@@ -14,6 +14,7 @@ namespace lumoconv2 {
 #define LC_REG __m128i
 #define LC_V(op) _mm_##op
 #define LC_SI(op) _mm_##op##_si128
+#define LC_SET64(x) _mm_set1_epi64x(x)
 #define LC_HALVES(x) (x)
 #define LC_KEEP(y, f, mask) _mm_or_si128(_mm_andnot_si128(mask, y), _mm_and_si128(f, mask))
 #define LC_STEP 4

@@ -65,17 +65,51 @@ PairTables SameForColourChannels(F value) {
   return t;
 }
 
+// The map of byte c of a pixel.
+const uint8_t* CurveOf(const ChannelCurves& curves, int c) {
+  return c == 0 ? curves.blue : c == 1 ? curves.green : curves.red;
+}
+
 }  // namespace
+
+const ChannelCurves& TintSoftLightTints() {
+  static const ChannelCurves curves = [] {
+    ChannelCurves t{};
+    uint8_t* const maps[3] = {t.blue, t.green, t.red};
+    const int kLighten = blend::WeightRounded(0.4), kExclusion = blend::WeightRounded(0.2);
+    for (int ch = 0; ch < 3; ++ch) {
+      const int cl = Channel(kTintSoftLightLighten, ch), ce = Channel(kTintSoftLightExclusion, ch);
+      for (int x = 0; x < 256; ++x) {
+        const int lit = kLighten > 254 ? blend::LightenFull(x, cl) : blend::LightenMix(x, cl, kLighten);
+        const int ex = kExclusion > 254 ? blend::ExclusionBFull(lit, ce) : blend::ExclusionBMix(lit, ce, kExclusion);
+        maps[ch][x] = TintSoftLightBaseTable().bytes[256 * ch + ex];
+      }
+    }
+    return t;
+  }();
+  return curves;
+}
+
+const ChannelCurves& TintSoftDarkenTints() {
+  static const ChannelCurves curves = [] {
+    ChannelCurves t{};
+    uint8_t* const maps[3] = {t.blue, t.green, t.red};
+    const int k = blend::WeightTrunc(0.2);
+    for (int ch = 0; ch < 3; ++ch) {
+      const int c = Channel(kTintSoftDarkenExclusion, ch);
+      for (int x = 0; x < 256; ++x)
+        maps[ch][x] = TintSoftDarkenCurve()[k > 255 ? blend::ExclusionAFull(x, c) : blend::ExclusionAMix(x, c, k)];
+    }
+    return t;
+  }();
+  return curves;
+}
 
 // Type 13, steps 1 to 4 of a grouped pixel: lighten and exclusion (family B),
 // base curves, soft light at 0.4.
 const PairTables& TintSoftLightPairs() {
   static const PairTables tables = PerChannel(TintSoftLightKey, [](int ch, int x, int m) {
-    const int kLighten = blend::WeightRounded(0.4), kExclusion = blend::WeightRounded(0.2);
-    const int cl = Channel(kTintSoftLightLighten, ch), ce = Channel(kTintSoftLightExclusion, ch);
-    const int lit = kLighten > 254 ? blend::LightenFull(x, cl) : blend::LightenMix(x, cl, kLighten);
-    const int ex = kExclusion > 254 ? blend::ExclusionBFull(lit, ce) : blend::ExclusionBMix(lit, ce, kExclusion);
-    return SoftFixed(TintSoftLightBaseTable().bytes[256 * ch + ex], m, 0.4);
+    return SoftFixed(CurveOf(TintSoftLightTints(), ch)[x], m, 0.4);
   });
   return tables;
 }
@@ -93,9 +127,7 @@ const PairTables& TintSoftLightPlainPairs() {
 // Type 14, steps 1 to 3: exclusion (family A), brightness and contrast, soft light at 0.5.
 const PairTables& TintSoftDarkenPairs() {
   static const PairTables tables = PerChannel(TintSoftDarkenKey, [](int ch, int x, int m) {
-    const int k = blend::WeightTrunc(0.2), c = Channel(kTintSoftDarkenExclusion, ch);
-    return SoftFixed(TintSoftDarkenCurve()[k > 255 ? blend::ExclusionAFull(x, c) : blend::ExclusionAMix(x, c, k)], m,
-                     0.5);
+    return SoftFixed(CurveOf(TintSoftDarkenTints(), ch)[x], m, 0.5);
   });
   return tables;
 }
@@ -177,11 +209,13 @@ void PrepareLayeredGroups(int type) {
       break;
     case 13:
       (void)layered::TintSoftLightSegments();
+      (void)layered::TintSoftLightTints();
       (void)layered::TintSoftLightPairs();
       (void)layered::TintSoftLightPlainPairs();
       (void)TintSoftLightLinear();
       break;
     case 14:
+      (void)layered::TintSoftDarkenTints();
       (void)layered::TintSoftDarkenPairs();
       (void)layered::TintSoftDarkenPlainPairs();
       (void)layered::DarkenPlainPairs();

@@ -27,6 +27,27 @@ inline __m512i Lookup256(const ByteTable256& t, __m512i x) {
   return _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high);
 }
 
+// The bytes of one position in every pixel (byte c of each 4-byte group).
+constexpr __mmask64 kPixelByte[4] = {0x1111111111111111u, 0x2222222222222222u, 0x4444444444444444u,
+                                     0x8888888888888888u};
+constexpr __mmask64 kColourBytes = ~kPixelByte[3];
+
+// tables[j][x] for the bytes of lanes[j] (disjoint masks) of pixel-ordered
+// bytes x, the other bytes kept. Each permute writes only its lanes and
+// passes the rest of its index operand through, so one chain covers the low
+// entries of every table and one the high entries.
+template <int kTables>
+inline __m512i LookupLanes(const ByteTable256 (&tables)[kTables], const __mmask64 (&lanes)[kTables], __m512i x) {
+  __m512i low = x, high = x;
+  __mmask64 all = 0;
+  for (int j = 0; j < kTables; ++j) {
+    low = _mm512_mask2_permutex2var_epi8(tables[j].quarter[0], low, lanes[j], tables[j].quarter[1]);
+    high = _mm512_mask2_permutex2var_epi8(tables[j].quarter[2], high, lanes[j], tables[j].quarter[3]);
+    all |= lanes[j];
+  }
+  return _mm512_mask_blend_epi8(_mm512_movepi8_mask(x) & all, low, high);
+}
+
 // Indices that take byte c0 of 32 pixels (the two registers a, b of 16
 // pixels) into bytes 0..31 and byte c1 into bytes 32..63.
 inline __m512i ChannelPairIndices(int c0, int c1) {

@@ -12,6 +12,7 @@
 #include "engine/curve_looks.h"
 #include "engine/curve_tables.h"
 #include "engine/engine_support.h"
+#include "support/byte_pairs.h"
 #include "support/impl_checker.h"
 
 namespace lumoconv2 {
@@ -214,16 +215,18 @@ TEST(CurveLooks, EngineChoosesEachLooksLevels) {
   }
 }
 
+struct Family {
+  const char* name;
+  FilterKernel kernel;
+};
+const Family kVectorFamilies[] = {
+    {"CurveOverlayVariantSse2", CurveOverlayVariantSse2}, {"TintScreenVariantSse2", TintScreenVariantSse2},
+    {"FadeScreenVariantSse2", FadeScreenVariantSse2},     {"ScreenCurveVariantSse2", ScreenCurveVariantSse2},
+    {"CurveDarkenVariantSse2", CurveDarkenVariantSse2},   {"BurnScreenVariantSse2", BurnScreenVariantSse2}};
+
 // Vector implementations against the scalar model of their variant.
 TEST(CurveLooks, VectorImplementationsMatchScalarModel) {
-  struct Family {
-    const char* name;
-    FilterKernel kernel;
-  };
-  const Family families[] = {
-      {"CurveOverlayVariantSse2", CurveOverlayVariantSse2}, {"TintScreenVariantSse2", TintScreenVariantSse2},
-      {"FadeScreenVariantSse2", FadeScreenVariantSse2},     {"ScreenCurveVariantSse2", ScreenCurveVariantSse2},
-      {"CurveDarkenVariantSse2", CurveDarkenVariantSse2},   {"BurnScreenVariantSse2", BurnScreenVariantSse2}};
+  const auto& families = kVectorFamilies;
   test::CheckOptions options;
   options.maxWidth = 300;
   options.maxHeight = 5;
@@ -237,6 +240,29 @@ TEST(CurveLooks, VectorImplementationsMatchScalarModel) {
           for (auto& m : masks) m = test::RandomBytes(rng, bytes);
           unsigned char* slots[4] = {masks[0].data(), masks[1].data(), masks[2].data(), masks[3].data()};
           f.kernel(frame.data(), width, height, slots);
+          return frame;
+        },
+        4);
+  }
+}
+
+// The same on every (frame byte, first mask byte) pair of each channel, the
+// other masks random.
+TEST(CurveLooks, VectorImplementationsMatchOnEveryBytePair) {
+  const test::AllPairs pairs;
+  test::CheckOptions options;
+  options.trials = 1;
+  options.sweepWidths = {};
+  options.minWidth = options.maxWidth = options.minHeight = options.maxHeight = test::AllPairs::kSide;
+  for (const auto& f : kVectorFamilies) {
+    test::ExpectImplementationsAgree(
+        std::string(f.name) + " pairs", options,
+        [&](test::Rng& rng, int, int, uint32_t) {
+          std::vector<uint8_t> frame = pairs.frame;
+          std::vector<std::vector<uint8_t>> masks = {pairs.mask, test::RandomBytes(rng, frame.size()),
+                                                     test::RandomBytes(rng, frame.size()), pairs.mask};
+          unsigned char* slots[4] = {masks[0].data(), masks[1].data(), masks[2].data(), masks[3].data()};
+          f.kernel(frame.data(), test::AllPairs::kSide, test::AllPairs::kSide, slots);
           return frame;
         },
         4);

@@ -11,6 +11,7 @@
 
 #include "common/cpu.h"
 #include "primitives/blend.h"
+#include "support/byte_pairs.h"
 #include "support/compare.h"
 #include "support/guarded_buffer.h"
 #include "support/impl_checker.h"
@@ -157,6 +158,27 @@ TEST(LayeredFilters, ImplementationsAgree) {
           k.run(frame.data(), w, h, masks);
           EXPECT_TRUE(frame.CanariesIntact());
           return std::vector<uint8_t>(frame.data(), frame.data() + bytes);
+        },
+        4);
+  }
+}
+
+// The same on every (frame byte, mask byte) pair of each channel, mask 2
+// random: the vector forms of the per-byte steps hold for all of them.
+TEST(LayeredFilters, ImplementationsAgreeOnEveryBytePair) {
+  const test::AllPairs pairs;
+  test::CheckOptions options;
+  options.trials = 1;
+  options.sweepWidths = {};
+  options.minWidth = options.maxWidth = options.minHeight = options.maxHeight = test::AllPairs::kSide;
+  for (const Kernel& k : kKernels) {
+    test::ExpectImplementationsAgree(
+        std::string("layered pairs ") + k.name, options,
+        [&](test::Rng& rng, int, int, uint32_t) {
+          std::vector<uint8_t> frame = pairs.frame, mask1 = pairs.mask, mask2 = test::RandomBytes(rng, frame.size());
+          unsigned char* masks[4] = {mask1.data(), mask2.data(), mask1.data(), mask2.data()};
+          k.run(frame.data(), test::AllPairs::kSide, test::AllPairs::kSide, masks);
+          return frame;
         },
         4);
   }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/byte_pairs.h"
 #include "support/compare.h"
 #include "support/guarded_buffer.h"
 #include "support/impl_checker.h"
@@ -150,22 +151,6 @@ TEST(BlendPrimitives, EdgeValuesPerVariant) {
   }
 }
 
-// Frame and mask holding every (x, m) pair once per channel: pixel p has
-// x = p >> 8, m = p & 255 in channel 0, the roles swapped in channel 1, and a
-// scrambled pair in channel 2.
-struct AllPairs {
-  std::vector<uint8_t> frame = std::vector<uint8_t>(65536 * 4), mask = std::vector<uint8_t>(65536 * 4);
-  AllPairs() {
-    for (int p = 0; p < 65536; ++p) {
-      const int hi = p >> 8, lo = p & 255;
-      const uint8_t x[4] = {uint8_t(hi), uint8_t(lo), uint8_t(hi ^ lo), uint8_t(lo)};
-      const uint8_t m[4] = {uint8_t(lo), uint8_t(hi), uint8_t(lo), uint8_t(hi)};
-      std::memcpy(&frame[p * 4], x, 4);
-      std::memcpy(&mask[p * 4], m, 4);
-    }
-  }
-};
-
 struct PairCase {
   std::string what;
   std::function<void(uint8_t*, const uint8_t*)> run;  // on the 256 x 256 frame
@@ -210,7 +195,7 @@ TEST(BlendPrimitives, EveryBytePairMatchesModel) {
                      [=](uint8_t* f, const uint8_t* m) { DarkenByMask(level, f, m, 256, 256); },
                      [](int x, int m) { return model::DarkenFixed(x, m); }, true});
 
-  const AllPairs pairs;
+  const test::AllPairs pairs;
   for (const PairCase& c : cases) {
     std::vector<uint8_t> frame = pairs.frame;
     c.run(frame.data(), pairs.mask.data());
