@@ -16,13 +16,6 @@
 namespace lumoconv2::frame {
 namespace {
 
-// Byte of pixel p (0..63) in a channel vector packed from the even and odd
-// pixels of its blocks: in each 16-byte lane the 8 even pixels, then the 8 odd.
-constexpr int PackedPosition(int p) {
-  const int m = p & 15;
-  return (p & ~15) + (m % 2 == 0 ? m / 2 : 8 + m / 2);
-}
-
 // Byte m of output vector k holds channel c of pixel p; the index selects the
 // pixel's byte in plane c (the second table for odd c of 4-byte pixels, for
 // c = 1 of 3-byte ones; the 3-byte c = 2 bytes come from a one-table permute

@@ -56,6 +56,14 @@ struct Avx512Lanes {
   static int First(Reg a) { return _mm512_cvtsi512_si32(a); }  // low 32 bits
 };
 
+// Byte of pixel p (0..63) in a channel vector packed (PackU8) from the even and
+// the odd pixels of 2-pixel blocks: in each 16-byte lane the 8 even pixels,
+// then the 8 odd.
+constexpr int PackedPosition(int p) {
+  const int m = p & 15;
+  return (p & ~15) + (m % 2 == 0 ? m / 2 : 8 + m / 2);
+}
+
 }  // namespace
 }  // namespace lumoconv2
 
