@@ -1,7 +1,7 @@
 // Packed 4:2:2 rows (YUY2, UYVY) of LC2ConvertFrame split straight into 4:2:0
 // planes, two rows at a time: both rows' luma, and chroma samples that are the
 // mean of the two rows' samples, halves to even. Scalar model and the table of
-// implementations (AVX2 beside it).
+// implementations (AVX2 and AVX-512 beside it).
 #ifndef LUMOCONV2_CONVERT_FRAME_CONVERT_PACKED_ROWS_H
 #define LUMOCONV2_CONVERT_FRAME_CONVERT_PACKED_ROWS_H
 
@@ -44,7 +44,7 @@ using PackedPairRowFn = void (*)(uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* 
 struct PackedPairRows {
   PackedPairRowFn yuyv, uyvy;
 };
-extern const PackedPairRows kPackedPairRowsC, kPackedPairRowsAvx2;
+extern const PackedPairRows kPackedPairRowsC, kPackedPairRowsAvx2, kPackedPairRowsAvx512;
 extern const ImplTable<const PackedPairRows*> kPackedPairRowSets;
 
 }  // namespace lumoconv2::frame

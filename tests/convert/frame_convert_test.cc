@@ -380,6 +380,7 @@ TEST(FrameConvert, TightPlanesAgainstGuardPages) {
 struct Family {
   const char* name;
   std::vector<LC2PixelFormat> sources, destinations;
+  bool sameColour = false;  // equal colours: samples move or are resampled, never mapped
 };
 
 TEST(FrameConvert, ImplementationsAgree) {
@@ -393,6 +394,9 @@ TEST(FrameConvert, ImplementationsAgree) {
        {LC2_FMT_I420, LC2_FMT_NV21, LC2_FMT_I422, LC2_FMT_I444, LC2_FMT_UYVY}},
       {"rgb_layouts", {LC2_FMT_BGR24, LC2_FMT_RGB24, LC2_FMT_BGRA, LC2_FMT_RGBA, LC2_FMT_ARGB, LC2_FMT_ABGR},
        {LC2_FMT_BGR24, LC2_FMT_RGB24, LC2_FMT_BGRA, LC2_FMT_RGBA, LC2_FMT_ARGB, LC2_FMT_ABGR}},
+      {"yuv_moves", {LC2_FMT_I420, LC2_FMT_NV12, LC2_FMT_NV21, LC2_FMT_I422, LC2_FMT_I444},
+       {LC2_FMT_YV12, LC2_FMT_NV12, LC2_FMT_NV21, LC2_FMT_I420, LC2_FMT_I422}, true},
+      {"packed_to_420", {LC2_FMT_YUY2, LC2_FMT_UYVY}, {LC2_FMT_I420, LC2_FMT_NV12}, true},
   };
   CheckOptions options;
   options.maxWidth = 150;
@@ -401,7 +405,8 @@ TEST(FrameConvert, ImplementationsAgree) {
     ExpectImplementationsAgree(fam.name, options, [&](Rng& rng, int width, int height, uint32_t) {
       const LC2PixelFormat s = fam.sources[rng.Uniform(0, int(fam.sources.size()) - 1)];
       const LC2PixelFormat d = fam.destinations[rng.Uniform(0, int(fam.destinations.size()) - 1)];
-      const LC2Colour &sc = colours[rng.Uniform(0, 5)], &dc = colours[rng.Uniform(0, 5)];
+      const LC2Colour& sc = colours[rng.Uniform(0, 5)];
+      const LC2Colour& dc = fam.sameColour ? sc : colours[rng.Uniform(0, 5)];
       Image src(s, width, height, rng.Uniform(0, 9), rng.Coin()), dst(d, width, height);
       src.Randomize(rng);
       std::vector<uint8_t> out = {uint8_t(s), uint8_t(d)};
