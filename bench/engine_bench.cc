@@ -15,7 +15,8 @@ namespace {
 
 
 // The tables are built under the implementation mask, so the _impl_sse2 rows
-// run the plain SSE2 gather of every entry.
+// run the plain SSE2 gather of every entry; the _impl_avx2 rows run the AVX2
+// window gather beside the widest one.
 template <class Warp>
 void WarpBench(benchmark::State& state, uint32_t impl) {
   std::vector<uint8_t> frame = SyntheticBytes(kFrameBytes);
@@ -32,7 +33,10 @@ void WarpBench(benchmark::State& state, uint32_t impl) {
 #define LUMOCONV2_WARP_ROWS(Warp, Op)                                                          \
   void Op(benchmark::State& state, uint32_t impl) { WarpBench<Warp>(state, impl); }        \
   BENCHMARK_CAPTURE(Op, all, kImplAll)->Name(#Op "/lumoconv2")->Unit(benchmark::kMillisecond); \
-  BENCHMARK_CAPTURE(Op, sse2, kImplSse2)->Name(#Op "/lumoconv2_impl_sse2")->Unit(benchmark::kMillisecond)
+  BENCHMARK_CAPTURE(Op, sse2, kImplSse2)->Name(#Op "/lumoconv2_impl_sse2")->Unit(benchmark::kMillisecond); \
+  BENCHMARK_CAPTURE(Op, avx2, kImplSse2 | kImplSsse3 | kImplAvx2)                            \
+      ->Name(#Op "/lumoconv2_impl_avx2")                                                       \
+      ->Unit(benchmark::kMillisecond)
 LUMOCONV2_WARP_ROWS(CFishEyeObject, Warp_FishEye_1080p);
 LUMOCONV2_WARP_ROWS(CPinchObject, Warp_Pinch_1080p);
 LUMOCONV2_WARP_ROWS(CDragObject, Warp_Drag_1080p);

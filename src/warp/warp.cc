@@ -82,6 +82,7 @@ const ImplTable<WarpGatherWindowsFn> kWarpGatherWindowsImpls = {
     WarpGatherWindows_c,
     nullptr,
     LUMOCONV2_IMPL_AVX2(WarpGatherWindows_avx2),
+    LUMOCONV2_IMPL_AVX512(WarpGatherWindows_avx512),
     LUMOCONV2_IMPL_NEON(WarpGatherWindows_neon),
 };
 

@@ -41,6 +41,8 @@ void WarpGatherWindows_c(uint32_t* frame, const uint32_t* copy, const uint8_t* b
                          const uint32_t* map, std::size_t count, const uint8_t* ahead);
 void WarpGatherWindows_avx2(uint32_t* frame, const uint32_t* copy, const uint8_t* blocks, int windows,
                             const uint32_t* map, std::size_t count, const uint8_t* ahead);
+void WarpGatherWindows_avx512(uint32_t* frame, const uint32_t* copy, const uint8_t* blocks, int windows,
+                              const uint32_t* map, std::size_t count, const uint8_t* ahead);
 void WarpGatherWindows_neon(uint32_t* frame, const uint32_t* copy, const uint8_t* blocks, int windows,
                             const uint32_t* map, std::size_t count, const uint8_t* ahead);
 using WarpGatherWindowsFn = void (*)(uint32_t* frame, const uint32_t* copy, const uint8_t* blocks, int windows,
@@ -48,25 +50,57 @@ using WarpGatherWindowsFn = void (*)(uint32_t* frame, const uint32_t* copy, cons
 extern const ImplTable<WarpGatherWindowsFn> kWarpGatherWindowsImpls;
 
 LUMOCONV2_ISA_BEGIN
+// Distance of window w (w >= 1) of a described block from its first window.
+inline uint32_t WarpWindowDistance(const uint8_t* block, int w) {
+  const uint8_t* d = block + 2 + 2 * w;
+  return static_cast<uint32_t>(d[0]) | static_cast<uint32_t>(d[1]) << 8;
+}
 // Start of window w of a block (kWarpWindowByTable for w = 0 of a marked one).
 inline uint32_t WarpWindowStart(const uint8_t* block, int w) {
   const uint32_t first = static_cast<uint32_t>(block[0]) | static_cast<uint32_t>(block[1]) << 8 |
                          static_cast<uint32_t>(block[2]) << 16 | static_cast<uint32_t>(block[3]) << 24;
-  if (w == 0) return first;
-  const uint8_t* d = block + 2 + 2 * w;
-  return first + (static_cast<uint32_t>(d[0]) | static_cast<uint32_t>(d[1]) << 8);
+  return w == 0 ? first : first + WarpWindowDistance(block, w);
 }
 // The selector bytes of a block.
 inline const uint8_t* WarpWindowSelectors(const uint8_t* block, int windows) { return block + 2 + 2 * windows; }
 
-// Where the first and the last window of a block start (usually its lowest
-// and highest source rows), for fetching them into the cache ahead; false for
-// a marked block. (The fetches are issued by the kernels themselves: a helper
-// doing nothing else would count as free of effects and be dropped.)
-inline bool WindowsToFetch(const uint8_t* block, int windows, uint32_t* first, uint32_t* last) {
-  *first = WarpWindowStart(block, 0);
-  *last = WarpWindowStart(block, windows - 1);
-  return *first != kWarpWindowByTable;
+// The block loop of the vector window gathers, Kernel<kWindows> supplying
+// Fetch(source), which issues a prefetch, and Gather8(out, first window,
+// block). For each whole block: when `ahead` is given and describes its
+// block, the first and the last window of that block (usually its lowest and
+// highest source rows) are fetched; then a described block is gathered by
+// Gather8, a marked one by the scalar loop; the count % 8 last entries go
+// through map.
+template <template <int> class Kernel, int kWindows>
+inline void GatherWindowBlocks(uint32_t* frame, const uint32_t* copy, const uint8_t* blocks, const uint32_t* map,
+                               std::size_t count, const uint8_t* ahead) {
+  constexpr std::size_t kBytes = WarpWindowBytes(kWindows);
+  const std::size_t whole = count / 8;
+  for (std::size_t b = 0; b < whole; ++b) {
+    const uint8_t* k = blocks + kBytes * b;
+    if (ahead) {
+      const uint8_t* next = ahead + kBytes * b;
+      const uint32_t fetchFirst = WarpWindowStart(next, 0);
+      if (fetchFirst != kWarpWindowByTable) {
+        Kernel<kWindows>::Fetch(copy + fetchFirst);
+        Kernel<kWindows>::Fetch(copy + fetchFirst + WarpWindowDistance(next, kWindows - 1));
+      }
+    }
+    const uint32_t first = WarpWindowStart(k, 0);
+    if (first == kWarpWindowByTable)
+      WarpGather_c(frame + 8 * b, copy, map + 8 * b, 8);
+    else
+      Kernel<kWindows>::Gather8(frame + 8 * b, copy + first, k);
+  }
+  WarpGather_c(frame + 8 * whole, copy, map + 8 * whole, count - 8 * whole);
+}
+template <template <int> class Kernel>
+inline void GatherWindowBlocks(uint32_t* frame, const uint32_t* copy, const uint8_t* blocks, int windows,
+                               const uint32_t* map, std::size_t count, const uint8_t* ahead) {
+  if (windows == 4)
+    GatherWindowBlocks<Kernel, 4>(frame, copy, blocks, map, count, ahead);
+  else
+    GatherWindowBlocks<Kernel, 2>(frame, copy, blocks, map, count, ahead);
 }
 LUMOCONV2_ISA_END
 

@@ -37,31 +37,21 @@ namespace {
 // & 31; two look-ups of 64 bytes cover four windows (the second leaves the
 // bytes of the first where its index is out of range).
 template <int kWindows>
-void GatherWindows(uint32_t* frame, const uint32_t* copy, const uint8_t* blocks, const uint32_t* map,
-                   std::size_t count, const uint8_t* ahead) {
-  constexpr std::size_t kBytes = WarpWindowBytes(kWindows);
-  const uint8_t spreadBytes[16] = {0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3};
-  const uint8_t byteOfPixelBytes[16] = {0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3};
-  const uint8x16_t spread = vld1q_u8(spreadBytes), byteOfPixel = vld1q_u8(byteOfPixelBytes);
-  const uint8x16_t four = vdupq_n_u8(4);
-  const std::size_t whole = count / 8;
-  for (std::size_t b = 0; b < whole; ++b) {
-    const uint8_t* k = blocks + kBytes * b;
-    uint32_t* out = frame + 8 * b;
+struct NeonWindows {
+  static void Fetch(const uint32_t* p) {
 #if defined(__GNUC__)
-    uint32_t fetchFirst, fetchLast;
-    if (ahead && WindowsToFetch(ahead + kBytes * b, kWindows, &fetchFirst, &fetchLast)) {
-      __builtin_prefetch(copy + fetchFirst);
-      __builtin_prefetch(copy + fetchLast);
-    }
+    __builtin_prefetch(p);
+#else
+    static_cast<void>(p);
 #endif
-    const uint32_t start = WarpWindowStart(k, 0);
-    if (start == kWarpWindowByTable) {
-      WarpGather_c(out, copy, map + 8 * b, 8);
-      continue;
-    }
-    const uint8_t* w0 = reinterpret_cast<const uint8_t*>(copy + start);
-    const uint8_t* w1 = reinterpret_cast<const uint8_t*>(copy + WarpWindowStart(k, 1));
+  }
+  static void Gather8(uint32_t* out, const uint32_t* start, const uint8_t* k) {
+    const uint8_t spreadBytes[16] = {0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3};
+    const uint8_t byteOfPixelBytes[16] = {0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3};
+    const uint8x16_t spread = vld1q_u8(spreadBytes), byteOfPixel = vld1q_u8(byteOfPixelBytes);
+    const uint8x16_t four = vdupq_n_u8(4);
+    const uint8_t* w0 = reinterpret_cast<const uint8_t*>(start);
+    const uint8_t* w1 = reinterpret_cast<const uint8_t*>(start + WarpWindowDistance(k, 1));
     const uint8x16x4_t low = {{vld1q_u8(w0), vld1q_u8(w0 + 16), vld1q_u8(w1), vld1q_u8(w1 + 16)}};
     const uint8x8_t selectors = vld1_u8(WarpWindowSelectors(k, kWindows));  // one byte per output
     const uint8x16_t pixel = vcombine_u8(vand_u8(selectors, vdup_n_u8(kWindows == 4 ? 31 : 15)), vdup_n_u8(0));
@@ -69,8 +59,8 @@ void GatherWindows(uint32_t* frame, const uint32_t* copy, const uint8_t* blocks,
     const uint8x16_t hi = vmlaq_u8(byteOfPixel, vqtbl1q_u8(pixel, vaddq_u8(spread, four)), four);
     uint8x16_t first = vqtbl4q_u8(low, lo), second = vqtbl4q_u8(low, hi);
     if constexpr (kWindows == 4) {
-      const uint8_t* w2 = reinterpret_cast<const uint8_t*>(copy + WarpWindowStart(k, 2));
-      const uint8_t* w3 = reinterpret_cast<const uint8_t*>(copy + WarpWindowStart(k, 3));
+      const uint8_t* w2 = reinterpret_cast<const uint8_t*>(start + WarpWindowDistance(k, 2));
+      const uint8_t* w3 = reinterpret_cast<const uint8_t*>(start + WarpWindowDistance(k, 3));
       const uint8x16x4_t high = {{vld1q_u8(w2), vld1q_u8(w2 + 16), vld1q_u8(w3), vld1q_u8(w3 + 16)}};
       const uint8x16_t sixtyFour = vdupq_n_u8(64);
       first = vqtbx4q_u8(first, high, vsubq_u8(lo, sixtyFour));
@@ -79,17 +69,13 @@ void GatherWindows(uint32_t* frame, const uint32_t* copy, const uint8_t* blocks,
     vst1q_u8(reinterpret_cast<uint8_t*>(out), first);
     vst1q_u8(reinterpret_cast<uint8_t*>(out + 4), second);
   }
-  WarpGather_c(frame + 8 * whole, copy, map + 8 * whole, count - 8 * whole);
-}
+};
 
 }  // namespace
 
 void WarpGatherWindows_neon(uint32_t* frame, const uint32_t* copy, const uint8_t* blocks, int windows,
                             const uint32_t* map, std::size_t count, const uint8_t* ahead) {
-  if (windows == 4)
-    GatherWindows<4>(frame, copy, blocks, map, count, ahead);
-  else
-    GatherWindows<2>(frame, copy, blocks, map, count, ahead);
+  GatherWindowBlocks<NeonWindows>(frame, copy, blocks, windows, map, count, ahead);
 }
 
 }  // namespace lumoconv2
