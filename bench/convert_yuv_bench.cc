@@ -44,12 +44,14 @@ void RunToPacked(benchmark::State& state, ToPackedFn fn, int bpp, uint32_t impl 
   ReportFrame(state, std::size_t(kW) * kH, f.packed.size());
 }
 
-void RunToPlanar(benchmark::State& state, ToPlanarFn fn) {
+void RunToPlanar(benchmark::State& state, ToPlanarFn fn, uint32_t impl = kImplAll) {
   Frame f(2);
+  SetImplementationMask(impl);
   for (auto _ : state) {
     fn(f.packed.data(), f.stride(), f.y.data(), f.u.data(), f.v.data(), kW, kW / 2, kW, kH, 0);
     benchmark::ClobberMemory();
   }
+  SetImplementationMask(kImplAll);
   ReportFrame(state, std::size_t(kW) * kH, f.packed.size());
 }
 
@@ -64,6 +66,10 @@ constexpr uint32_t kUpToAvx2 = kImplSse2 | kImplSsse3 | kImplAvx2;
 #define LUMOCONV2_BENCH_TO_PLANAR(fn)                                                        \
   void fn##_ours(benchmark::State& s) { RunToPlanar(s, fn); }                                \
   BENCHMARK(fn##_ours)->Name(#fn "_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
+#define LUMOCONV2_BENCH_TO_PLANAR_AVX2(fn)                                                     \
+  LUMOCONV2_BENCH_TO_PLANAR(fn)                                                              \
+  void fn##_avx2(benchmark::State& s) { RunToPlanar(s, fn, kUpToAvx2); }                     \
+  BENCHMARK(fn##_avx2)->Name(#fn "_1080p/lumoconv2_impl_avx2")->Unit(benchmark::kMillisecond);
 
 LUMOCONV2_BENCH_TO_PACKED_AVX2(YV12ToRGB32, 4)
 LUMOCONV2_BENCH_TO_PACKED_AVX2(YV12ToRGB24, 3)
@@ -72,10 +78,10 @@ LUMOCONV2_BENCH_TO_PACKED_AVX2(YV12ToARGB, 4)
 LUMOCONV2_BENCH_TO_PACKED_AVX2(YV12ToRGBA, 4)
 LUMOCONV2_BENCH_TO_PACKED(YV12ToRGB555, 2)
 LUMOCONV2_BENCH_TO_PACKED(YV12ToRGB565, 2)
-LUMOCONV2_BENCH_TO_PLANAR(YUY2ToYV12)
-LUMOCONV2_BENCH_TO_PLANAR(UYVYToYV12)
-LUMOCONV2_BENCH_TO_PACKED(YV12ToYUY2, 2)
-LUMOCONV2_BENCH_TO_PACKED(YV12ToUYVY, 2)
+LUMOCONV2_BENCH_TO_PLANAR_AVX2(YUY2ToYV12)
+LUMOCONV2_BENCH_TO_PLANAR_AVX2(UYVYToYV12)
+LUMOCONV2_BENCH_TO_PACKED_AVX2(YV12ToYUY2, 2)
+LUMOCONV2_BENCH_TO_PACKED_AVX2(YV12ToUYVY, 2)
 
 #if LUMOCONV2_HAVE_LIBYUV
 // libyuv names register order: our RGB32 (B,G,R,A) is its ARGB, ARGB its BGRA,

@@ -27,24 +27,28 @@ const ImplTable<PackedToPlanarKernel> kYuy2ToYv12 = {
     Yuy2ToYv12RowPair_c,
     LUMOCONV2_IMPL_SSE2(Yuy2ToYv12RowPair_sse2),
     LUMOCONV2_IMPL_AVX2(Yuy2ToYv12RowPair_avx2),
+    LUMOCONV2_IMPL_AVX512(Yuy2ToYv12RowPair_avx512),
     LUMOCONV2_IMPL_NEON(Yuy2ToYv12RowPair_neon),
 };
 const ImplTable<PackedToPlanarKernel> kUyvyToYv12 = {
     UyvyToYv12RowPair_c,
     LUMOCONV2_IMPL_SSE2(UyvyToYv12RowPair_sse2),
     LUMOCONV2_IMPL_AVX2(UyvyToYv12RowPair_avx2),
+    LUMOCONV2_IMPL_AVX512(UyvyToYv12RowPair_avx512),
     LUMOCONV2_IMPL_NEON(UyvyToYv12RowPair_neon),
 };
 const ImplTable<Yv12RowKernel> kYv12ToYuy2 = {
     Yv12ToYuy2Row_c,
     LUMOCONV2_IMPL_SSE2(Yv12ToYuy2Row_sse2),
     LUMOCONV2_IMPL_AVX2(Yv12ToYuy2Row_avx2),
+    LUMOCONV2_IMPL_AVX512(Yv12ToYuy2Row_avx512),
     LUMOCONV2_IMPL_NEON(Yv12ToYuy2Row_neon),
 };
 const ImplTable<Yv12RowKernel> kYv12ToUyvy = {
     Yv12ToUyvyRow_c,
     LUMOCONV2_IMPL_SSE2(Yv12ToUyvyRow_sse2),
     LUMOCONV2_IMPL_AVX2(Yv12ToUyvyRow_avx2),
+    LUMOCONV2_IMPL_AVX512(Yv12ToUyvyRow_avx512),
     LUMOCONV2_IMPL_NEON(Yv12ToUyvyRow_neon),
 };
 
