@@ -49,6 +49,24 @@ inline void ForEachRegister(uint8_t* frame, std::size_t pixels, Step step, const
   }
 }
 
+// The four registers of 64 pixels at p, and back.
+inline void Load64Pixels(const uint8_t* p, __m512i r[4]) {
+  for (int k = 0; k < 4; ++k) r[k] = _mm512_loadu_si512(p + 64 * k);
+}
+inline void Store64Pixels(uint8_t* p, const __m512i r[4]) {
+  for (int k = 0; k < 4; ++k) _mm512_storeu_si512(p + 64 * k, r[k]);
+}
+
+// Runs block(frame, masks...) at every 64 pixels of the frame (the masks at the
+// same offsets), then step as ForEachRegister on the pixels after the last
+// whole 64.
+template <class Block, class Step, class... Masks>
+inline void ForEachBlock(uint8_t* frame, std::size_t pixels, Block block, Step step, const Masks*... masks) {
+  std::size_t i = 0;
+  for (; i + 64 <= pixels; i += 64) block(frame + i * 4, (masks + i * 4)...);
+  ForEachRegister(frame + i * 4, pixels - i, step, (masks + i * 4)...);
+}
+
 }  // namespace
 }  // namespace lumoconv2
 

@@ -1,8 +1,11 @@
-// AVX-512 implementation of type 9's SIMD variant, 16 pixels per register and
-// no table in memory: the reciprocal of the mask byte (as its two bytes) and
-// the burn curves by byte permutes (table_lookup_avx512.h), the burn on 16-bit
-// lanes, the grey by byte dot products and the screen by byte products. The
-// last pixels go through the same steps under a byte mask.
+// AVX-512 implementation of type 9's SIMD variant with no table in memory: the
+// reciprocal of the mask byte (as its two bytes) and the burn curves by byte
+// permutes (table_lookup_avx512.h), the burn on 16-bit lanes, the grey by byte
+// dot products and the screen by byte products. 64 pixels per step go through
+// the burn and the curves as byte planes (one table per plane, no alpha
+// bytes, where a register of pixels would need a masked permute chain per
+// table); the pixels after the last step take that chain register by
+// register, the last under a byte mask.
 #include "common/cpu.h"
 
 #if LUMOCONV2_ARCH_X86
@@ -31,18 +34,20 @@ struct ReciprocalBytes {
 };
 
 // Burn(x, m) of every byte: 255 - min((r[m] (255 - x)) >> 8, 255), 0 where
-// m is 0. With r = 256 h + l the shifted product is h (255 - x) + ((l (255 - x)) >> 8),
-// at most 65279, so 16-bit lanes hold it.
+// m is 0. The reciprocal r[m] of each byte goes into a 16-bit lane from its
+// two looked-up bytes, 255 - x into the lane's high byte, and their high
+// product is the shifted one.
 inline __m512i BurnBytes(__m512i x, __m512i m, const ByteTable256& low, const ByteTable256& high) {
   const __m512i ones = _mm512_set1_epi8(-1);
   const __m512i y = _mm512_xor_si512(x, ones);
   const __m512i l = Lookup256(low, m), h = Lookup256(high, m);
-  const auto lanes = [](__m512i yw, __m512i lw, __m512i hw) {
-    const __m512i t = _mm512_add_epi16(_mm512_mullo_epi16(hw, yw), _mm512_srli_epi16(_mm512_mullo_epi16(lw, yw), 8));
-    return _mm512_min_epu16(t, _mm512_set1_epi16(255));
-  };
-  const __m512i t = JoinBytes(lanes(EvenBytes(y), EvenBytes(l), EvenBytes(h)), lanes(OddBytes(y), OddBytes(l), OddBytes(h)));
-  return _mm512_maskz_mov_epi8(_mm512_test_epi8_mask(m, m), _mm512_xor_si512(t, ones));
+  const __m512i limit = _mm512_set1_epi16(255);
+  const __m512i even = _mm512_mulhi_epu16(_mm512_mask_blend_epi8(kOddBytes, l, _mm512_slli_epi16(h, 8)),
+                                          _mm512_slli_epi16(y, 8));
+  const __m512i odd = _mm512_mulhi_epu16(_mm512_mask_blend_epi8(kOddBytes, _mm512_srli_epi16(l, 8), h),
+                                         _mm512_andnot_si512(_mm512_set1_epi16(0xff), y));
+  const __m512i t = JoinBytes(_mm512_min_epu16(even, limit), _mm512_min_epu16(odd, limit));
+  return _mm512_maskz_sub_epi8(_mm512_test_epi8_mask(m, m), ones, t);
 }
 
 // (76 R + 150 G + 29 B) >> 8 of every pixel in all four of its bytes: unsigned
@@ -55,23 +60,39 @@ inline __m512i GreyBytes(__m512i x) {
   return _mm512_shuffle_epi8(_mm512_srli_epi32(sum, 8), spread);
 }
 
+// Screen8(grey, b) = 255 - ((255 - grey)(255 - b) >> 8) on all four bytes of
+// each pixel, grey from the curved bytes x.
+inline __m512i GreyScreen(__m512i x, __m512i b) {
+  const __m512i ones = _mm512_set1_epi8(-1);
+  return _mm512_xor_si512(ByteProductHigh(_mm512_xor_si512(GreyBytes(x), ones), _mm512_xor_si512(b, ones)), ones);
+}
+
 }  // namespace
 
 void BurnScreenRun_avx512(uint8_t* frame, std::size_t n, uint8_t* const* masks) {
   static const ReciprocalBytes reciprocal;
   const ByteTable256 low(reciprocal.low), high(reciprocal.high);
   const ByteTable256 curves[3] = {ByteTable256(kBurnScreenCurves.blue), ByteTable256(kBurnScreenCurves.green),
-                              ByteTable256(kBurnScreenCurves.red)};
+                                  ByteTable256(kBurnScreenCurves.red)};
+  const BytePlanes planes;
   const __mmask64 lanes[3] = {kPixelByte[0], kPixelByte[1], kPixelByte[2]};
-  const __m512i ones = _mm512_set1_epi8(-1);
-  ForEachRegister(
+  ForEachBlock(
       frame, n,
+      [&](uint8_t* f, const uint8_t* a, const uint8_t* b) {
+        __m512i px[4], am[4], bm[4], plane[4], aPlane[4];
+        Load64Pixels(f, px);
+        Load64Pixels(a, am);
+        planes.Split(px, plane);
+        planes.Split(am, aPlane);
+        // curve_c[Burn(x, a)] per colour plane (byte 3 does not count in the grey)
+        for (int c = 0; c < 3; ++c) plane[c] = Lookup256(curves[c], BurnBytes(plane[c], aPlane[c], low, high));
+        planes.Join(plane, px);
+        Load64Pixels(b, bm);
+        for (int k = 0; k < 4; ++k) px[k] = GreyScreen(px[k], bm[k]);
+        Store64Pixels(f, px);
+      },
       [&](__m512i f, __m512i a, __m512i b) {
-        // curve_k[Burn(x, a)] on the colour bytes (byte 3's burn does not count in the grey)
-        const __m512i x = LookupLanes(curves, lanes, BurnBytes(f, a, low, high));
-        // Screen8(grey, b) = 255 - ((255 - grey)(255 - b) >> 8) on all four bytes
-        return _mm512_xor_si512(ByteProductHigh(_mm512_xor_si512(GreyBytes(x), ones), _mm512_xor_si512(b, ones)),
-                                ones);
+        return GreyScreen(LookupLanes(curves, lanes, BurnBytes(f, a, low, high)), b);
       },
       masks[0], masks[1]);
 }

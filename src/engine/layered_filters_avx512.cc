@@ -56,10 +56,13 @@ inline __m512i SoftLightBytes(__m512i y, __m512i m, __m512i sq, __m512i k) {
 
 // Steps up to and including the soft light of types 13 and 14 on colour
 // bytes: the channel's map, then the soft light at `opacity`; byte 3 kept.
+// 64 pixels go through it as byte planes (one map per plane), fewer register
+// by register (a masked permute chain over the three maps).
 struct TintSoftLight {
   ByteTable256 tints[3];
   ByteTable256 roots;
   __m512i weight;
+  BytePlanes planes;
   static constexpr __mmask64 kLanes[3] = {kPixelByte[0], kPixelByte[1], kPixelByte[2]};
 
   TintSoftLight(const ChannelCurves& maps, double opacity)
@@ -72,14 +75,34 @@ struct TintSoftLight {
     const __m512i y = LookupLanes(tints, kLanes, f);
     return _mm512_mask_blend_epi8(kColourBytes, f, SoftLightBytes(y, m, Lookup256(roots, y), weight));
   }
+  // The 64 pixels f with their mask bytes at mask.
+  void Block(__m512i f[4], const uint8_t* mask) const {
+    __m512i m[4], plane[4], mPlane[4];
+    Load64Pixels(mask, m);
+    planes.Split(f, plane);
+    planes.Split(m, mPlane);
+    for (int c = 0; c < 3; ++c) {
+      const __m512i y = Lookup256(tints[c], plane[c]);
+      plane[c] = SoftLightBytes(y, mPlane[c], Lookup256(roots, y), weight);
+    }
+    planes.Join(plane, f);
+  }
 };
 
 template <bool kOffset, bool kClampBase>
 void TintSoftLightLoop(const LinearCurves& curves, uint8_t* frame, const uint8_t* mask, std::size_t pixels) {
   const TintSoftLight soft(layered::TintSoftLightTints(), 0.4);
   const CurveLanes w(curves);
-  ForEachRegister(
-      frame, pixels, [&](__m512i f, __m512i m) { return Segments<kOffset, kClampBase>(soft(f, m), w); }, mask);
+  ForEachBlock(
+      frame, pixels,
+      [&](uint8_t* p, const uint8_t* m) {
+        __m512i f[4];
+        Load64Pixels(p, f);
+        soft.Block(f, m);
+        for (int k = 0; k < 4; ++k) f[k] = Segments<kOffset, kClampBase>(f[k], w);
+        Store64Pixels(p, f);
+      },
+      [&](__m512i f, __m512i m) { return Segments<kOffset, kClampBase>(soft(f, m), w); }, mask);
 }
 
 }  // namespace
@@ -110,8 +133,16 @@ std::size_t TintSoftDarkenGroups_avx512(bool plain, uint8_t* frame, const uint8_
   const TintSoftLight soft(layered::TintSoftDarkenTints(), 0.5);
   const __m512i ones = _mm512_set1_epi8(-1);
   // then the fixed darken ((255 - m2) * x) >> 8 on all four bytes
-  ForEachRegister(
+  ForEachBlock(
       frame, pixels,
+      [&](uint8_t* p, const uint8_t* m1, const uint8_t* m2) {
+        __m512i f[4];
+        Load64Pixels(p, f);
+        soft.Block(f, m1);
+        for (int k = 0; k < 4; ++k)
+          f[k] = ByteProductHigh(f[k], _mm512_xor_si512(_mm512_loadu_si512(m2 + 64 * k), ones));
+        Store64Pixels(p, f);
+      },
       [&](__m512i f, __m512i m1, __m512i m2) { return ByteProductHigh(soft(f, m1), _mm512_xor_si512(m2, ones)); },
       mask1, mask2);
   return pixels;
