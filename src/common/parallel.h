@@ -8,6 +8,9 @@
 
 namespace lumoconv2 {
 
+// The most threads a pool runs (workers plus the calling thread).
+constexpr int kMaxPoolThreads = 256;
+
 // Threads the calling thread's operations may use: 1 unless a pool is in use.
 int CurrentThreadCount();
 

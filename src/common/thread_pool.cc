@@ -191,7 +191,7 @@ struct ThreadPool::Impl {
 ThreadPool::ThreadPool(int threads) : impl_(new (std::nothrow) Impl) {
   if (!impl_) return;
   if (threads < 1) threads = static_cast<int>(std::thread::hardware_concurrency());
-  if (threads > 256) threads = 256;
+  if (threads > kMaxPoolThreads) threads = kMaxPoolThreads;
   for (int i = 1; i < threads; ++i) {
     try {
       impl_->workers.emplace_back([this, i] { impl_->WorkerLoop(i); });

@@ -158,12 +158,43 @@ void Passes(const ScalePassGeometry& g, uint8_t* dst, ScaleLinesFn lines) {
   const std::size_t tempRegion = (std::size_t{g.srcWidth} + 3) * tempLine;
   const unsigned bands = (g.dstHeight + band - 1) / band;
 
+  // The horizontal pass's taps through an intermediate region are the same for
+  // every band: a thread that keeps its own region (below) also keeps its own
+  // copy of them right after it, built at its first band, where g.temp has
+  // room for one such area per thread.
+  const std::size_t tapsAt = (tempRegion + alignof(const uint8_t*) - 1) & ~(alignof(const uint8_t*) - 1);
+  const std::size_t tapsBytes = std::size_t{g.dstWidth} * (2 * sizeof(const uint8_t*) + 2 * sizeof(uint16_t));
+  const std::size_t tempBytes = (std::size_t{g.srcWidth} + 3) * g.dstHeight * B;
+  const auto tapsFit = [&](unsigned areas) { return (tapsAt + tapsBytes) * areas <= tempBytes; };
+  struct Taps {
+    const uint8_t** p;
+    const uint8_t** q;
+    uint16_t* a;
+    uint16_t* b;
+  };
+  const auto tapsOf = [&](uint8_t* area) {
+    Taps t;
+    t.p = reinterpret_cast<const uint8_t**>(area + tapsAt);
+    t.q = t.p + g.dstWidth;
+    t.a = reinterpret_cast<uint16_t*>(t.q + g.dstWidth);
+    t.b = t.a + g.dstWidth;
+    return t;
+  };
+
   // Bands first..end-1 through the intermediate at `temp`; `loadAhead` loads the
-  // working copy just ahead of each band (single task only).
-  auto runBands = [&](unsigned first, unsigned end, uint8_t* temp, bool loadAhead) {
+  // working copy just ahead of each band (single task only). With `taps`, the
+  // horizontal taps come from the tables after the region (`*tapsBuilt` once
+  // they are filled in).
+  auto runBands = [&](unsigned first, unsigned end, uint8_t* temp, bool taps, bool* tapsBuilt, bool loadAhead) {
     const uint8_t* p[kMaxScaleLines];
     const uint8_t* q[kMaxScaleLines];
     uint16_t a[kMaxScaleLines], b[kMaxScaleLines];
+    const Taps kept = tapsOf(temp);
+    if (taps && !*tapsBuilt) {
+      LineTaps(temp, tempLine, 0, g.srcWidth, false, g.horzWeight, g.horzIndex, 0, g.dstWidth, kept.p, kept.q,
+               kept.a, kept.b);
+      *tapsBuilt = true;
+    }
     for (unsigned bi = first; bi < end; ++bi) {
       const unsigned i0 = bi * band;
       const unsigned rows = Min(band, g.dstHeight - i0);
@@ -178,8 +209,13 @@ void Passes(const ScalePassGeometry& g, uint8_t* dst, ScaleLinesFn lines) {
       PadScaleLines(temp, tempLine, g.srcWidth);
       for (unsigned j0 = 0; j0 < g.dstWidth; j0 += kColumnGroup) {
         const unsigned count = Min(kColumnGroup, g.dstWidth - j0);
+        uint8_t* out = dst + std::size_t{i0} * dstRow + std::size_t{j0} * B;
+        if (taps) {
+          lines(kept.p + j0, kept.q + j0, kept.a + j0, kept.b + j0, count, rows, out, dstRow);
+          continue;
+        }
         LineTaps(temp, tempLine, 0, g.srcWidth, false, g.horzWeight, g.horzIndex, j0, count, p, q, a, b);
-        lines(p, q, a, b, count, rows, dst + std::size_t{i0} * dstRow + std::size_t{j0} * B, dstRow);
+        lines(p, q, a, b, count, rows, out, dstRow);
       }
       if (direct && g.resultCopy)
         CopyAround(g.resultCopy + std::size_t{i0} * dstRow, dst + std::size_t{i0} * dstRow, rows * dstRow,
@@ -189,6 +225,7 @@ void Passes(const ScalePassGeometry& g, uint8_t* dst, ScaleLinesFn lines) {
 
   const unsigned regions = g.dstHeight / band;
   const unsigned threads = static_cast<unsigned>(CurrentThreadCount());
+  bool tapsBuilt[kMaxPoolThreads] = {};
   if (threads > 1 && regions >= threads && bands >= 2) {
     // A band per task, through the intermediate region of the thread that runs
     // it: each thread reuses one region, which stays in its cache, and the
@@ -196,9 +233,12 @@ void Passes(const ScalePassGeometry& g, uint8_t* dst, ScaleLinesFn lines) {
     // working copy is loaded first, as a single thread loads it ahead of each
     // band: about the source rows the band reads, which the copy brings into
     // the cache.
+    const bool taps = tapsFit(threads);
+    const std::size_t area = taps ? tapsAt + tapsBytes : tempRegion;
     RunTasksOnSlots(static_cast<int>(bands), [&](int t, int slot) {
       if (load) loader.LoadShare(static_cast<unsigned>(t), bands);
-      runBands(static_cast<unsigned>(t), static_cast<unsigned>(t) + 1, g.temp + slot * tempRegion, false);
+      runBands(static_cast<unsigned>(t), static_cast<unsigned>(t) + 1, g.temp + slot * area, taps, &tapsBuilt[slot],
+               false);
     });
     return;
   }
@@ -207,12 +247,12 @@ void Passes(const ScalePassGeometry& g, uint8_t* dst, ScaleLinesFn lines) {
     // busy to the end.
     const unsigned tasks = Min(regions, Min(bands, threads * 4));
     RunTasks(static_cast<int>(tasks), [&](int t) {
-      runBands(bands * t / tasks, bands * (t + 1) / tasks, g.temp + t * tempRegion, false);
+      runBands(bands * t / tasks, bands * (t + 1) / tasks, g.temp + t * tempRegion, false, nullptr, false);
       if (load) loader.LoadShare(static_cast<unsigned>(t), tasks);
     });
     return;
   }
-  runBands(0, bands, g.temp, load);
+  runBands(0, bands, g.temp, tapsFit(1), &tapsBuilt[0], load);
   // The whole source is loaded, whatever rows this geometry used.
   if (load) loader.Ensure(g.srcHeight + 2);
 }
