@@ -651,9 +651,9 @@ void StrengthFilter::Spatial(uint8_t* frame, int w, int h) {
   };
   const View views[3] = {{frame, w, h}, {frame + luma, w / 2, h / 2}, {frame + luma * 5 / 4, w / 2, h / 2}};
   if (estimating()) {
-    spatialNoise_[0].Add(EstimatePlaneNoise(views[0].data, views[0].w, views[0].h, views[0].w));
-    const float a = EstimatePlaneNoise(views[1].data, views[1].w, views[1].h, views[1].w);
-    const float b = EstimatePlaneNoise(views[2].data, views[2].w, views[2].h, views[2].w);
+    spatialNoise_[0].Add(EstimatePlaneNoise(views[0].data, views[0].w, views[0].h, views[0].w, kernels_.highPass));
+    const float a = EstimatePlaneNoise(views[1].data, views[1].w, views[1].h, views[1].w, kernels_.highPass);
+    const float b = EstimatePlaneNoise(views[2].data, views[2].w, views[2].h, views[2].w, kernels_.highPass);
     spatialNoise_[1].Add(a < 0 || b < 0 ? std::max(a, b) : 0.5f * (a + b));
   }
   std::vector<uint8_t> rows;

@@ -66,8 +66,23 @@ void StrengthSplitRow_c(uint8_t* u, uint8_t* v, const uint8_t* in, int count) {
   }
 }
 
-const StrengthKernels kStrengthKernels_c = {StrengthSad_c,      StrengthBlend_c,   StrengthHalfPel_c,
-                                              StrengthSpaceRow_c, StrengthPairRow_c, StrengthSplitRow_c};
+int StrengthHighPass_c(const uint8_t* block, int stride, bool* clipped) {
+  int sum = 0;
+  bool any = false;
+  for (int y = 0; y < 8; ++y) {
+    const uint8_t* row = block + static_cast<std::ptrdiff_t>(y) * stride;
+    for (int x = 0; x < 8; ++x) {
+      const int c = row[x];
+      any |= c == 0 || c == 255;
+      sum += std::abs(4 * c - row[x - 1] - row[x + 1] - row[x - stride] - row[x + stride]);
+    }
+  }
+  *clipped = any;
+  return sum;
+}
+
+const StrengthKernels kStrengthKernels_c = {StrengthSad_c,      StrengthBlend_c,   StrengthHalfPel_c, StrengthSpaceRow_c,
+                                              StrengthPairRow_c, StrengthSplitRow_c, StrengthHighPass_c};
 
 const ImplTable<const StrengthKernels*> kStrengthKernelImpls = {
     &kStrengthKernels_c,

@@ -129,6 +129,10 @@ struct StrengthKernels {
   // count pixels of a U row and a V row interleaved into out (UVUV), and back.
   void (*pairRow)(uint8_t* out, const uint8_t* u, const uint8_t* v, int count);
   void (*splitRow)(uint8_t* u, uint8_t* v, const uint8_t* in, int count);
+  // Sum of |4c - left - right - up - down| over the 8x8 block at `block`
+  // (reads one pixel around it); *clipped tells whether a pixel of the block
+  // is 0 or 255.
+  int (*highPass)(const uint8_t* block, int stride, bool* clipped);
 };
 
 extern const StrengthKernels kStrengthKernels_c, kStrengthKernels_sse2, kStrengthKernels_avx2, kStrengthKernels_avx512;
@@ -144,6 +148,7 @@ void StrengthSpaceRow_c(uint8_t* out, const uint8_t* above, const uint8_t* cur, 
                         const Ramp& gate);
 void StrengthPairRow_c(uint8_t* out, const uint8_t* u, const uint8_t* v, int count);
 void StrengthSplitRow_c(uint8_t* u, uint8_t* v, const uint8_t* in, int count);
+int StrengthHighPass_c(const uint8_t* block, int stride, bool* clipped);
 
 #if LUMOCONV2_ARCH_X86
 int StrengthSad_sse2(const uint8_t* a, const uint8_t* ref, int stride, int rows, int step, bool halfX, bool halfY);
@@ -154,12 +159,12 @@ void StrengthSpaceRow_sse2(uint8_t* out, const uint8_t* above, const uint8_t* cu
                            int count, const Ramp& gate);
 void StrengthPairRow_sse2(uint8_t* out, const uint8_t* u, const uint8_t* v, int count);
 void StrengthSplitRow_sse2(uint8_t* u, uint8_t* v, const uint8_t* in, int count);
+int StrengthHighPass_sse2(const uint8_t* block, int stride, bool* clipped);
 int StrengthSad_avx2(const uint8_t* a, const uint8_t* ref, int stride, int rows, int step, bool halfX, bool halfY);
 void StrengthBlend_avx2(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int rows,
                         const BlendWeights& w, int gateOlder, int gateNewer);
 void StrengthSpaceRow_avx2(uint8_t* out, const uint8_t* above, const uint8_t* cur, const uint8_t* below, int count,
                            const Ramp& gate);
-int StrengthSad_avx512(const uint8_t* a, const uint8_t* ref, int stride, int rows, int step, bool halfX, bool halfY);
 void StrengthBlend_avx512(uint8_t* c, const uint8_t* p, const uint8_t* n, int stride, int rows,
                           const BlendWeights& w, int gateOlder, int gateNewer);
 void StrengthSpaceRow_avx512(uint8_t* out, const uint8_t* above, const uint8_t* cur, const uint8_t* below,

@@ -121,7 +121,8 @@ void StrengthSpaceRow_avx2(uint8_t* out, const uint8_t* above, const uint8_t* cu
 // AVX2 SADs, blends and spatial rows; half-pixel moves and chroma pairing stay
 // SSE2.
 const StrengthKernels kStrengthKernels_avx2 = {StrengthSad_avx2,      StrengthBlend_avx2,   StrengthHalfPel_sse2,
-                                               StrengthSpaceRow_avx2, StrengthPairRow_sse2, StrengthSplitRow_sse2};
+                                               StrengthSpaceRow_avx2, StrengthPairRow_sse2, StrengthSplitRow_sse2,
+                                               StrengthHighPass_sse2};
 
 }  // namespace lumoconv2
 

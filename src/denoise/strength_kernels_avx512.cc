@@ -1,6 +1,5 @@
 // AVX-512 strength kernels: the scalar formulas on thirty-two 16-bit lanes (two
-// block rows per step of the blend, 64 pixels per step of the spatial rule),
-// SADs four rows per step.
+// block rows per step of the blend, 64 pixels per step of the spatial rule).
 #include "common/cpu.h"
 
 #if LUMOCONV2_ARCH_X86
@@ -71,37 +70,6 @@ void StrengthBlend_avx512(uint8_t* c, const uint8_t* p, const uint8_t* n, int st
 
 namespace {
 
-// Rows r, r + q, r + 2q and r + 3q of a block (q = kRows / 4) in one register:
-// the half-pixel rows of the four quarters are carried down together.
-inline __m512i RowQuad(const uint8_t* p, std::ptrdiff_t quarter) {
-  __m512i v = _mm512_castsi128_si512(Load16(p));
-  v = _mm512_inserti32x4(v, Load16(p + quarter), 1);
-  v = _mm512_inserti32x4(v, Load16(p + 2 * quarter), 2);
-  return _mm512_inserti32x4(v, Load16(p + 3 * quarter), 3);
-}
-
-template <bool kHalfX, bool kHalfY, int kRows>
-int Sad16(const uint8_t* a, const uint8_t* ref, int stride, int step) {
-  const std::ptrdiff_t quarter = static_cast<std::ptrdiff_t>(kRows / 4) * stride;
-  auto load = [quarter](const uint8_t* p) { return RowQuad(p, quarter); };
-  __m512i s = _mm512_setzero_si512();
-  ForMovedRows<Avx512, kHalfX, kHalfY, kRows / 4>(ref, stride, step, load, [&](int r, __m512i moved) {
-    s = _mm512_add_epi64(s, _mm512_sad_epu8(RowQuad(a + static_cast<std::ptrdiff_t>(r) * stride, quarter), moved));
-  });
-  return static_cast<int>(_mm512_reduce_add_epi64(s));
-}
-
-}  // namespace
-
-int StrengthSad_avx512(const uint8_t* a, const uint8_t* ref, int stride, int rows, int step, bool halfX, bool halfY) {
-  return WithHalfFlags(halfX, halfY, [&](auto hx, auto hy) {
-    constexpr bool kX = decltype(hx)::value, kY = decltype(hy)::value;
-    return rows == 16 ? Sad16<kX, kY, 16>(a, ref, stride, step) : Sad16<kX, kY, 8>(a, ref, stride, step);
-  });
-}
-
-namespace {
-
 // 64 pixels of StrengthSpacePixel from x (the unpacks split each 128-bit lane;
 // packing them back restores the order).
 inline void Space64(uint8_t* out, const uint8_t* above, const uint8_t* cur, const uint8_t* below,
@@ -126,10 +94,12 @@ void StrengthSpaceRow_avx512(uint8_t* out, const uint8_t* above, const uint8_t* 
   }
 }
 
-// AVX-512 SADs, blends and spatial rows; half-pixel moves and chroma pairing
-// stay SSE2.
-const StrengthKernels kStrengthKernels_avx512 = {StrengthSad_avx512,      StrengthBlend_avx512, StrengthHalfPel_sse2,
-                                                 StrengthSpaceRow_avx512, StrengthPairRow_sse2, StrengthSplitRow_sse2};
+// AVX-512 blends and spatial rows. SADs stay AVX2: rows gathered four to a
+// register cost more inserts than the wider sums save. Half-pixel moves and
+// chroma pairing stay SSE2.
+const StrengthKernels kStrengthKernels_avx512 = {StrengthSad_avx2,        StrengthBlend_avx512, StrengthHalfPel_sse2,
+                                                 StrengthSpaceRow_avx512, StrengthPairRow_sse2, StrengthSplitRow_sse2,
+                                                 StrengthHighPass_sse2};
 
 }  // namespace lumoconv2
 

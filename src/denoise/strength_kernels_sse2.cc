@@ -145,8 +145,32 @@ void StrengthSplitRow_sse2(uint8_t* u, uint8_t* v, const uint8_t* in, int count)
   StrengthSplitRow_c(u + x, v + x, in + 2 * x, count - x);
 }
 
+int StrengthHighPass_sse2(const uint8_t* block, int stride, bool* clipped) {
+  const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi8(static_cast<char>(-1));
+  auto load8 = [&](const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
+  auto wide = [&](const uint8_t* p) { return _mm_unpacklo_epi8(load8(p), zero); };
+  // Eight rows of eight at most 1020 each stay within 16-bit lanes.
+  __m128i sum = zero, ends = zero;
+  for (int y = 0; y < 8; ++y) {
+    const uint8_t* row = block + static_cast<std::ptrdiff_t>(y) * stride;
+    const __m128i bytes = load8(row);
+    ends = _mm_or_si128(ends, _mm_or_si128(_mm_cmpeq_epi8(bytes, zero), _mm_cmpeq_epi8(bytes, top)));
+    const __m128i around = _mm_add_epi16(_mm_add_epi16(wide(row - 1), wide(row + 1)),
+                                         _mm_add_epi16(wide(row - stride), wide(row + stride)));
+    const __m128i d = _mm_sub_epi16(_mm_slli_epi16(_mm_unpacklo_epi8(bytes, zero), 2), around);
+    sum = _mm_add_epi16(sum, _mm_max_epi16(d, _mm_sub_epi16(zero, d)));
+  }
+  // Only the low eight bytes of `ends` hold pixels.
+  *clipped = (_mm_movemask_epi8(ends) & 0xff) != 0;
+  __m128i s = _mm_madd_epi16(sum, _mm_set1_epi16(1));
+  s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(1, 0, 3, 2)));
+  s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(2, 3, 0, 1)));
+  return _mm_cvtsi128_si32(s);
+}
+
 const StrengthKernels kStrengthKernels_sse2 = {StrengthSad_sse2,      StrengthBlend_sse2,   StrengthHalfPel_sse2,
-                                               StrengthSpaceRow_sse2, StrengthPairRow_sse2, StrengthSplitRow_sse2};
+                                               StrengthSpaceRow_sse2, StrengthPairRow_sse2, StrengthSplitRow_sse2,
+                                               StrengthHighPass_sse2};
 
 }  // namespace lumoconv2
 

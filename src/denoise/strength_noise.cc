@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
 
 namespace lumoconv2 {
 
@@ -21,7 +20,7 @@ constexpr int64_t kMaxSampledBlocks = 1024;
 
 }  // namespace
 
-float EstimatePlaneNoise(const uint8_t* plane, int w, int h, int stride) {
+float EstimatePlaneNoise(const uint8_t* plane, int w, int h, int stride, HighPassFn highPass) {
   if (w < 10 || h < 10) return -1.0f;
   // Every block of small pictures; larger ones sample a grid of about a
   // thousand blocks at the most, plenty for the percentile.
@@ -30,16 +29,8 @@ float EstimatePlaneNoise(const uint8_t* plane, int w, int h, int stride) {
   std::vector<int> means;
   for (int y0 = 1; y0 + 8 < h; y0 += step) {
     for (int x0 = 1; x0 + 8 < w; x0 += step) {
-      int sum = 0;
       bool clipped = false;
-      for (int y = y0; y < y0 + 8; ++y) {
-        const uint8_t* row = plane + static_cast<std::ptrdiff_t>(y) * stride;
-        for (int x = x0; x < x0 + 8; ++x) {
-          const int c = row[x];
-          clipped |= c == 0 || c == 255;
-          sum += std::abs(4 * c - row[x - 1] - row[x + 1] - row[x - stride] - row[x + stride]);
-        }
-      }
+      const int sum = highPass(plane + static_cast<std::ptrdiff_t>(y0) * stride + x0, stride, &clipped);
       if (!clipped) means.push_back(sum);
     }
   }

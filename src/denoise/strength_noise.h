@@ -12,8 +12,9 @@ namespace lumoconv2 {
 // gradients: the mean |high-pass| of sampled 8x8 blocks, taken at the tenth
 // percentile over blocks so that texture and edges do not count. Blocks
 // touching 0 or 255 are skipped (clipped noise). Returns -1 when no block
-// qualifies.
-float EstimatePlaneNoise(const uint8_t* plane, int w, int h, int stride);
+// qualifies. highPass sums one block (StrengthKernels::highPass).
+using HighPassFn = int (*)(const uint8_t* block, int stride, bool* clipped);
+float EstimatePlaneNoise(const uint8_t* plane, int w, int h, int stride, HighPassFn highPass);
 
 // Standard deviation of the noise from the residuals of motion-compensated
 // blocks of two frames with the same noise: the median mean |difference| per

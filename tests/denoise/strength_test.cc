@@ -336,6 +336,14 @@ TEST(DenoiseStrength, KernelsAgree) {
                             (half & 1) != 0, half > 1);
         for (int s = 0; s < 32; s += 8) result.push_back(static_cast<uint8_t>(v >> s));
       }
+    // The noise estimate's high-pass sum of an 8x8 block and its clipping flag,
+    // a pixel of the block at 0 or 255 now and then.
+    std::vector<uint8_t> flat(n);
+    if (rng.Coin()) flat[static_cast<std::size_t>(stride) * rng.Uniform(1, 8) + rng.Uniform(1, 8)] = rng.Coin() ? 0 : 255;
+    bool clipped = false;
+    const int highPass = k.highPass(flat.data() + stride + 1, stride, &clipped);
+    for (int s = 0; s < 32; s += 8) result.push_back(static_cast<uint8_t>(highPass >> s));
+    result.push_back(clipped ? 1 : 0);
     std::vector<uint8_t> half(static_cast<std::size_t>(stride) * 15 + 16);
     const int halfRows = rng.Coin() ? 16 : 8;
     k.halfPel(half.data(), n.data(), stride, halfRows, halfRows == 16 ? 1 : 2, rng.Coin(), rng.Coin());
