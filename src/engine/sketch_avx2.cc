@@ -7,6 +7,7 @@
 #if LUMOCONV2_ARCH_X86
 #include <immintrin.h>
 
+#include "engine/sketch_prefetch.h"
 #include "engine/table_lookup_avx2.h"
 
 #include <cstdint>
@@ -35,12 +36,6 @@ inline __m256i Blurred8(const uint8_t* plane) {
   return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(plane)));
 }
 
-// Asks for the cache line `ahead` bytes past p to be brought into L2. A
-// prefetch never faults, so the address may lie past the end of a buffer.
-inline void PrefetchAhead(const uint8_t* p, std::size_t ahead) {
-  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + ahead), _MM_HINT_T1);
-}
-
 // 32 pixels as 4 x 8 pixel words: byte c (c = 0..2) through the second curve of
 // channel c, byte 3 cleared.
 void SecondCurves(__m256i* v) {
@@ -66,8 +61,7 @@ void SketchNegative_avx2(const uint8_t* frame, uint8_t* plane, std::size_t count
   std::size_t i = 0;
   for (; i + 32 <= count; i += 32) {
     const uint8_t* p = frame + i * 4;
-    PrefetchAhead(p, count * 4);
-    PrefetchAhead(p + 64, count * 4);
+    PrefetchAhead(p, 128, count * 4);
     // Packs work within 128-bit halves: the words come out as pixel groups
     // 0-3, 8-11, 4-7, 12-15 (and 16.. alike); one dword permute restores the order.
     const __m256i g0 = _mm256_packs_epi32(Grey8(Load(p)), Grey8(Load(p + 32)));
@@ -89,8 +83,8 @@ void GraySketchFinish_avx2(uint8_t* frame, const uint8_t* plane, const uint8_t* 
   std::size_t i = 0;
   for (; i + 16 <= count; i += 16) {
     uint8_t* p = frame + i * 4;
-    PrefetchAhead(mask0 + i * 4, count * 4);
-    PrefetchAhead(mask1 + i * 4, count * 4);
+    PrefetchAhead(mask0 + i * 4, 64, count * 4);
+    PrefetchAhead(mask1 + i * 4, 64, count * 4);
     const __m256i px0 = Load(p), px1 = Load(p + 32);
     const __m256i index0 = _mm256_or_si256(_mm256_slli_epi32(Blurred8(plane + i), 8), Grey8(px0));
     const __m256i index1 = _mm256_or_si256(_mm256_slli_epi32(Blurred8(plane + i + 8), 8), Grey8(px1));
@@ -133,10 +127,8 @@ void ColorSketchFinish_avx2(uint8_t* frame, const uint8_t* plane, const uint8_t*
   std::size_t i = 0;
   for (; i + 32 <= count; i += 32) {
     uint8_t* p = frame + i * 4;
-    for (std::size_t line = 0; line < 128; line += 64) {
-      PrefetchAhead(mask0 + i * 4 + line, count * 4);
-      PrefetchAhead(mask1 + i * 4 + line, count * 4);
-    }
+    PrefetchAhead(mask0 + i * 4, 128, count * 4);
+    PrefetchAhead(mask1 + i * 4, 128, count * 4);
     __m256i o[4], v[4], grey[4];
     for (int q = 0; q < 4; ++q) {
       o[q] = Load(p + 32 * q);

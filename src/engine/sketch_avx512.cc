@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "engine/sketch_prefetch.h"
 #include "engine/table_lookup_avx512.h"
 
 namespace lumoconv2 {
@@ -81,20 +82,6 @@ struct DodgeSteps {
   }
 };
 
-// Asks for the cache line `ahead` bytes past p to be brought into L2. A
-// prefetch never faults, so the address may lie past the end of a buffer.
-inline void PrefetchAhead(const uint8_t* p, std::size_t ahead) {
-  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + ahead), _MM_HINT_T1);
-}
-
-// The four cache lines of 64 pixels of both textures, `count` pixels on.
-inline void PrefetchTextures(const uint8_t* mask0, const uint8_t* mask1, std::size_t count) {
-  for (std::size_t line = 0; line < 256; line += 64) {
-    PrefetchAhead(mask0 + line, count * 4);
-    PrefetchAhead(mask1 + line, count * 4);
-  }
-}
-
 inline __m512i Alpha(__m512i alpha, bool opaque) {
   return opaque ? _mm512_set1_epi8(static_cast<char>(-1)) : alpha;
 }
@@ -106,7 +93,7 @@ void SketchNegative_avx512(const uint8_t* frame, uint8_t* plane, std::size_t cou
   const BytePlanes planes;
   std::size_t i = 0;
   for (; i + 64 <= count; i += 64) {
-    for (std::size_t line = 0; line < 256; line += 64) PrefetchAhead(frame + i * 4 + line, count * 4);
+    PrefetchAhead(frame + i * 4, 256, count * 4);
     __m512i px[4], p[4];
     LoadPixels(frame + i * 4, px);
     planes.Split(px, p);
@@ -126,7 +113,8 @@ void GraySketchFinish_avx512(uint8_t* frame, const uint8_t* plane, const uint8_t
   std::size_t i = 0;
   for (; i + 64 <= count; i += 64) {
     uint8_t* f = frame + i * 4;
-    PrefetchTextures(mask0 + i * 4, mask1 + i * 4, count);
+    PrefetchAhead(mask0 + i * 4, 256, count * 4);
+    PrefetchAhead(mask1 + i * 4, 256, count * 4);
     __m512i px[4], p[4], m[4];
     LoadPixels(f, px);
     planes.Split(px, p);
@@ -174,7 +162,8 @@ void ColorSketchFinish_avx512(uint8_t* frame, const uint8_t* plane, const uint8_
   std::size_t i = 0;
   for (; i + 64 <= count; i += 64) {
     uint8_t* f = frame + i * 4;
-    PrefetchTextures(mask0 + i * 4, mask1 + i * 4, count);
+    PrefetchAhead(mask0 + i * 4, 256, count * 4);
+    PrefetchAhead(mask1 + i * 4, 256, count * 4);
     __m512i px[4], o[4], a[4], m[4];
     LoadPixels(f, px);
     planes.Split(px, o);

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/sketch_prefetch.h"
+
 namespace lumoconv2 {
 
 namespace {
@@ -23,18 +25,24 @@ inline __m128i Grey4(__m128i px) {
   return _mm_srli_epi32(_mm_add_epi32(br, g), 8);
 }
 
+inline __m128i LoadPixels(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// Grey levels of 16 pixels as bytes.
+inline __m128i Grey16(const uint8_t* p) {
+  const __m128i g01 = _mm_packs_epi32(Grey4(LoadPixels(p)), Grey4(LoadPixels(p + 16)));
+  const __m128i g23 = _mm_packs_epi32(Grey4(LoadPixels(p + 32)), Grey4(LoadPixels(p + 48)));
+  return _mm_packus_epi16(g01, g23);
+}
+
 }  // namespace
 
 // 16 pixels per step: plane = 255 - grey.
 void SketchNegative_sse2(const uint8_t* frame, uint8_t* plane, std::size_t count) {
-  const __m128i* in = reinterpret_cast<const __m128i*>(frame);
   const __m128i all = _mm_set1_epi8(static_cast<char>(-1));
   std::size_t i = 0;
-  for (; i + 16 <= count; i += 16, in += 4) {
-    const __m128i g01 = _mm_packs_epi32(Grey4(_mm_loadu_si128(in)), Grey4(_mm_loadu_si128(in + 1)));
-    const __m128i g23 = _mm_packs_epi32(Grey4(_mm_loadu_si128(in + 2)), Grey4(_mm_loadu_si128(in + 3)));
-    const __m128i grey = _mm_packus_epi16(g01, g23);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(plane + i), _mm_sub_epi8(all, grey));
+  for (; i + 16 <= count; i += 16) {
+    PrefetchAhead(frame + i * 4, 64, count * 4);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(plane + i), _mm_sub_epi8(all, Grey16(frame + i * 4)));
   }
   SketchNegative_c(frame + i * 4, plane + i, count - i);
 }
@@ -45,8 +53,6 @@ void SketchNegative_sse2(const uint8_t* frame, uint8_t* plane, std::size_t count
 constexpr std::size_t kChunk = 64;
 
 namespace {
-
-inline __m128i LoadPixels(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 // Byte 0 of 8 pixels as 16-bit lanes.
 inline __m128i BlueBytes8(const uint8_t* p) {
@@ -73,6 +79,8 @@ void GraySketchFinish_sse2(uint8_t* frame, const uint8_t* plane, const uint8_t* 
   std::size_t i = 0;
   while (count - i >= 8) {
     const std::size_t n = std::min<std::size_t>(kChunk, (count - i) & ~std::size_t{7});
+    PrefetchAhead(mask0 + i * 4, n * 4, count * 4);
+    PrefetchAhead(mask1 + i * 4, n * 4, count * 4);
     for (std::size_t j = 0; j < n; j += 8) {
       const uint8_t* p = frame + (i + j) * 4;
       const __m128i grey = _mm_packs_epi32(Grey4(LoadPixels(p)), Grey4(LoadPixels(p + 16)));
@@ -115,25 +123,20 @@ void ColorSketchFinish_sse2(uint8_t* frame, const uint8_t* plane, const uint8_t*
   const SketchCurveWords& second = ColorSketchSecondWords();
   const __m128i zero = _mm_setzero_si128();
   const __m128i k255 = _mm_set1_epi16(255);
-  const __m128i low = _mm_set1_epi32(255);
   const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
-  alignas(16) uint32_t index[kChunk];
-  alignas(16) uint32_t grey[kChunk];
+  alignas(16) uint8_t grey[kChunk];
   alignas(16) uint32_t words[kChunk];
   std::size_t i = 0;
-  while (count - i >= 4) {
-    const std::size_t n = std::min<std::size_t>(kChunk, (count - i) & ~std::size_t{3});
-    for (std::size_t j = 0; j < n; j += 4) {
-      const __m128i px = LoadPixels(frame + (i + j) * 4);
-      uint32_t b4;
-      std::memcpy(&b4, plane + i + j, 4);
-      const __m128i blurred = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(b4)), zero), zero);
-      _mm_store_si128(reinterpret_cast<__m128i*>(index + j),
-                      _mm_or_si128(_mm_slli_epi32(blurred, 8), _mm_and_si128(px, low)));
-      _mm_store_si128(reinterpret_cast<__m128i*>(grey + j), Grey4(px));
+  while (count - i >= 16) {
+    const std::size_t n = std::min<std::size_t>(kChunk, (count - i) & ~std::size_t{15});
+    PrefetchAhead(mask0 + i * 4, n * 4, count * 4);
+    PrefetchAhead(mask1 + i * 4, n * 4, count * 4);
+    for (std::size_t j = 0; j < n; j += 16)
+      _mm_store_si128(reinterpret_cast<__m128i*>(grey + j), Grey16(frame + (i + j) * 4));
+    for (std::size_t j = 0; j < n; ++j) {
+      const std::size_t at = i + j;
+      words[j] = dodgeFirst[plane[at] << 8 | frame[at * 4]] | static_cast<uint32_t>(kColorSketchFirstCurve[grey[j]]) * 0x10100u;
     }
-    for (std::size_t j = 0; j < n; ++j)
-      words[j] = dodgeFirst[index[j]] | static_cast<uint32_t>(kColorSketchFirstCurve[grey[j]]) * 0x10100u;
     for (std::size_t j = 0; j < n; j += 4) {
       const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(words + j));
       const __m128i o = LoadPixels(frame + (i + j) * 4);
@@ -142,18 +145,21 @@ void ColorSketchFinish_sse2(uint8_t* frame, const uint8_t* plane, const uint8_t*
       for (int k = 0; k < 2; ++k) {
         const __m128i vk = k ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero);
         const __m128i ok = k ? _mm_unpackhi_epi8(o, zero) : _mm_unpacklo_epi8(o, zero);
-        const __m128i ak = k ? _mm_unpackhi_epi8(a, zero) : _mm_unpacklo_epi8(a, zero);
-        __m128i mixed = _mm_srli_epi16(
+        // a in the high byte: the high half of mixed * (a << 8) is (mixed * a) >> 8.
+        const __m128i aHigh = k ? _mm_unpackhi_epi8(zero, a) : _mm_unpacklo_epi8(zero, a);
+        // o * 113 + v * 15 <= 255 * 113 + 230 * 15 (the first curve stays at
+        // or below 230), so the mix never exceeds 252 and needs no limit.
+        const __m128i mixed = _mm_srli_epi16(
             _mm_add_epi16(_mm_mullo_epi16(ok, _mm_set1_epi16(113)), _mm_mullo_epi16(vk, _mm_set1_epi16(15))), 7);
-        mixed = _mm_min_epi16(mixed, k255);
-        half[k] = _mm_srli_epi16(_mm_mullo_epi16(mixed, ak), 8);
+        half[k] = _mm_mulhi_epu16(mixed, aHigh);
       }
       _mm_store_si128(reinterpret_cast<__m128i*>(words + j), _mm_packus_epi16(half[0], half[1]));
     }
-    for (std::size_t j = 0; j < n; ++j) {
-      const uint32_t w = words[j];
-      words[j] = second.channel[0][w & 255] | second.channel[1][(w >> 8) & 255] | second.channel[2][(w >> 16) & 255];
-    }
+    // The mixed bytes index the second curves one by one, read as bytes.
+    const uint8_t* index = reinterpret_cast<const uint8_t*>(words);
+    for (std::size_t j = 0; j < n; ++j)
+      words[j] = second.channel[0][index[4 * j]] | second.channel[1][index[4 * j + 1]] |
+                 second.channel[2][index[4 * j + 2]];
     for (std::size_t j = 0; j < n; j += 4) {
       uint8_t* p = frame + (i + j) * 4;
       const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(words + j));
