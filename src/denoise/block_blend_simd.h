@@ -65,6 +65,8 @@ struct Sse2Bytes {
   static Reg Xor(Reg a, Reg b) { return _mm_xor_si128(a, b); }
   static Reg IsZero(Reg a) { return _mm_cmpeq_epi8(a, _mm_setzero_si128()); }
   static Reg Set(int v) { return _mm_set1_epi8(static_cast<char>(v)); }
+  // mask ? yes : no, for masks of whole bytes
+  static Reg Select(Reg mask, Reg yes, Reg no) { return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no)); }
 };
 
 template <class T>
@@ -78,37 +80,30 @@ inline typename T::Reg Close(typename T::Reg a, typename T::Reg b, int limit) {
   return T::IsZero(T::SubSat(AbsDiff<T>(a, b), T::Set(limit)));
 }
 
-template <class T>
-inline typename T::Reg Select(typename T::Reg mask, typename T::Reg yes, typename T::Reg no) {
-  return T::Or(T::And(mask, yes), T::AndNot(mask, no));
-}
-
 // (c + r + 1) >> 1 where |c - r| <= 14, else c.
 template <class T>
 inline typename T::Reg Blend2(typename T::Reg c, typename T::Reg r) {
-  return Select<T>(Close<T>(c, r, 14), T::Avg(c, r), c);
-}
-
-// floor((a + b) / 2)
-template <class T>
-inline typename T::Reg FloorAvg(typename T::Reg a, typename T::Reg b) {
-  return T::Sub(T::Avg(a, b), T::And(T::Xor(a, b), T::Set(1)));
+  return T::Select(Close<T>(c, r, 14), T::Avg(c, r), c);
 }
 
 // Three-picture blend, all in bytes through rounded-up averages avg(a, b) and
 // floor averages fl(a, b), identities exact for all byte values:
 //   (c + 2p + n + 2) >> 2 == avg(p, fl(c, n)),  (3c + n + 2) >> 2 == avg(c, fl(c, n)),
 //   (5c + 3p + 4) >> 3 == avg(c, fl(p, fl(c, p))).
+// A floor average is the complement of the rounded-up average of the
+// complements, fl(a, b) == ~avg(~a, ~b), so fl(p, fl(c, p)) == ~avg(~p, avg(~c, ~p)).
 template <class T, bool kLuma>
 inline typename T::Reg Blend3(typename T::Reg c, typename T::Reg p, typename T::Reg n) {
   using R = typename T::Reg;
   const R pc = Close<T>(c, p, 13), nc = Close<T>(c, n, 13);
-  const R cn = FloorAvg<T>(c, n);
+  const R ones = T::Set(0xff);
+  const R notC = T::Xor(c, ones), notP = T::Xor(p, ones);
+  const R cn = T::Xor(T::Avg(notC, T::Xor(n, ones)), ones);
   const R onlyN = kLuma ? T::Avg(c, cn) : T::Avg(c, n);
-  const R onlyP = kLuma ? T::Avg(c, FloorAvg<T>(p, FloorAvg<T>(c, p))) : T::Avg(c, p);
-  R r = Select<T>(nc, onlyN, c);
-  r = Select<T>(pc, onlyP, r);
-  return Select<T>(T::And(pc, nc), T::Avg(p, cn), r);
+  const R onlyP = kLuma ? T::Avg(c, T::Xor(T::Avg(notP, T::Avg(notC, notP)), ones)) : T::Avg(c, p);
+  R r = T::Select(nc, onlyN, c);
+  r = T::Select(pc, onlyP, r);
+  return T::Select(T::And(pc, nc), T::Avg(p, cn), r);
 }
 
 // Block kernels over the helpers above; same values as the scalar kernels.

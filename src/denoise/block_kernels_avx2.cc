@@ -28,6 +28,7 @@ struct Avx2Bytes {
   static Reg Xor(Reg a, Reg b) { return _mm256_xor_si256(a, b); }
   static Reg IsZero(Reg a) { return _mm256_cmpeq_epi8(a, _mm256_setzero_si256()); }
   static Reg Set(int v) { return _mm256_set1_epi8(static_cast<char>(v)); }
+  static Reg Select(Reg mask, Reg yes, Reg no) { return _mm256_blendv_epi8(no, yes, mask); }
 };
 
 inline __m256i Join(__m128i lo, __m128i hi) { return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1); }
@@ -51,7 +52,74 @@ inline void StoreChromaPair(uint8_t* first, uint8_t* second, int stride, __m256i
   StoreChroma(second, stride, _mm256_extracti128_si256(v, 1));
 }
 
+// Row o (a byte offset) of four blocks given by their top-left pixels: 8
+// bytes (luma) or 4 bytes (chroma) of each, in block order.
+inline __m256i GatherLumaRow(const uint8_t* const* p, std::ptrdiff_t o) {
+  return Join(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[0] + o)),
+                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[1] + o))),
+              _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[2] + o)),
+                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[3] + o))));
+}
+
+inline __m128i GatherChromaRow(const uint8_t* const* p, std::ptrdiff_t o) {
+  return _mm_unpacklo_epi64(_mm_unpacklo_epi32(Load4(p[0] + o), Load4(p[1] + o)),
+                            _mm_unpacklo_epi32(Load4(p[2] + o), Load4(p[3] + o)));
+}
+
+inline __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void Store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
 struct Avx2Blocks {
+  // Four neighbouring blocks at once: a row of their luma is one register, a
+  // row of their chroma in both planes another; the references' rows are put
+  // together from each block's displaced row.
+  static constexpr int kGroup = 4;
+  static void Group(const BlockFilterJob& job, const BlockAt* b) {
+    const std::ptrdiff_t w = job.w, cw = job.w / 2;
+    const PictureInfo& previous = *job.previous;
+    const PictureInfo& current = *job.current;
+    const PictureInfo* older = job.older;
+    uint8_t* luma = previous.luma + b[0].at;
+    uint8_t* first = previous.firstChroma + b[0].cat;
+    uint8_t* second = previous.secondChroma + b[0].cat;
+    const uint8_t *newLuma[4], *newFirst[4], *newSecond[4], *oldLuma[4], *oldFirst[4], *oldSecond[4];
+    for (int k = 0; k < 4; ++k) {
+      newLuma[k] = current.luma + b[k].at + b[k].vl;
+      newFirst[k] = current.firstChroma + b[k].cat + b[k].vc;
+      newSecond[k] = current.secondChroma + b[k].cat + b[k].vc;
+      if (older) {
+        oldLuma[k] = older->luma + b[k].at + b[k].ul;
+        oldFirst[k] = older->firstChroma + b[k].cat + b[k].uc;
+        oldSecond[k] = older->secondChroma + b[k].cat + b[k].uc;
+      }
+    }
+    const auto loadChroma = [&](std::ptrdiff_t o) { return Join(Load16(first + o), Load16(second + o)); };
+    const auto storeChroma = [&](std::ptrdiff_t o, __m256i v) {
+      Store16(first + o, _mm256_castsi256_si128(v));
+      Store16(second + o, _mm256_extracti128_si256(v, 1));
+    };
+    if (!older) {
+      for (int r = 0; r < 8; ++r) {
+        __m256i* row = reinterpret_cast<__m256i*>(luma + r * w);
+        _mm256_storeu_si256(row, Blend2<Avx2Bytes>(_mm256_loadu_si256(row), GatherLumaRow(newLuma, r * w)));
+      }
+      for (int r = 0; r < 4; ++r) {
+        const std::ptrdiff_t o = r * cw;
+        storeChroma(o, Blend2<Avx2Bytes>(loadChroma(o), Join(GatherChromaRow(newFirst, o), GatherChromaRow(newSecond, o))));
+      }
+      return;
+    }
+    for (int r = 0; r < 8; ++r) {
+      __m256i* row = reinterpret_cast<__m256i*>(luma + r * w);
+      _mm256_storeu_si256(row, Blend3<Avx2Bytes, true>(_mm256_loadu_si256(row), GatherLumaRow(oldLuma, r * w),
+                                                        GatherLumaRow(newLuma, r * w)));
+    }
+    for (int r = 0; r < 4; ++r) {
+      const std::ptrdiff_t o = r * cw;
+      storeChroma(o, Blend3<Avx2Bytes, false>(loadChroma(o), Join(GatherChromaRow(oldFirst, o), GatherChromaRow(oldSecond, o)),
+                                              Join(GatherChromaRow(newFirst, o), GatherChromaRow(newSecond, o))));
+    }
+  }
   static void Luma2(uint8_t* cur, const uint8_t* ref, int cs, int rs) {
     for (int r = 0; r < 8; r += 4, cur += 4 * cs, ref += 4 * rs)
       StoreRows4(cur, cs, Blend2<Avx2Bytes>(LoadRows4(cur, cs), LoadRows4(ref, rs)));
