@@ -24,9 +24,10 @@ void BuildPlaneAxis(int dn, int sn, int32_t* index, int32_t* fraction) {
 }
 
 void BuildPlaneHBlocks(const int32_t* index, const int32_t* fraction, int count, PlaneHBlock* blocks) {
-  for (int b = 0; b < count / 16; ++b) {
+  const int whole = count / 16;
+  for (int b = 0; b < whole + (count >= 16 && count % 16 ? 1 : 0); ++b) {
     PlaneHBlock& k = blocks[b];
-    const int x0 = b * 16;
+    const int x0 = b < whole ? b * 16 : count - 16;
     k.base = index[x0];
     k.vector = index[x0 + 15] + 1 - k.base < 32;
     for (int c = 0; c < 16; ++c) {

@@ -45,7 +45,9 @@ struct PlaneHBlock {
 struct PlaneHTable {
   const int32_t* index;
   const int32_t* fraction;
-  const PlaneHBlock* blocks;  // count / 16 whole blocks
+  // count / 16 blocks, then, for a count of 16 or more that is not a multiple
+  // of 16, one for the last 16 columns (overlapping the block before it).
+  const PlaneHBlock* blocks;
   int count;                  // interpolated columns: dw - 1
 };
 void BuildPlaneHBlocks(const int32_t* index, const int32_t* fraction, int count, PlaneHBlock* blocks);
@@ -63,7 +65,8 @@ struct PlaneRowFns {
 };
 
 void PlaneRowH_c(const uint8_t* s, int sw, std::size_t avail, uint8_t* m, const PlaneHTable& t);
-// Columns from..count-1 of the row, per pixel: the tail of every implementation.
+// Columns from..count-1 of the row, per pixel: the tail of every implementation
+// (the vector ones end rows of 16 or more columns with the last block instead).
 void PlaneRowHTail(const uint8_t* s, int sw, uint8_t* m, const PlaneHTable& t, int from);
 void PlaneRowV_c(const uint8_t* r0, const uint8_t* r1, int32_t f, uint8_t* d, int n);
 #if LUMOCONV2_ARCH_X86

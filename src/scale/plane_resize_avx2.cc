@@ -58,16 +58,21 @@ inline __m128i Shuffle16(const uint8_t* s, const PlaneHBlock& k) {
 }  // namespace
 
 void PlaneRowH_avx2(const uint8_t* s, int sw, std::size_t avail, uint8_t* m, const PlaneHTable& t) {
+  // Columns x0..x0+15 with block k into m; false (nothing written) where the
+  // plane ends too close for vector reads.
+  const auto block = [&](int x0, const PlaneHBlock& k) {
+    __m128i v;
+    if (k.vector && static_cast<std::size_t>(k.base) + 32 <= avail) v = Shuffle16(s, k);
+    else if (static_cast<std::size_t>(t.index[x0 + 15]) + 4 <= avail) v = Gather16(s, t.index + x0, t.fraction + x0);
+    else return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(m + x0), v);
+    return true;
+  };
   int x = 0;
   if (sw >= 2) {
-    for (; x + 16 <= t.count; x += 16) {
-      const PlaneHBlock& k = t.blocks[x / 16];
-      __m128i v;
-      if (k.vector && static_cast<std::size_t>(k.base) + 32 <= avail) v = Shuffle16(s, k);
-      else if (static_cast<std::size_t>(t.index[x + 15]) + 4 <= avail) v = Gather16(s, t.index + x, t.fraction + x);
-      else break;  // the plane's end: the rest per pixel
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(m + x), v);
-    }
+    while (x + 16 <= t.count && block(x, t.blocks[x / 16])) x += 16;
+    // The last columns: the block that ends with them.
+    if (x < t.count && x + 16 > t.count && t.count >= 16 && block(t.count - 16, t.blocks[t.count / 16])) x = t.count;
   }
   PlaneRowHTail(s, sw, m, t, x);
 }

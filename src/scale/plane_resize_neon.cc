@@ -35,26 +35,31 @@ inline int16x8_t Weights8(const int32_t* fraction) {
 void PlaneRowH_neon(const uint8_t* s, int sw, std::size_t avail, uint8_t* m, const PlaneHTable& t) {
   // A pair s[i], s[i + 1] stays in the row for every interpolated column once
   // the row has 2 pixels; rows of 1 take the per-pixel path.
+  const auto block = [&](int x0, const PlaneHBlock& k) {
+    uint8x16_t v;
+    if (k.vector && static_cast<std::size_t>(k.base) + 32 <= avail) {
+      const uint8x16x2_t window = {{vld1q_u8(s + k.base), vld1q_u8(s + k.base + 16)}};
+      const uint8x16_t a = vqtbl2q_u8(window, vld1q_u8(k.idx));
+      const uint8x16_t b = vqtbl2q_u8(window, vld1q_u8(k.idx + 16));
+      v = Blend16(a, b, vld1q_s16(k.weight), vld1q_s16(k.weight + 8));
+    } else {
+      uint8_t a[16], b[16];
+      for (int c = 0; c < 16; ++c) {
+        const int32_t i = t.index[x0 + c];
+        a[c] = s[i];
+        b[c] = s[i + 1];
+      }
+      v = Blend16(vld1q_u8(a), vld1q_u8(b), Weights8(t.fraction + x0), Weights8(t.fraction + x0 + 8));
+    }
+    vst1q_u8(m + x0, v);
+  };
   int x = 0;
   if (sw >= 2) {
-    for (; x + 16 <= t.count; x += 16) {
-      const PlaneHBlock& k = t.blocks[x / 16];
-      uint8x16_t v;
-      if (k.vector && static_cast<std::size_t>(k.base) + 32 <= avail) {
-        const uint8x16x2_t window = {{vld1q_u8(s + k.base), vld1q_u8(s + k.base + 16)}};
-        const uint8x16_t a = vqtbl2q_u8(window, vld1q_u8(k.idx));
-        const uint8x16_t b = vqtbl2q_u8(window, vld1q_u8(k.idx + 16));
-        v = Blend16(a, b, vld1q_s16(k.weight), vld1q_s16(k.weight + 8));
-      } else {
-        uint8_t a[16], b[16];
-        for (int c = 0; c < 16; ++c) {
-          const int32_t i = t.index[x + c];
-          a[c] = s[i];
-          b[c] = s[i + 1];
-        }
-        v = Blend16(vld1q_u8(a), vld1q_u8(b), Weights8(t.fraction + x), Weights8(t.fraction + x + 8));
-      }
-      vst1q_u8(m + x, v);
+    for (; x + 16 <= t.count; x += 16) block(x, t.blocks[x / 16]);
+    // The last columns: the block that ends with them.
+    if (x < t.count && t.count >= 16) {
+      block(t.count - 16, t.blocks[t.count / 16]);
+      x = t.count;
     }
   }
   PlaneRowHTail(s, sw, m, t, x);

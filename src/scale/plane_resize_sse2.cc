@@ -47,12 +47,18 @@ inline __m128i Horizontal8(const uint8_t* s, const int32_t* index, const int32_t
 void PlaneRowH_sse2(const uint8_t* s, int sw, std::size_t /*avail*/, uint8_t* m, const PlaneHTable& t) {
   // A pair s[i], s[i + 1] stays in the row for every interpolated column once
   // the row has 2 pixels; rows of 1 take the per-pixel path.
+  const auto block = [&](int x0) {
+    const __m128i v = _mm_packus_epi16(Horizontal8(s, t.index + x0, t.fraction + x0),
+                                       Horizontal8(s, t.index + x0 + 8, t.fraction + x0 + 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(m + x0), v);
+  };
   int x = 0;
   if (sw >= 2) {
-    for (; x + 16 <= t.count; x += 16) {
-      const __m128i v = _mm_packus_epi16(Horizontal8(s, t.index + x, t.fraction + x),
-                                         Horizontal8(s, t.index + x + 8, t.fraction + x + 8));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(m + x), v);
+    for (; x + 16 <= t.count; x += 16) block(x);
+    // The last columns: the 16 that end with them.
+    if (x < t.count && t.count >= 16) {
+      block(t.count - 16);
+      x = t.count;
     }
   }
   PlaneRowHTail(s, sw, m, t, x);
