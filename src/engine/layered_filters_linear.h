@@ -45,10 +45,13 @@ void LinearSegments_avx2(const LinearCurves& curves, uint8_t* frame, std::size_t
 void LinearCurveScreen_avx512(const LinearCurves& curves, bool plain, uint8_t* frame, const uint8_t* mask,
                               std::size_t pixels);
 void LinearSegments_avx512(const LinearCurves& curves, uint8_t* frame, std::size_t pixels);
-// The same runs in SSSE3 over `pixels` pixels (a multiple of 4).
+// The same runs in SSSE3 and in SSE2 over `pixels` pixels (a multiple of 4).
 void LinearCurveScreen_ssse3(const LinearCurves& curves, bool plain, uint8_t* frame, const uint8_t* mask,
                              std::size_t pixels);
 void LinearSegments_ssse3(const LinearCurves& curves, uint8_t* frame, std::size_t pixels);
+void LinearCurveScreen_sse2(const LinearCurves& curves, bool plain, uint8_t* frame, const uint8_t* mask,
+                            std::size_t pixels);
+void LinearSegments_sse2(const LinearCurves& curves, uint8_t* frame, std::size_t pixels);
 
 // ((255 - m) * x) >> 8 on all four bytes of `pixels` pixels (a multiple of 8).
 void DarkenFixed_avx2(uint8_t* frame, const uint8_t* mask, std::size_t pixels);

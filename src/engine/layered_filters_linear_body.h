@@ -1,11 +1,12 @@
 // Vector body of the luma-segment curves by integer arithmetic
-// (layered_filters_linear.h), written once and compiled for SSSE3, AVX2 and
-// AVX-512 (everything here is in an unnamed namespace, one copy per file). The
+// (layered_filters_linear.h), written once and compiled for SSE2, SSSE3, AVX2
+// and AVX-512 (everything here is in an unnamed namespace, one copy per file). The
 // including file defines LC_REG (register type), LC_V(op) (the instruction
 // set's name of op, e.g. _mm_##op), LC_SI(op) (its whole-register op: and, xor,
 // loadu, storeu, setzero), LC_SET64(x) (x in every 64-bit lane), LC_HALVES(x)
 // (a 128-bit pattern in every 128-bit half), LC_KEEP(y, f, mask) (bytes of f
-// where mask is set, else of y),
+// where mask is set, else of y), LC_NO_BYTE_SHUFFLES where the set has no
+// byte shuffles or byte multiply-adds (SSE2),
 // LC_STEP (pixels per register) and LC_ENTRY(name) (name with the file's
 // suffix, for the entry points), and includes this inside namespace
 // lumoconv2. Packs, unpacks and shuffles work within 128-bit halves and every
@@ -37,12 +38,28 @@ inline LC_REG Scale(LC_REG d, LC_REG f) { return LC_V(mulhi_epi16)(LC_V(slli_epi
 
 // 4n per 16-bit lane of the pixels that unpacking the low (high) 8 bytes of
 // each 128-bit half of f gives, n = (B + 2G + R) >> 4 from the bytes of f.
+#if !defined(LC_NO_BYTE_SHUFFLES)
 inline void Pivots(LC_REG f, LC_REG* low, LC_REG* high) {
   const LC_REG sums = LC_V(madd_epi16)(LC_V(maddubs_epi16)(f, LC_V(set1_epi32)(0x00010201)), LC_V(set1_epi16)(1));
   const LC_REG pivots = LC_V(slli_epi32)(LC_V(srli_epi32)(sums, 4), 2);
   *low = LC_V(shuffle_epi8)(pivots, LC_HALVES(_mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5)));
   *high = LC_V(shuffle_epi8)(pivots, LC_HALVES(_mm_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13)));
 }
+#else
+// The sums from 16-bit multiply-adds of the unpacked bytes (B + 2G and R per
+// pixel, packed, then added), each pixel's pivot copied into both halves of
+// its 32-bit lane and that lane into the pixel's two.
+inline void Pivots(LC_REG f, LC_REG* low, LC_REG* high) {
+  const LC_REG zero = LC_SI(setzero)();
+  const LC_REG weights = LC_SET64(0x0000000100020001);  // 1, 2, 1, 0
+  const LC_REG pairs = LC_V(packs_epi32)(LC_V(madd_epi16)(LC_V(unpacklo_epi8)(f, zero), weights),
+                                         LC_V(madd_epi16)(LC_V(unpackhi_epi8)(f, zero), weights));
+  LC_REG pivots = LC_V(slli_epi32)(LC_V(srli_epi32)(LC_V(madd_epi16)(pairs, LC_V(set1_epi16)(1)), 4), 2);
+  pivots = LC_SI(or)(pivots, LC_V(slli_epi32)(pivots, 16));
+  *low = LC_V(unpacklo_epi32)(pivots, pivots);
+  *high = LC_V(unpackhi_epi32)(pivots, pivots);
+}
+#endif
 
 // Segment curve values (not yet clamped) of clamped-offset lanes c with pivots 4n.
 template <bool kClampBase>
@@ -131,6 +148,7 @@ void LC_ENTRY(LinearSegments)(const LinearCurves& curves, uint8_t* frame, std::s
 #undef LC_V
 #undef LC_SI
 #undef LC_SET64
+#undef LC_NO_BYTE_SHUFFLES
 #undef LC_HALVES
 #undef LC_KEEP
 #undef LC_STEP

@@ -62,6 +62,7 @@ struct LinearLanes : Sse2Lanes {
   }
 };
 
+using Sse2LinearLanes = LinearLanes<4, LinearCurveScreen_sse2, LinearSegments_sse2>;
 using Ssse3Lanes = LinearLanes<4, LinearCurveScreen_ssse3, LinearSegments_ssse3>;
 
 struct Avx2Lanes : LinearLanes<8, LinearCurveScreen_avx2, LinearSegments_avx2> {
@@ -77,7 +78,7 @@ struct Avx2Lanes : LinearLanes<8, LinearCurveScreen_avx2, LinearSegments_avx2> {
 
 std::size_t CurveScreenGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
                                    std::size_t pixels) {
-  return layered::CurveScreenWhole<Sse2Lanes>(plain, frame, mask1, mask2, pixels);
+  return layered::CurveScreenWhole<Sse2LinearLanes>(plain, frame, mask1, mask2, pixels);
 }
 std::size_t CurveScreenGroups_ssse3(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
                                     std::size_t pixels) {
@@ -89,7 +90,7 @@ std::size_t CurveScreenGroups_avx2(bool plain, uint8_t* frame, const uint8_t* ma
 }
 std::size_t TintSoftLightGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
                                      std::size_t pixels) {
-  return layered::TintSoftLightWhole<Sse2Lanes>(plain, frame, mask1, mask2, pixels);
+  return layered::TintSoftLightWhole<Sse2LinearLanes>(plain, frame, mask1, mask2, pixels);
 }
 std::size_t TintSoftLightGroups_ssse3(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
                                       std::size_t pixels) {
