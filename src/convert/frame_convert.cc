@@ -239,12 +239,22 @@ void CopyYuv(const LC2Frame& s, const LC2Frame& d, int32_t first, int32_t end) {
   }
 }
 
-// Chroma of a row at full resolution.
+// Chroma of a row below 4:4:4 at full resolution: each sample for its pixel
+// pair (a sample step of 1 for planes, 2 for U,V pairs); one loop per step,
+// so each vectorises.
+template <int step>
+void RepeatSamples(const uint8_t* c, std::ptrdiff_t w, uint8_t* out) {
+  const std::ptrdiff_t pairs = w / 2;
+  for (std::ptrdiff_t i = 0; i < pairs; ++i) out[2 * i] = out[2 * i + 1] = c[step * i];
+  if (w & 1) out[w - 1] = c[step * pairs];
+}
 void ExpandChroma(const YuvRow& in, std::ptrdiff_t w, uint8_t* u, uint8_t* v) {
-  for (std::ptrdiff_t x = 0; x < w; ++x) {
-    const std::ptrdiff_t c = in.form == kFull ? x : (in.form == kHalfPlanar ? x >> 1 : (x >> 1) * 2);
-    u[x] = in.u[c];
-    v[x] = in.v[c];
+  if (in.form == kHalfPaired) {
+    RepeatSamples<2>(in.u, w, u);
+    RepeatSamples<2>(in.v, w, v);
+  } else {
+    RepeatSamples<1>(in.u, w, u);
+    RepeatSamples<1>(in.v, w, v);
   }
 }
 
@@ -323,29 +333,39 @@ void YuvToYuv(const LC2Frame& s, ColourSpace sc, const LC2Frame& d, ColourSpace 
   const FormatInfo di = Info(d.format);
   YuvReader reader(s);
   YuvWriter writer(d);
-  // Two rows of full-resolution Y, U, V.
-  std::vector<uint8_t> y0 = Scratch(w), u0 = Scratch(w), v0 = Scratch(w);
-  std::vector<uint8_t> y1 = Scratch(w), u1 = Scratch(w), v1 = Scratch(w);
+  // Two rows of full-resolution Y, U, V: the frame's own rows where it has
+  // them, else scratch (packed rows: the reader's scratch serves one row).
+  struct FullRow {
+    const uint8_t *y, *u, *v;
+  };
+  const bool packed = Info(s.format).store == ChromaStore::kPacked;
+  std::vector<uint8_t> y0 = Scratch(packed ? w : 0), u0 = Scratch(w), v0 = Scratch(w);
+  std::vector<uint8_t> y1 = Scratch(packed ? w : 0), u1 = Scratch(w), v1 = Scratch(w);
   auto load = [&](int32_t r, std::vector<uint8_t>& y, std::vector<uint8_t>& u, std::vector<uint8_t>& v) {
     const YuvRow in = reader.Row(r);
-    std::memcpy(y.data(), in.y, static_cast<std::size_t>(w));
-    ExpandChroma(in, w, u.data(), v.data());
+    FullRow row{in.y, in.u, in.v};
+    if (packed) {
+      std::memcpy(y.data(), in.y, static_cast<std::size_t>(w));
+      row.y = y.data();
+    }
+    if (in.form != kFull) {
+      ExpandChroma(in, w, u.data(), v.data());
+      row.u = u.data();
+      row.v = v.data();
+    }
+    return row;
   };
   const int32_t step = di.shiftY ? 2 : 1;
   for (int32_t r = first; r < end; r += step) {
-    load(r, y0, u0, v0);
+    const FullRow a = load(r, y0, u0, v0);
     const bool second = step == 2 && r + 1 < s.height;
-    if (second) load(r + 1, y1, u1, v1);
+    const FullRow b = second ? load(r + 1, y1, u1, v1) : a;
     uint8_t *u, *v;
-    if (writer.Chroma(r, &u, &v)) {
-      const std::vector<uint8_t>& uu = second ? u1 : u0;
-      const std::vector<uint8_t>& vv = second ? v1 : v0;
-      rows.chroma[di.shiftY][di.shiftX](u, v, u0.data(), v0.data(), uu.data(), vv.data(), w, k);
-    }
-    rows.luma(writer.Luma(r), y0.data(), u0.data(), v0.data(), w, k);
+    if (writer.Chroma(r, &u, &v)) rows.chroma[di.shiftY][di.shiftX](u, v, a.u, a.v, b.u, b.v, w, k);
+    rows.luma(writer.Luma(r), a.y, a.u, a.v, w, k);
     writer.Commit(r);
     if (second) {
-      rows.luma(writer.Luma(r + 1), y1.data(), u1.data(), v1.data(), w, k);
+      rows.luma(writer.Luma(r + 1), b.y, b.u, b.v, w, k);
       writer.Commit(r + 1);
     }
   }

@@ -19,8 +19,8 @@ YuvToYuvCoeffs MakeYuvToYuvCoeffs(ColourSpace src, ColourSpace dst) {
 }
 
 extern const YuvMapRows kYuvMapRowsC = LUMOCONV2_YUV_MAP_ROWS;
-extern const ImplTable<const YuvMapRows*> kYuvMapRowSets = {&kYuvMapRowsC, nullptr,
-                                                            LUMOCONV2_IMPL_AVX2(&kYuvMapRowsAvx2)};
+extern const ImplTable<const YuvMapRows*> kYuvMapRowSets = {
+    &kYuvMapRowsC, nullptr, LUMOCONV2_IMPL_AVX2(&kYuvMapRowsAvx2), LUMOCONV2_IMPL_AVX512(&kYuvMapRowsAvx512), nullptr};
 
 void ResampleChromaRow_c(uint8_t* out, std::ptrdiff_t outCount, const uint8_t* in0, const uint8_t* in1,
                          std::ptrdiff_t inCount, Horizontal h, bool mergeRows) {

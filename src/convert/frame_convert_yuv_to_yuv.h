@@ -74,14 +74,14 @@ inline void MapChromaRange(uint8_t* outU, uint8_t* outV, const uint8_t* u0, cons
 LUMOCONV2_ISA_END
 
 // Whole rows: luma of one row; chroma of one block row, blocks 2^shiftX by
-// 2^shiftY. Scalar models and an AVX2 build of the same code.
+// 2^shiftY. Scalar models and AVX2 and AVX-512 builds of the same code.
 struct YuvMapRows {
   void (*luma)(uint8_t* out, const uint8_t* y, const uint8_t* u, const uint8_t* v, std::ptrdiff_t count,
                const YuvToYuvCoeffs& k);
   void (*chroma[2][2])(uint8_t* outU, uint8_t* outV, const uint8_t* u0, const uint8_t* v0, const uint8_t* u1,
                        const uint8_t* v1, std::ptrdiff_t count, const YuvToYuvCoeffs& k);  // [shiftY][shiftX]
 };
-extern const YuvMapRows kYuvMapRowsC, kYuvMapRowsAvx2;
+extern const YuvMapRows kYuvMapRowsC, kYuvMapRowsAvx2, kYuvMapRowsAvx512;
 extern const ImplTable<const YuvMapRows*> kYuvMapRowSets;
 
 #define LUMOCONV2_YUV_MAP_ROWS                                                                      \
