@@ -2,7 +2,7 @@
 // libyuv function with the same memory byte order (ours -> libyuv: RGB32 = ARGB,
 // ARGB = BGRA, RGBA = ABGR, ABGR = RGBA, RGB555 = ARGB1555). x_memcpy is the
 // ratio to a memcpy of the larger of the source and destination frames.
-// The "_scalar" and "_sse2" rows pin the implementation.
+// The "_scalar", "_sse2" and "impl_avx2" rows pin (limit) the implementation.
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +19,7 @@ namespace {
 
 constexpr int W = kFrameWidth, H = kFrameHeight;
 constexpr std::size_t kPixels = std::size_t{W} * H;
+constexpr uint32_t kUpToAvx2 = kImplSse2 | kImplSsse3 | kImplAvx2;
 
 using ToYv12 = void (*)(const uint8_t*, int32_t, uint8_t*, uint8_t*, uint8_t*, int32_t, int32_t, int32_t,
                         int32_t, int32_t);
@@ -45,9 +46,11 @@ void Ours(benchmark::State& state, ToYv12 fn, int bpp, uint32_t impl) {
 
 #define LUMOCONV2_BENCH_TO_YV12(op, fn, bpp)                                                             \
   void op##_ours(benchmark::State& s) { Ours(s, fn, bpp, kImplAll); }                                    \
+  void op##_avx2(benchmark::State& s) { Ours(s, fn, bpp, kUpToAvx2); }                                   \
   void op##_sse2(benchmark::State& s) { Ours(s, fn, bpp, kImplSse2); }                                   \
   void op##_scalar(benchmark::State& s) { Ours(s, fn, bpp, 0); }                                         \
   BENCHMARK(op##_ours)->Name(#op "_1080p/lumoconv2")->Unit(benchmark::kMillisecond);                     \
+  BENCHMARK(op##_avx2)->Name(#op "_1080p/lumoconv2_impl_avx2")->Unit(benchmark::kMillisecond);           \
   BENCHMARK(op##_sse2)->Name(#op "_1080p_sse2/lumoconv2")->Unit(benchmark::kMillisecond);                \
   BENCHMARK(op##_scalar)->Name(#op "_1080p_scalar/lumoconv2")->Unit(benchmark::kMillisecond);
 
@@ -89,7 +92,7 @@ void Rgb555Ours(benchmark::State& s, uint32_t impl) {
 
 #define LUMOCONV2_BENCH_TO_RGB32(op, body)                                                               \
   void op##_ours(benchmark::State& s) { body(s, kImplAll); }                                             \
-  void op##_avx2(benchmark::State& s) { body(s, kImplSse2 | kImplSsse3 | kImplAvx2); }                   \
+  void op##_avx2(benchmark::State& s) { body(s, kUpToAvx2); }                                            \
   void op##_sse2(benchmark::State& s) { body(s, kImplSse2); }                                            \
   void op##_scalar(benchmark::State& s) { body(s, 0); }                                                  \
   BENCHMARK(op##_ours)->Name(#op "_1080p/lumoconv2")->Unit(benchmark::kMillisecond);                     \

@@ -36,6 +36,7 @@ const ImplTable<RgbToYv12RowFor> kRgbToYv12RowImpls = {
     RgbToYv12RowFor_c,
     LUMOCONV2_IMPL_SSE2(RgbToYv12RowFor_sse2),
     LUMOCONV2_IMPL_AVX2(RgbToYv12RowFor_avx2),
+    LUMOCONV2_IMPL_AVX512(RgbToYv12RowFor_avx512),
     LUMOCONV2_IMPL_NEON(RgbToYv12RowFor_neon),
 };
 
@@ -47,7 +48,7 @@ void ConvertRgbToYv12(RgbFormat format, const uint8_t* packed, int32_t packedStr
   const int64_t blocks = RoundedWidth(width, info.width16 ? 16 : 2) / 2;
   // The chosen kernel first, then narrower ones on the blocks it leaves.
   const ImplChain<RgbToYv12RowFor> chain = ChooseChain(kRgbToYv12RowImpls, implMask);
-  RgbToYv12RowFn kernels[3];
+  RgbToYv12RowFn kernels[sizeof chain.fn / sizeof chain.fn[0]];
   for (int k = 0; k < chain.count; ++k) kernels[k] = chain.fn[k](format);
   const int bpp2 = 2 * info.bytesPerPixel;
   ForEachRowPair(packed, packedStride, y, u, v, yStride, uvStride, width, height, flip,

@@ -103,6 +103,7 @@ using RgbToYv12RowFor = RgbToYv12RowFn (*)(RgbFormat format);
 RgbToYv12RowFn RgbToYv12RowFor_c(RgbFormat format);
 RgbToYv12RowFn RgbToYv12RowFor_sse2(RgbFormat format);
 RgbToYv12RowFn RgbToYv12RowFor_avx2(RgbFormat format);
+RgbToYv12RowFn RgbToYv12RowFor_avx512(RgbFormat format);
 RgbToYv12RowFn RgbToYv12RowFor_neon(RgbFormat format);
 extern const ImplTable<RgbToYv12RowFor> kRgbToYv12RowImpls;
 

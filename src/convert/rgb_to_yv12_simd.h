@@ -1,6 +1,7 @@
 // Packed RGB to YV12 row-pair kernels, written once over a register
-// abstraction V and instantiated for SSE2 (8 blocks per step) and AVX2 (16
-// blocks per step) in their own translation units.
+// abstraction V and instantiated for SSE2 (8 blocks per step), AVX2 (16
+// blocks per step) and AVX-512 (32 blocks per step) in their own translation
+// units.
 //
 // Every source is brought to two 32-bit lane sets per vector of pixels: P
 // holds the 16-bit pair (slot 0, slot 2) of each pixel and Q (slot 1, slot 3);
@@ -9,7 +10,7 @@
 // gives exact 32-bit sums of the scalar formula, for luma per pixel and, from
 // the two rows' block sums, for U and V per block.
 //
-// V provides the operations of lanes_sse2.h / lanes_avx2.h and:
+// V provides the operations of lanes_sse2.h / lanes_avx2.h / lanes_avx512.h and:
 //   kBlocks                blocks per step (half a vector's pixels)
 //   Source<F>              kSlotB, kSlotG, kSlotR, kBytes and Load(s, Pixels<V>*),
 //                          the kBlocks pixels of one half step
