@@ -62,6 +62,8 @@ using PackedToPlanarKernel = void (*)(const uint8_t* upper, const uint8_t* lower
                    uint8_t* u, uint8_t* v, std::ptrdiff_t count);                              \
   void name##_avx2(const uint8_t* upper, const uint8_t* lower, uint8_t* y0, uint8_t* y1,       \
                    uint8_t* u, uint8_t* v, std::ptrdiff_t count);                              \
+  void name##_avx512(const uint8_t* upper, const uint8_t* lower, uint8_t* y0, uint8_t* y1,     \
+                     uint8_t* u, uint8_t* v, std::ptrdiff_t count);                            \
   void name##_neon(const uint8_t* upper, const uint8_t* lower, uint8_t* y0, uint8_t* y1,       \
                    uint8_t* u, uint8_t* v, std::ptrdiff_t count);
 
@@ -69,14 +71,6 @@ LUMOCONV2_PACKED_TO_PLANAR_KERNEL(Yuy2ToYv12RowPair)
 LUMOCONV2_PACKED_TO_PLANAR_KERNEL(UyvyToYv12RowPair)
 LUMOCONV2_YV12_ROW_KERNEL(Yv12ToYuy2Row)
 LUMOCONV2_YV12_ROW_KERNEL(Yv12ToUyvyRow)
-
-// AVX-512 kernels (packed422_avx512.cc).
-void Yuy2ToYv12RowPair_avx512(const uint8_t* upper, const uint8_t* lower, uint8_t* y0, uint8_t* y1, uint8_t* u,
-                              uint8_t* v, std::ptrdiff_t count);
-void UyvyToYv12RowPair_avx512(const uint8_t* upper, const uint8_t* lower, uint8_t* y0, uint8_t* y1, uint8_t* u,
-                              uint8_t* v, std::ptrdiff_t count);
-void Yv12ToYuy2Row_avx512(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, std::ptrdiff_t count);
-void Yv12ToUyvyRow_avx512(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, std::ptrdiff_t count);
 
 // One table per conversion, in packed422.cc.
 extern const ImplTable<PackedToPlanarKernel> kYuy2ToYv12, kUyvyToYv12;

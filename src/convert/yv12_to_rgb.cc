@@ -51,17 +51,14 @@ LUMOCONV2_YV12_PAIR_MODEL(YuvToRgbaPair, YuvToRgbaRow)
 LUMOCONV2_YV12_PAIR_MODEL(YuvToRgb555Pair, YuvToRgb555Row)
 LUMOCONV2_YV12_PAIR_MODEL(YuvToRgb565Pair, YuvToRgb565Row)
 
-#define LUMOCONV2_YV12_PAIR_TABLE(table, name) \
-  const Yv12PairKernelTable table = {name##_c, LUMOCONV2_IMPL_SSE2(name##_sse2), LUMOCONV2_IMPL_AVX2(name##_avx2), \
-                                     LUMOCONV2_IMPL_NEON(name##_neon)};
-#define LUMOCONV2_YV12_PAIR_TABLE_AVX512(table, name)                                                      \
+#define LUMOCONV2_YV12_PAIR_TABLE(table, name)                                                      \
   const Yv12PairKernelTable table = {name##_c, LUMOCONV2_IMPL_SSE2(name##_sse2), LUMOCONV2_IMPL_AVX2(name##_avx2), \
                                      LUMOCONV2_IMPL_AVX512(name##_avx512), LUMOCONV2_IMPL_NEON(name##_neon)};
-LUMOCONV2_YV12_PAIR_TABLE_AVX512(kToRgb32Pairs, YuvToRgb32Pair)
-LUMOCONV2_YV12_PAIR_TABLE_AVX512(kToRgb24Pairs, YuvToRgb24Pair)
-LUMOCONV2_YV12_PAIR_TABLE_AVX512(kToAbgrPairs, YuvToAbgrPair)
-LUMOCONV2_YV12_PAIR_TABLE_AVX512(kToArgbPairs, YuvToArgbPair)
-LUMOCONV2_YV12_PAIR_TABLE_AVX512(kToRgbaPairs, YuvToRgbaPair)
+LUMOCONV2_YV12_PAIR_TABLE(kToRgb32Pairs, YuvToRgb32Pair)
+LUMOCONV2_YV12_PAIR_TABLE(kToRgb24Pairs, YuvToRgb24Pair)
+LUMOCONV2_YV12_PAIR_TABLE(kToAbgrPairs, YuvToAbgrPair)
+LUMOCONV2_YV12_PAIR_TABLE(kToArgbPairs, YuvToArgbPair)
+LUMOCONV2_YV12_PAIR_TABLE(kToRgbaPairs, YuvToRgbaPair)
 LUMOCONV2_YV12_PAIR_TABLE(kToRgb555Pairs, YuvToRgb555Pair)
 LUMOCONV2_YV12_PAIR_TABLE(kToRgb565Pairs, YuvToRgb565Pair)
 
@@ -104,12 +101,14 @@ const ImplTable<Yv12RowKernel> kToRgb555 = {
     YuvToRgb555Row_c,
     LUMOCONV2_IMPL_SSE2(YuvToRgb555Row_sse2),
     LUMOCONV2_IMPL_AVX2(YuvToRgb555Row_avx2),
+    LUMOCONV2_IMPL_AVX512(YuvToRgb555Row_avx512),
     LUMOCONV2_IMPL_NEON(YuvToRgb555Row_neon),
 };
 const ImplTable<Yv12RowKernel> kToRgb565 = {
     YuvToRgb565Row_c,
     LUMOCONV2_IMPL_SSE2(YuvToRgb565Row_sse2),
     LUMOCONV2_IMPL_AVX2(YuvToRgb565Row_avx2),
+    LUMOCONV2_IMPL_AVX512(YuvToRgb565Row_avx512),
     LUMOCONV2_IMPL_NEON(YuvToRgb565Row_neon),
 };
 

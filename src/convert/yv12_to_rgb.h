@@ -127,6 +127,8 @@ using Yv12RowKernelTable = ImplTable<Yv12RowKernel>;
                    std::ptrdiff_t count);                                                      \
   void name##_avx2(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,         \
                    std::ptrdiff_t count);                                                      \
+  void name##_avx512(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,       \
+                     std::ptrdiff_t count);                                                    \
   void name##_neon(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,         \
                    std::ptrdiff_t count);
 
@@ -155,6 +157,8 @@ using Yv12PairKernelTable = ImplTable<Yv12PairKernel>;
                    const uint8_t* u, const uint8_t* v, std::ptrdiff_t count);                        \
   void name##_avx2(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1,              \
                    const uint8_t* u, const uint8_t* v, std::ptrdiff_t count);                        \
+  void name##_avx512(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1,            \
+                     const uint8_t* u, const uint8_t* v, std::ptrdiff_t count);                      \
   void name##_neon(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1,              \
                    const uint8_t* u, const uint8_t* v, std::ptrdiff_t count);
 
@@ -165,19 +169,6 @@ LUMOCONV2_YV12_PAIR_KERNEL(YuvToArgbPair)
 LUMOCONV2_YV12_PAIR_KERNEL(YuvToRgbaPair)
 LUMOCONV2_YV12_PAIR_KERNEL(YuvToRgb555Pair)
 LUMOCONV2_YV12_PAIR_KERNEL(YuvToRgb565Pair)
-
-// AVX-512 row and pair kernels of the byte layouts (yv12_to_rgb_avx512.cc).
-#define LUMOCONV2_YV12_AVX512_KERNELS(row, pair)                                                    \
-  void row##_avx512(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,            \
-                    std::ptrdiff_t count);                                                         \
-  void pair##_avx512(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1,          \
-                     const uint8_t* u, const uint8_t* v, std::ptrdiff_t count);
-
-LUMOCONV2_YV12_AVX512_KERNELS(YuvToRgb32Row, YuvToRgb32Pair)
-LUMOCONV2_YV12_AVX512_KERNELS(YuvToRgb24Row, YuvToRgb24Pair)
-LUMOCONV2_YV12_AVX512_KERNELS(YuvToAbgrRow, YuvToAbgrPair)
-LUMOCONV2_YV12_AVX512_KERNELS(YuvToArgbRow, YuvToArgbPair)
-LUMOCONV2_YV12_AVX512_KERNELS(YuvToRgbaRow, YuvToRgbaPair)
 
 extern const Yv12PairKernelTable kToRgb32Pairs, kToRgb24Pairs, kToAbgrPairs, kToArgbPairs, kToRgbaPairs,
     kToRgb555Pairs, kToRgb565Pairs;

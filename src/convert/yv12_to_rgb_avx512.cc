@@ -91,6 +91,32 @@ struct Avx512 : Avx512Lanes {
     Store(dst + 192, _mm512_unpackhi_epi16(a1, b1));
   }
 
+  // Error carry: prefix sums within each 8-byte quarter by shifts of 1, 2 and
+  // 4 bytes, then each 128-bit lane's quarters get the totals of the lanes
+  // below it (a lane-level prefix by shifts of one and two lanes).
+  static Reg ScanAdd8(Reg t, Reg& in) {
+    const Reg lastByte = _mm512_broadcast_i32x4(_mm_setr_epi8(7, 7, 7, 7, 7, 7, 7, 7, 15, 15, 15, 15, 15, 15, 15, 15));
+    Reg s = _mm512_add_epi8(t, _mm512_slli_epi64(t, 8));
+    s = _mm512_add_epi8(s, _mm512_slli_epi64(s, 16));
+    s = _mm512_add_epi8(s, _mm512_slli_epi64(s, 32));
+    // (Zero-masking lane shuffles: lanes shifted up, the vacated ones zero.)
+    Reg below = _mm512_shuffle_epi8(s, lastByte);                                                  // lane totals
+    below = _mm512_add_epi8(below, _mm512_maskz_shuffle_i64x2(0xfc, below, below, _MM_SHUFFLE(2, 1, 0, 0)));
+    below = _mm512_add_epi8(below, _mm512_maskz_shuffle_i64x2(0xf0, below, below, _MM_SHUFFLE(1, 0, 0, 0)));
+    below = _mm512_maskz_shuffle_i64x2(0xfc, below, below, _MM_SHUFFLE(2, 1, 0, 0));              // lanes below
+    s = _mm512_add_epi8(_mm512_add_epi8(s, below), in);
+    const Reg last = _mm512_shuffle_epi8(s, lastByte);
+    in = _mm512_maskz_shuffle_i64x2(0xff, last, last, _MM_SHUFFLE(3, 3, 3, 3));
+    return s;
+  }
+
+  // Words a0 b0 a1 b1 ... (in-lane unpacks, then lanes put in order).
+  static void StoreZip16(uint8_t* p, Reg a, Reg b) {
+    const Reg lo = _mm512_unpacklo_epi16(a, b), hi = _mm512_unpackhi_epi16(a, b);
+    Store(p, _mm512_permutex2var_epi64(lo, _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11), hi));
+    Store(p + 64, _mm512_permutex2var_epi64(lo, _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15), hi));
+  }
+
   // Three byte planes in PackInterleave's order -> 64 pixels B, G, R.
   static void StoreRgb24(uint8_t* dst, Reg b8, Reg g8, Reg r8) {
     for (int o = 0; o < 3; ++o) {
@@ -126,6 +152,13 @@ LUMOCONV2_YV12_AVX512_DEFINE(YuvToRgb24Row, YuvToRgb24Pair, Rgb24Layout, false)
 LUMOCONV2_YV12_AVX512_DEFINE(YuvToAbgrRow, YuvToAbgrPair, AbgrLayout, true)
 LUMOCONV2_YV12_AVX512_DEFINE(YuvToArgbRow, YuvToArgbPair, ArgbLayout, true)
 LUMOCONV2_YV12_AVX512_DEFINE(YuvToRgbaRow, YuvToRgbaPair, RgbaLayout, true)
+
+// With the error carry each row runs its own carries through its whole width,
+// so the pixels after the last whole step go through the row model.
+LUMOCONV2_YV12_ROW_DEFINE(YuvToRgb555Row, avx512, (yv12_simd::CarryRow<Avx512, Rgb555Format>))
+LUMOCONV2_YV12_ROW_DEFINE(YuvToRgb565Row, avx512, (yv12_simd::CarryRow<Avx512, Rgb565Format>))
+LUMOCONV2_YV12_PAIR_DEFINE(YuvToRgb555Pair, avx512, (yv12_simd::CarryRowPair<Avx512, Rgb555Format>))
+LUMOCONV2_YV12_PAIR_DEFINE(YuvToRgb565Pair, avx512, (yv12_simd::CarryRowPair<Avx512, Rgb565Format>))
 
 }  // namespace lumoconv2::yuv
 
