@@ -34,12 +34,14 @@ const ImplTable<RgbToRgb32RunFn> kRgb555ToRgb32Impls = {
     WordToRgb32Run_c<5>,
     LUMOCONV2_IMPL_SSE2(Rgb555ToRgb32Run_sse2),
     LUMOCONV2_IMPL_AVX2(Rgb555ToRgb32Run_avx2),
+    LUMOCONV2_IMPL_AVX512(Rgb555ToRgb32Run_avx512),
     LUMOCONV2_IMPL_NEON(Rgb555ToRgb32Run_neon),
 };
 const ImplTable<RgbToRgb32RunFn> kRgb565ToRgb32Impls = {
     WordToRgb32Run_c<6>,
     LUMOCONV2_IMPL_SSE2(Rgb565ToRgb32Run_sse2),
     LUMOCONV2_IMPL_AVX2(Rgb565ToRgb32Run_avx2),
+    LUMOCONV2_IMPL_AVX512(Rgb565ToRgb32Run_avx512),
     LUMOCONV2_IMPL_NEON(Rgb565ToRgb32Run_neon),
 };
 const ImplTable<RgbToRgb32RunFn> kRgb24ToRgb32Impls = {

@@ -51,6 +51,8 @@ int64_t Rgb24ToRgb32Run_avx2(const uint8_t* src, uint8_t* dst, int64_t n);
 int64_t Rgb555ToRgb32Run_neon(const uint8_t* src, uint8_t* dst, int64_t n);
 int64_t Rgb565ToRgb32Run_neon(const uint8_t* src, uint8_t* dst, int64_t n);
 int64_t Rgb24ToRgb32Run_neon(const uint8_t* src, uint8_t* dst, int64_t n);
+int64_t Rgb555ToRgb32Run_avx512(const uint8_t* src, uint8_t* dst, int64_t n);
+int64_t Rgb565ToRgb32Run_avx512(const uint8_t* src, uint8_t* dst, int64_t n);
 int64_t Rgb24ToRgb32Run_avx512(const uint8_t* src, uint8_t* dst, int64_t n);
 
 // One table per conversion, in rgb_to_rgb32.cc.

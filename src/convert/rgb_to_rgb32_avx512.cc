@@ -1,5 +1,4 @@
-// RGB24 to RGB32, AVX-512: 64 pixels per step, each 16 pixels spread from
-// one 64-byte load by one byte permute that merges into a vector of A = 255.
+// Packed RGB to RGB32, AVX-512: 32 words or 64 RGB24 pixels per step.
 #include "common/cpu.h"
 #include "convert/rgb_to_rgb32.h"
 
@@ -10,7 +9,26 @@ namespace lumoconv2 {
 
 namespace {
 
-// Byte k of a 16-pixel output takes source byte 3 (k / 4) + k % 4 + offset
+// 32 words -> 32 pixels B, G, R, 0 (quadwords reordered so the in-lane
+// unpacks come out in pixel order).
+template <int GreenBits>
+int64_t WordsRun_avx512(const uint8_t* src, uint8_t* dst, int64_t n) {
+  const __m512i maskB = _mm512_set1_epi16(0x00F8), maskG = _mm512_set1_epi16(GreenBits == 5 ? 0xF800 : 0xFC00);
+  const __m512i order = _mm512_setr_epi64(0, 4, 1, 5, 2, 6, 3, 7);
+  const int64_t steps = n / 32;
+  for (int64_t i = 0; i < steps; ++i) {
+    const __m512i w = _mm512_permutexvar_epi64(order, _mm512_loadu_si512(src + 64 * i));
+    const __m512i g = _mm512_and_si512(GreenBits == 5 ? _mm512_slli_epi16(w, 6) : _mm512_slli_epi16(w, 5), maskG);
+    const __m512i bg = _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi16(w, 3), maskB), g);
+    const __m512i r = _mm512_and_si512(GreenBits == 5 ? _mm512_srli_epi16(w, 7) : _mm512_srli_epi16(w, 8), maskB);
+    _mm512_storeu_si512(dst + 128 * i, _mm512_unpacklo_epi16(bg, r));
+    _mm512_storeu_si512(dst + 128 * i + 64, _mm512_unpackhi_epi16(bg, r));
+  }
+  return steps * 32;
+}
+
+// RGB24: each 16 pixels spread from one 64-byte load by one byte permute that
+// merges into a vector of A = 255. Byte k of a 16-pixel output takes source byte 3 (k / 4) + k % 4 + offset
 // (the A bytes, k % 4 == 3, are masked off).
 struct SpreadIndices {
   int8_t at0[64], at16[64];  // pixels at bytes 0.. / 16.. of the load
@@ -47,6 +65,12 @@ int64_t Rgb24Run_avx512(const uint8_t* src, uint8_t* dst, int64_t n) {
 
 }  // namespace
 
+int64_t Rgb555ToRgb32Run_avx512(const uint8_t* src, uint8_t* dst, int64_t n) {
+  return WordsRun_avx512<5>(src, dst, n);
+}
+int64_t Rgb565ToRgb32Run_avx512(const uint8_t* src, uint8_t* dst, int64_t n) {
+  return WordsRun_avx512<6>(src, dst, n);
+}
 int64_t Rgb24ToRgb32Run_avx512(const uint8_t* src, uint8_t* dst, int64_t n) { return Rgb24Run_avx512(src, dst, n); }
 
 }  // namespace lumoconv2
