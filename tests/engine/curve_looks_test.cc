@@ -250,10 +250,7 @@ TEST(CurveLooks, VectorImplementationsMatchScalarModel) {
 // other masks random.
 TEST(CurveLooks, VectorImplementationsMatchOnEveryBytePair) {
   const test::AllPairs pairs;
-  test::CheckOptions options;
-  options.trials = 1;
-  options.sweepWidths = {};
-  options.minWidth = options.maxWidth = options.minHeight = options.maxHeight = test::AllPairs::kSide;
+  const test::CheckOptions options = test::AllPairs::OneFrame();
   for (const auto& f : kVectorFamilies) {
     test::ExpectImplementationsAgree(
         std::string(f.name) + " pairs", options,

@@ -167,10 +167,7 @@ TEST(LayeredFilters, ImplementationsAgree) {
 // random: the vector forms of the per-byte steps hold for all of them.
 TEST(LayeredFilters, ImplementationsAgreeOnEveryBytePair) {
   const test::AllPairs pairs;
-  test::CheckOptions options;
-  options.trials = 1;
-  options.sweepWidths = {};
-  options.minWidth = options.maxWidth = options.minHeight = options.maxHeight = test::AllPairs::kSide;
+  const test::CheckOptions options = test::AllPairs::OneFrame();
   for (const Kernel& k : kKernels) {
     test::ExpectImplementationsAgree(
         std::string("layered pairs ") + k.name, options,

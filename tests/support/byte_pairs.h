@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "support/impl_checker.h"
+
 namespace lumoconv2::test {
 
 struct AllPairs {
@@ -22,6 +24,14 @@ struct AllPairs {
       std::memcpy(&frame[p * 4], x, 4);
       std::memcpy(&mask[p * 4], m, 4);
     }
+  }
+  // Options for the implementation checker that run one frame of this size.
+  static CheckOptions OneFrame() {
+    CheckOptions options;
+    options.trials = 1;
+    options.sweepWidths = {};
+    options.minWidth = options.maxWidth = options.minHeight = options.maxHeight = kSide;
+    return options;
   }
 };
 
