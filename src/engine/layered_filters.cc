@@ -129,6 +129,7 @@ const ImplTable<LayeredGroupsFn> kSoftOverlayScreenGroupsImpls = {
     StepsOnly,
     LUMOCONV2_IMPL_SSE2(SoftOverlayScreenGroups_sse2),
     nullptr,
+    LUMOCONV2_IMPL_AVX512(SoftOverlayScreenGroups_avx512),
     LUMOCONV2_IMPL_NEON(SoftOverlayScreenGroups_neon),
 };
 

@@ -1,11 +1,11 @@
-// AVX-512 fused kernels of types 12, 13 and 14, 16 pixels per register. The
+// AVX-512 fused kernels of types 12 to 15, 16 pixels per register. The
 // per-channel steps before the soft light and its square roots are byte
 // look-ups by permutes (table_lookup_avx512.h) instead of the pair tables,
 // the soft light runs on 16-bit lanes, and the segment curves of types 12 and
-// 13 are the shared arithmetic body on 512-bit registers. The last whole
-// 4-pixel groups go through the same steps under a byte mask. The plain
-// kernels of types 13 and 14, and curves that no fit reproduces, run the AVX2
-// implementation.
+// 13 are the shared arithmetic body on 512-bit registers; type 15's overlay
+// and screen run on 16-bit lanes too. The last whole 4-pixel groups go through
+// the same steps under a byte mask. The plain kernels of types 13 to 15, and
+// curves that no fit reproduces, run the AVX2 (type 15: SSE2) implementation.
 #include "common/cpu.h"
 #include "engine/layered_filters_impl.h"
 
@@ -19,7 +19,6 @@
 #include "engine/layered_filters_linear.h"
 #include "engine/table_lookup_avx512.h"
 #include "primitives/blend.h"
-#include "primitives/blend_ops.h"
 
 namespace lumoconv2 {
 
@@ -68,7 +67,7 @@ struct TintSoftLight {
   TintSoftLight(const ChannelCurves& maps, double opacity)
       : tints{ByteTable256(maps.blue), ByteTable256(maps.green), ByteTable256(maps.red)},
         roots(SqrtTable()),
-        weight(_mm512_set1_epi16(static_cast<int16_t>(FullWeight(blend::WeightTrunc(opacity))))) {}
+        weight(_mm512_set1_epi16(static_cast<int16_t>(FullWeight(layered::OpacityWeight(opacity))))) {}
   static int FullWeight(int k) { return k > 254 ? 256 : k; }
 
   __m512i operator()(__m512i f, __m512i m) const {
@@ -88,6 +87,22 @@ struct TintSoftLight {
     planes.Join(plane, f);
   }
 };
+
+// blend::OverlayMix then blend::ScreenMix with the same mask byte m, both at
+// weight k (below 255; inverse = 255 - k), on 16-bit lanes of bytes v.
+inline __m512i OverlayScreenLanes(__m512i v, __m512i m, __m512i k, __m512i inverse) {
+  const __m512i p = _mm512_srli_epi16(_mm512_mullo_epi16(v, m), 7);
+  // the overlay sum: v < 128: (v m) >> 7; otherwise 2 (v + m) - ((v m) >> 7) - 255
+  const __m512i upper =
+      _mm512_sub_epi16(_mm512_sub_epi16(_mm512_slli_epi16(_mm512_add_epi16(v, m), 1), p), _mm512_set1_epi16(255));
+  const __m512i sum = _mm512_mask_blend_epi16(_mm512_cmpge_epu16_mask(v, _mm512_set1_epi16(128)), p, upper);
+  // v + floor((sum - v) k / 256), as a byte
+  const __m512i o = _mm512_and_si512(
+      _mm512_add_epi16(v, _mm512_srai_epi16(_mm512_mullo_epi16(_mm512_sub_epi16(sum, v), k), 8)), _mm512_set1_epi16(0xff));
+  // (screen sum * k + o (255 - k)) >> 8, at most 65025
+  const __m512i screen = _mm512_sub_epi16(_mm512_add_epi16(o, m), _mm512_srli_epi16(_mm512_mullo_epi16(o, m), 8));
+  return _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(screen, k), _mm512_mullo_epi16(o, inverse)), 8);
+}
 
 template <bool kOffset, bool kClampBase>
 void TintSoftLightLoop(const LinearCurves& curves, uint8_t* frame, const uint8_t* mask, std::size_t pixels) {
@@ -123,6 +138,28 @@ std::size_t TintSoftLightGroups_avx512(bool plain, uint8_t* frame, const uint8_t
   ForCurves(curves, [&](auto offset, auto clamp) {
     TintSoftLightLoop<decltype(offset)::value, decltype(clamp)::value>(curves, frame, mask1, pixels);
   });
+  return pixels;
+}
+
+std::size_t SoftOverlayScreenGroups_avx512(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
+                                           std::size_t pixels) {
+  const int k = layered::OpacityWeight(0.3);
+  if (plain || k > 254) return SoftOverlayScreenGroups_sse2(plain, frame, mask1, mask2, pixels);
+  pixels &= ~std::size_t{3};
+  // one curve for the colour bytes, so no planes: the curve and the soft
+  // light at full opacity on bytes 0..2, then overlay and screen on all four
+  const ByteTable256 curve(layered::SoftOverlayScreenCurve()), roots(SqrtTable());
+  const __m512i full = _mm512_set1_epi16(256), weight = _mm512_set1_epi16(static_cast<int16_t>(k)),
+                inverse = _mm512_set1_epi16(static_cast<int16_t>(255 - k));
+  ForEachRegister(
+      frame, pixels,
+      [&](__m512i f, __m512i m) {
+        const __m512i y = Lookup256(curve, f);
+        const __m512i v = _mm512_mask_blend_epi8(kColourBytes, f, SoftLightBytes(y, m, Lookup256(roots, y), full));
+        return JoinBytes(OverlayScreenLanes(EvenBytes(v), EvenBytes(m), weight, inverse),
+                         OverlayScreenLanes(OddBytes(v), OddBytes(m), weight, inverse));
+      },
+      mask1);
   return pixels;
 }
 

@@ -65,6 +65,12 @@ struct SegmentCurves {
 // and brightness and contrast.
 const ChannelCurves& TintSoftLightTints();
 const ChannelCurves& TintSoftDarkenTints();
+// blend::WeightTrunc out of line, for files built for wider instruction sets
+// (a copy of the inline function compiled there could serve narrower paths).
+int OpacityWeight(double opacity);
+// Type 14's and type 15's brightness and contrast curves.
+const uint8_t* TintSoftDarkenCurve();
+const uint8_t* SoftOverlayScreenCurve();
 
 // Type 13, steps 1 to 4 of a grouped pixel: lighten and exclusion (family B),
 // base curves, soft light at 0.4; and the plain kernel's, with the

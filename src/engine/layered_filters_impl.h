@@ -44,6 +44,8 @@ std::size_t TintSoftDarkenGroups_avx512(bool plain, uint8_t* frame, const uint8_
                                         std::size_t pixels);
 std::size_t SoftOverlayScreenGroups_sse2(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
                                          std::size_t pixels);
+std::size_t SoftOverlayScreenGroups_avx512(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
+                                           std::size_t pixels);
 std::size_t CurveScreenGroups_neon(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,
                                    std::size_t pixels);
 std::size_t TintSoftLightGroups_neon(bool plain, uint8_t* frame, const uint8_t* mask1, const uint8_t* mask2,

@@ -48,13 +48,6 @@ int TintSoftLightKey(int ch) {
 }
 int TintSoftDarkenKey(int ch) { return Channel(kTintSoftDarkenExclusion, ch); }
 
-const uint8_t* TintSoftDarkenCurve() {
-  static const struct Curve {
-    uint8_t bytes[256];
-    Curve() { BrightnessContrastCurve(25, -5, bytes); }
-  } curve;
-  return curve.bytes;
-}
 
 // One table on bytes 0..2, byte 3 kept.
 template <class F>
@@ -71,6 +64,25 @@ const uint8_t* CurveOf(const ChannelCurves& curves, int c) {
 }
 
 }  // namespace
+
+namespace {
+
+// Brightness and contrast curves (every channel the same).
+template <int kBrightness, int kContrast>
+const uint8_t* BrightnessContrastBytes() {
+  static const struct Curve {
+    uint8_t bytes[256];
+    Curve() { BrightnessContrastCurve(kBrightness, kContrast, bytes); }
+  } curve;
+  return curve.bytes;
+}
+
+}  // namespace
+
+int OpacityWeight(double opacity) { return blend::WeightTrunc(opacity); }
+
+const uint8_t* TintSoftDarkenCurve() { return BrightnessContrastBytes<25, -5>(); }
+const uint8_t* SoftOverlayScreenCurve() { return BrightnessContrastBytes<15, -10>(); }
 
 const ChannelCurves& TintSoftLightTints() {
   static const ChannelCurves curves = [] {
@@ -147,8 +159,7 @@ const PairTables& TintSoftDarkenPlainPairs() {
 const PairTables& SoftOverlayScreenPairs() {
   static const PairTables tables = [] {
     PairTables t;
-    uint8_t curve[256];
-    BrightnessContrastCurve(15, -10, curve);
+    const uint8_t* curve = SoftOverlayScreenCurve();
     const int k = blend::WeightTrunc(0.3);
     auto overScreen = [k](int v, int m) {
       const int o = k > 255 ? blend::OverlayFull(v, m) : blend::OverlayMix(v, m, k);
@@ -176,9 +187,8 @@ const PairTables& ScreenPlainPairs() {
 
 const PairTables& SoftOverlayScreenPlainPairs() {
   static const PairTables tables = [] {
-    uint8_t curve[256];
-    BrightnessContrastCurve(15, -10, curve);
-    return SameForColourChannels([&curve](int x, int m) {
+    const uint8_t* curve = SoftOverlayScreenCurve();
+    return SameForColourChannels([curve](int x, int m) {
       const int y = curve[x];
       const int soft = blend::PlainStore(blend::SoftLightValue(y, m), y, 1.0);
       const int over = blend::PlainStore(blend::OverlayValue(soft, m), soft, 0.3);
@@ -221,6 +231,7 @@ void PrepareLayeredGroups(int type) {
       (void)layered::DarkenPlainPairs();
       break;
     case 15:
+      (void)layered::SoftOverlayScreenCurve();
       (void)layered::SoftOverlayScreenPairs();
       (void)layered::SoftOverlayScreenPlainPairs();
       break;
