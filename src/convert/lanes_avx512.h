@@ -47,6 +47,7 @@ struct Avx512Lanes {
   static Reg Add32(Reg a, Reg b) { return _mm512_add_epi32(a, b); }
   template <int n> static Reg Sar32(Reg a) { return _mm512_srai_epi32(a, n); }
   static Reg Madd(Reg a, Reg b) { return _mm512_madd_epi16(a, b); }  // 16 x 16 -> 32-bit pair sums
+  static Reg DotAdd(Reg acc, Reg a, Reg b) { return _mm512_dpwssd_epi32(acc, a, b); }  // acc + Madd(a, b), fused
   static Reg Sub8(Reg a, Reg b) { return _mm512_sub_epi8(a, b); }
   static Reg PackU8(Reg a, Reg b) { return _mm512_packus_epi16(a, b); }  // signed 16 -> unsigned 8, saturated; in-lane
   static Reg ZipLo8(Reg a, Reg b) { return _mm512_unpacklo_epi8(a, b); }

@@ -72,6 +72,7 @@ struct NeonLanes {
     const int32x4_t hi = vmull_high_s16(a, b);
     return FromS32(vpaddq_s32(lo, hi));
   }
+  static Reg DotAdd(Reg acc, Reg a, Reg b) { return Add32(acc, Madd(a, b)); }  // acc + Madd(a, b)
   static Reg Sub8(Reg a, Reg b) { return FromU8(vsubq_u8(U8(a), U8(b))); }
   // Signed 16 -> unsigned 8, saturated: 8 bytes of a, then 8 of b.
   static Reg PackU8(Reg a, Reg b) { return FromU8(vcombine_u8(vqmovun_s16(a), vqmovun_s16(b))); }

@@ -40,6 +40,7 @@ struct Sse2Lanes {
   static Reg Add32(Reg a, Reg b) { return _mm_add_epi32(a, b); }
   template <int n> static Reg Sar32(Reg a) { return _mm_srai_epi32(a, n); }
   static Reg Madd(Reg a, Reg b) { return _mm_madd_epi16(a, b); }  // 16 x 16 -> 32-bit pair sums
+  static Reg DotAdd(Reg acc, Reg a, Reg b) { return Add32(acc, Madd(a, b)); }  // acc + Madd(a, b)
   static Reg Sub8(Reg a, Reg b) { return _mm_sub_epi8(a, b); }
   static Reg PackU8(Reg a, Reg b) { return _mm_packus_epi16(a, b); }  // signed 16 -> unsigned 8, saturated; in-lane
   static Reg ZipLo8(Reg a, Reg b) { return _mm_unpacklo_epi8(a, b); }

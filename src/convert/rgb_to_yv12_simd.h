@@ -87,7 +87,7 @@ inline LanePair<V> Coefficients(int cb, int cg, int cr) {
 
 template <class V>
 inline typename V::Reg Dot(typename V::Reg p, typename V::Reg q, const LanePair<V>& c) {
-  return V::Add32(V::Madd(p, c.p), V::Madd(q, c.q));
+  return V::DotAdd(V::Madd(p, c.p), q, c.q);
 }
 
 template <class V, RgbFormat F>
