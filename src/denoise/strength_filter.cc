@@ -366,10 +366,10 @@ int StrengthFilter::Temporal(uint8_t* frame, int w, int h, bool motionSearch) {
 // the predictors (vectors of neighbours in this picture pair and in the
 // previous one) in order until one matches within the noise, the best of them
 // taken when zero does no better; the zero vector, likewise; where neither
-// matches, a coarse star of radius 4, 8 and 16 pixels unless the best would
-// blend fully already, a descent in single pixels while nothing matches
-// within the noise, and one round of half pixels unless the block is too far
-// off to blend at all. Zero keeps an advantage of zeroBias over every other
+// matches, a coarse star of radius 4, 8 and 16 pixels, ring by ring while the
+// best would not blend fully, a descent in single pixels along the axes while
+// nothing matches within the noise, and one round of half pixels (all eight
+// around the best) unless the block is too far off to blend at all. Zero keeps an advantage of zeroBias over every other
 // vector. Without `wide`, a block whose predictors are too far off to blend is
 // left at that.
 StrengthFilter::BlockMatch StrengthFilter::SearchBlock(const Slot& cur, const Slot& ref, int bx, int by,
@@ -454,16 +454,18 @@ StrengthFilter::BlockMatch StrengthFilter::SearchBlock(const Slot& cur, const Sl
       return true;
     };
     // The star looks for motion of its own only where the best so far would
-    // not even blend fully.
+    // not even blend fully, and stops at the ring that makes it blend fully.
     if (best > params.gateFull) {
       const int cx = bestX, cy = bestY;
       for (int r : {8, 16, 32}) {
         const int star[8][2] = {{r, 0}, {-r, 0}, {0, r}, {0, -r}, {r, r}, {-r, r}, {r, -r}, {-r, -r}};
         for (const auto& s : star) tryAt(cx + s[0], cy + s[1]);
+        if (best <= params.gateFull) break;
       }
     }
-    // Whole-pixel steps, then, where still nothing matches within the noise,
-    // the eight half-pixel positions around the best.
+    // Whole-pixel steps along the axes (a diagonal move is two of them), then,
+    // where still nothing matches within the noise, the eight half-pixel
+    // positions around the best.
     for (int step : {2, 1}) {
       // Half pixels do not bring a block that is far off within blending range.
       if (step == 1 && best > params.gateNone) break;
@@ -474,7 +476,7 @@ StrengthFilter::BlockMatch StrengthFilter::SearchBlock(const Slot& cur, const Sl
         moved |= tryAt(cx - step, cy);
         moved |= tryAt(cx, cy + step);
         moved |= tryAt(cx, cy - step);
-        if (!moved || step == 1) {
+        if (step == 1) {
           moved |= tryAt(cx + step, cy + step);
           moved |= tryAt(cx - step, cy + step);
           moved |= tryAt(cx + step, cy - step);
