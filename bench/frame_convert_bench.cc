@@ -128,6 +128,8 @@ LUMOCONV2_FRAME_BENCH_AVX2(LC2_RGBA_to_I420_601, LC2_FMT_RGBA, nullptr, LC2_FMT_
                       libyuv::ABGRToI420(a.p(0), 4 * kW, b.p(0), kW, b.p(1), cw, b.p(2), cw, kW, kH))
 LUMOCONV2_FRAME_BENCH_AVX2(LC2_BGRA_to_NV12_601, LC2_FMT_BGRA, nullptr, LC2_FMT_NV12, &k601,
                       libyuv::ARGBToNV12(a.p(0), 4 * kW, b.p(0), kW, b.p(1), kW, kW, kH))
+LUMOCONV2_FRAME_BENCH_AVX2(LC2_BGR24_to_I420_601, LC2_FMT_BGR24, nullptr, LC2_FMT_I420, &k601,
+                      libyuv::RGB24ToI420(a.p(0), 3 * kW, b.p(0), kW, b.p(1), cw, b.p(2), cw, kW, kH))
 LUMOCONV2_FRAME_BENCH(LC2_BGRA_to_I422_601, LC2_FMT_BGRA, nullptr, LC2_FMT_I422, &k601,
                       libyuv::ARGBToI422(a.p(0), 4 * kW, b.p(0), kW, b.p(1), cw, b.p(2), cw, kW, kH))
 LUMOCONV2_FRAME_BENCH(LC2_BGRA_to_I444_601, LC2_FMT_BGRA, nullptr, LC2_FMT_I444, &k601,

@@ -149,9 +149,11 @@ void RgbToYuv(const LC2Frame& s, const LC2Frame& d, ColourSpace dc, int32_t firs
   const FormatInfo di = Info(d.format);
   const bool full444 = di.store != ChromaStore::kNone && di.shiftX == 0;
   // Layouts without a kernel are unpacked to B,G,R,A.
-  const int srcLayout = Layout4Of(s.format);
+  int srcLayout = Layout4Of(s.format);
+  if (s.format == LC2_FMT_BGR24 && rows.pair[kBgr24Rows]) srcLayout = kBgr24Rows;
+  if (s.format == LC2_FMT_RGB24 && rows.pair[kRgb24Rows]) srcLayout = kRgb24Rows;
   const int layout = srcLayout >= 0 ? srcLayout : kBgra;
-  const bool unpack = s.format != LC2_FMT_BGRA && srcLayout < 0;
+  const bool unpack = srcLayout < 0;
   std::vector<uint8_t> bgra0 = Scratch(unpack ? 4 * int64_t{w} : 0), bgra1 = Scratch(unpack ? 4 * int64_t{w} : 0);
   YuvWriter writer(d);
   auto source = [&](int32_t r, std::vector<uint8_t>& scratch) {

@@ -49,11 +49,11 @@ RgbToYuvCoeffs MakeRgbToYuvCoeffs(ColourSpace c) {
 }
 
 
-extern const RgbToYuvRows kRgbToYuvRowsC = {
-    {LumaRow_c<BgraLayout>, LumaRow_c<RgbaLayout>, LumaRow_c<ArgbLayout>, LumaRow_c<AbgrLayout>},
-    {SingleRow_c<BgraLayout>, SingleRow_c<RgbaLayout>, SingleRow_c<ArgbLayout>, SingleRow_c<AbgrLayout>},
-    {PairRow_c<BgraLayout>, PairRow_c<RgbaLayout>, PairRow_c<ArgbLayout>, PairRow_c<AbgrLayout>},
-    {Chroma444Row_c<BgraLayout>, Chroma444Row_c<RgbaLayout>, Chroma444Row_c<ArgbLayout>, Chroma444Row_c<AbgrLayout>}};
+#define LUMOCONV2_LAYOUT_ROWS(fn)                                                                  \
+  {fn<BgraLayout>, fn<RgbaLayout>, fn<ArgbLayout>, fn<AbgrLayout>, fn<Bgr24Layout>, fn<Rgb24Layout>}
+extern const RgbToYuvRows kRgbToYuvRowsC = {LUMOCONV2_LAYOUT_ROWS(LumaRow_c), LUMOCONV2_LAYOUT_ROWS(SingleRow_c),
+                                            LUMOCONV2_LAYOUT_ROWS(PairRow_c), LUMOCONV2_LAYOUT_ROWS(Chroma444Row_c)};
+#undef LUMOCONV2_LAYOUT_ROWS
 
 extern const ImplTable<const RgbToYuvRows*> kRgbToYuvRowSets = {
     &kRgbToYuvRowsC,

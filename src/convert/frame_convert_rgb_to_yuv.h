@@ -82,14 +82,17 @@ using RgbToUv444RowFn = void (*)(uint8_t* u, uint8_t* v, const uint8_t* src, std
 using RgbToPairRowFn = void (*)(uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, const uint8_t* s0,
                                 const uint8_t* s1, std::ptrdiff_t count, const RgbToYuvCoeffs& k);
 
-// Row kernels by 4-byte layout: luma of one row; luma and half-resolution
-// chroma of one row standing for both rows of its blocks; luma of two rows
-// and their 4:2:0 chroma; full-resolution chroma of one row.
+// Row kernels by layout (the 4-byte ones, then BGR24 and RGB24, which only
+// some implementations have; null there, and those rows are unpacked to
+// B,G,R,A): luma of one row; luma and half-resolution chroma of one row
+// standing for both rows of its blocks; luma of two rows and their 4:2:0
+// chroma; full-resolution chroma of one row.
+enum RgbToYuvLayout { kBgr24Rows = kLayout4Count, kRgb24Rows, kRgbToYuvLayoutCount };
 struct RgbToYuvRows {
-  RgbToYRowFn luma[kLayout4Count];
-  RgbToSingleRowFn single[kLayout4Count];
-  RgbToPairRowFn pair[kLayout4Count];
-  RgbToUv444RowFn chroma444[kLayout4Count];
+  RgbToYRowFn luma[kRgbToYuvLayoutCount];
+  RgbToSingleRowFn single[kRgbToYuvLayoutCount];
+  RgbToPairRowFn pair[kRgbToYuvLayoutCount];
+  RgbToUv444RowFn chroma444[kRgbToYuvLayoutCount];
 };
 extern const RgbToYuvRows kRgbToYuvRowsC, kRgbToYuvRowsSse2, kRgbToYuvRowsAvx2, kRgbToYuvRowsAvxVnni,
     kRgbToYuvRowsAvx512, kRgbToYuvRowsNeon;

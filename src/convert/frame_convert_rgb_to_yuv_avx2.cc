@@ -8,7 +8,7 @@
 
 namespace lumoconv2::frame {
 
-extern const RgbToYuvRows kRgbToYuvRowsAvx2 = LUMOCONV2_RGB_TO_YUV_ROWS(RgbToYuvAvx2);
+extern const RgbToYuvRows kRgbToYuvRowsAvx2 = LUMOCONV2_RGB_TO_YUV_ROWS_AND_3(RgbToYuvAvx2);
 
 }  // namespace lumoconv2::frame
 

@@ -16,6 +16,15 @@ namespace {
 
 struct RgbToYuvAvx2 : Avx2Lanes {
   static constexpr std::ptrdiff_t kChunk = 32;
+  // 8 3-byte pixels: a 32-byte load (8 bytes past them, hence 3 pixels of
+  // slack), its dwords spread 3 to each lane, and an in-lane byte shuffle.
+  static constexpr std::ptrdiff_t kSlack3 = 3;
+  static Reg LoadPixels3(const uint8_t* p) {
+    const Reg spread = _mm256_permutevar8x32_epi32(Load(p), _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0));
+    const Reg groups = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5, -1,
+                                        6, 7, 8, -1, 9, 10, 11, -1);
+    return _mm256_shuffle_epi8(spread, groups);
+  }
   // The in-lane packs leave 4-pixel groups in the order 0 2 4 6 | 1 3 5 7.
   static Reg PackLuma(Reg r0, Reg r1) { return _mm256_packs_epi32(r0, r1); }
   static void StoreLuma(uint8_t* y, Reg p0, Reg p1) {

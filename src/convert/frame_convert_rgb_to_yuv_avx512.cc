@@ -16,9 +16,28 @@
 namespace lumoconv2::frame {
 namespace {
 
+// Byte j of 16 4-byte groups: byte j % 4 of 3-byte pixel j / 4 (the fourth
+// repeats the third).
+struct Groups3 {
+  int8_t byte[64];
+};
+constexpr Groups3 MakeGroups3() {
+  Groups3 t{};
+  for (int j = 0; j < 64; ++j) t.byte[j] = static_cast<int8_t>(3 * (j / 4) + (j % 4 < 3 ? j % 4 : 2));
+  return t;
+}
+alignas(64) constexpr Groups3 kGroups3 = MakeGroups3();
+
 struct RgbToYuvAvx512 : Avx512Lanes {
   static constexpr std::ptrdiff_t kChunk = 64;
   static constexpr bool kDotAdd = true;
+  // 16 3-byte pixels: a masked load of their 48 bytes (nothing past them) and
+  // one byte permute.
+  static constexpr std::ptrdiff_t kSlack3 = 0;
+  static Reg LoadPixels3(const uint8_t* p) {
+    return _mm512_permutexvar_epi8(_mm512_load_si512(kGroups3.byte),
+                                   _mm512_maskz_loadu_epi8((__mmask64{1} << 48) - 1, p));
+  }
   // acc + the pair sums of a * w in each 32-bit element (sums are far from overflow).
   static Reg DotAdd(Reg acc, Reg a, Reg w) { return _mm512_dpwssd_epi32(acc, a, w); }
 
@@ -50,7 +69,7 @@ struct RgbToYuvAvx512 : Avx512Lanes {
 
 }  // namespace
 
-extern const RgbToYuvRows kRgbToYuvRowsAvx512 = LUMOCONV2_RGB_TO_YUV_ROWS(RgbToYuvAvx512);
+extern const RgbToYuvRows kRgbToYuvRowsAvx512 = LUMOCONV2_RGB_TO_YUV_ROWS_AND_3(RgbToYuvAvx512);
 
 }  // namespace lumoconv2::frame
 

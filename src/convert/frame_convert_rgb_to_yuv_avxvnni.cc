@@ -20,7 +20,7 @@ struct RgbToYuvAvxVnni : RgbToYuvAvx2 {
 
 }  // namespace
 
-extern const RgbToYuvRows kRgbToYuvRowsAvxVnni = LUMOCONV2_RGB_TO_YUV_ROWS(RgbToYuvAvxVnni);
+extern const RgbToYuvRows kRgbToYuvRowsAvxVnni = LUMOCONV2_RGB_TO_YUV_ROWS_AND_3(RgbToYuvAvxVnni);
 
 }  // namespace lumoconv2::frame
 

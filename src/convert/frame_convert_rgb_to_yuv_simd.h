@@ -8,6 +8,10 @@
 //
 // V provides the lanes_sse2.h / lanes_avx2.h operations and:
 //   kChunk                   bytes of one load (kPixels = kChunk)
+// and, for the 3-byte layouts (the _AND_3 row sets):
+//   LoadPixels3(p)           kChunk / 4 3-byte pixels at p as 4-byte groups
+//                            (their fourth bytes any value: no weight takes them)
+//   kSlack3                  pixels past a step that LoadPixels3 may read
 //   PackLuma(r0, r1)         two loads' 32-bit results as 16-bit
 //   StoreLuma(y, p0, p1)     two PackLuma results as kPixels bytes
 //   PairSum(a, b)            sums of adjacent 32-bit elements, per 128-bit lane of a, then of b
@@ -58,6 +62,19 @@ struct PairWeights {
   }
 };
 
+// kChunk / 4 pixels from pixel `at` on, as 4-byte groups.
+template <class V, class L>
+typename V::Reg LoadPixels(const uint8_t* src, std::ptrdiff_t at) {
+  if constexpr (L::kBytes == 4) return V::Load(src + 4 * at);
+  else return V::LoadPixels3(src + 3 * at);
+}
+// Pixels a step needs in the row beyond its own.
+template <class V, class L>
+constexpr std::ptrdiff_t StepSlack() {
+  if constexpr (L::kBytes == 4) return 0;
+  else return V::kSlack3;
+}
+
 template <class V, class L>
 void LumaRow(uint8_t* y, const uint8_t* src, std::ptrdiff_t count, const RgbToYuvCoeffs& k) {
   using R = typename V::Reg;
@@ -65,10 +82,10 @@ void LumaRow(uint8_t* y, const uint8_t* src, std::ptrdiff_t count, const RgbToYu
   const PairWeights<V, L> w(k.y);
   const R bytes02 = V::Set16(0xff), c = V::Set32(k.yConst);
   std::ptrdiff_t x = 0;
-  for (; x + n <= count; x += n) {
+  for (; x + n + StepSlack<V, L>() <= count; x += n) {
     R r[4];
     for (int q = 0; q < 4; ++q) {
-      const R p = V::Load(src + 4 * x + q * V::kChunk);
+      const R p = LoadPixels<V, L>(src, x + q * n / 4);
       r[q] = V::template Sar32<15>(w.Apply(c, V::And(p, bytes02), V::template Shr<8>(p)));
     }
     V::StoreLuma(y + x, V::PackLuma(r[0], r[1]), V::PackLuma(r[2], r[3]));
@@ -87,10 +104,10 @@ void SingleRow(uint8_t* y, uint8_t* u, uint8_t* v, const uint8_t* src, std::ptrd
   const PairWeights<V, L> wy(k.y), wu(k.u), wv(k.v);
   const R bytes02 = V::Set16(0xff), cy = V::Set32(k.yConst), cc = V::Set32(kChromaConst / 2);
   std::ptrdiff_t x = 0;
-  for (; x + n <= count; x += n) {
+  for (; x + n + StepSlack<V, L>() <= count; x += n) {
     R l[2], cu[2], cv[2], t = V::Zero(), p02 = V::Zero(), p13 = V::Zero();
     for (int q = 0; q < 4; ++q) {
-      const R a = V::Load(src + 4 * x + q * V::kChunk);
+      const R a = LoadPixels<V, L>(src, x + q * n / 4);
       const R a02 = V::And(a, bytes02), a13 = V::template Shr<8>(a);
       const R yq = V::template Sar32<15>(wy.Apply(cy, a02, a13));
       if (q & 1) {
@@ -121,10 +138,10 @@ void PairRow(uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, const uint8_t* s0
   const PairWeights<V, L> wy(k.y), wu(k.u), wv(k.v);
   const R bytes02 = V::Set16(0xff), cy = V::Set32(k.yConst), cc = V::Set32(kChromaConst);
   std::ptrdiff_t x = 0;
-  for (; x + n <= count; x += n) {
+  for (; x + n + StepSlack<V, L>() <= count; x += n) {
     R l0[2], l1[2], cu[2], cv[2], t0 = V::Zero(), t1 = V::Zero(), p02 = V::Zero(), p13 = V::Zero();
     for (int q = 0; q < 4; ++q) {
-      const R a = V::Load(s0 + 4 * x + q * V::kChunk), b = V::Load(s1 + 4 * x + q * V::kChunk);
+      const R a = LoadPixels<V, L>(s0, x + q * n / 4), b = LoadPixels<V, L>(s1, x + q * n / 4);
       const R a02 = V::And(a, bytes02), a13 = V::template Shr<8>(a);
       const R b02 = V::And(b, bytes02), b13 = V::template Shr<8>(b);
       const R y0q = V::template Sar32<15>(wy.Apply(cy, a02, a13));
@@ -165,10 +182,10 @@ void Chroma444Row(uint8_t* u, uint8_t* v, const uint8_t* src, std::ptrdiff_t cou
   const PairWeights<V, L> wu(k.u), wv(k.v);
   const R bytes02 = V::Set16(0xff), c = V::Set32(kChromaConst / 4);
   std::ptrdiff_t x = 0;
-  for (; x + n <= count; x += n) {
+  for (; x + n + StepSlack<V, L>() <= count; x += n) {
     R cu[4], cv[4];
     for (int q = 0; q < 4; ++q) {
-      const R p = V::Load(src + 4 * x + q * V::kChunk);
+      const R p = LoadPixels<V, L>(src, x + q * n / 4);
       const R b02 = V::And(p, bytes02), b13 = V::template Shr<8>(p);
       cu[q] = V::template Sar32<15>(wu.Apply(c, b02, b13));
       cv[q] = V::template Sar32<15>(wv.Apply(c, b02, b13));
@@ -190,5 +207,13 @@ LUMOCONV2_ISA_END
    {LUMOCONV2_RGB_TO_YUV_LAYOUTS(rgb_yuv_simd::Chroma444Row, V)}}
 #define LUMOCONV2_RGB_TO_YUV_LAYOUTS(fn, V) \
   fn<V, BgraLayout>, fn<V, RgbaLayout>, fn<V, ArgbLayout>, fn<V, AbgrLayout>
+// The same with the 3-byte rows too (traits with LoadPixels3).
+#define LUMOCONV2_RGB_TO_YUV_ROWS_AND_3(V)                                                           \
+  {{LUMOCONV2_RGB_TO_YUV_LAYOUTS_AND_3(rgb_yuv_simd::LumaRow, V)},                                   \
+   {LUMOCONV2_RGB_TO_YUV_LAYOUTS_AND_3(rgb_yuv_simd::SingleRow, V)},                                 \
+   {LUMOCONV2_RGB_TO_YUV_LAYOUTS_AND_3(rgb_yuv_simd::PairRow, V)},                                   \
+   {LUMOCONV2_RGB_TO_YUV_LAYOUTS_AND_3(rgb_yuv_simd::Chroma444Row, V)}}
+#define LUMOCONV2_RGB_TO_YUV_LAYOUTS_AND_3(fn, V) \
+  LUMOCONV2_RGB_TO_YUV_LAYOUTS(fn, V), fn<V, Bgr24Layout>, fn<V, Rgb24Layout>
 
 #endif
