@@ -189,7 +189,7 @@ void Passes(const ScalePassGeometry& g, uint8_t* dst, ScaleLinesFn lines) {
     const uint8_t* p[kMaxScaleLines];
     const uint8_t* q[kMaxScaleLines];
     uint16_t a[kMaxScaleLines], b[kMaxScaleLines];
-    const Taps kept = tapsOf(temp);
+    const Taps kept = taps ? tapsOf(temp) : Taps{};
     if (taps && !*tapsBuilt) {
       LineTaps(temp, tempLine, 0, g.srcWidth, false, g.horzWeight, g.horzIndex, 0, g.dstWidth, kept.p, kept.q,
                kept.a, kept.b);
