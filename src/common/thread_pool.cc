@@ -4,9 +4,10 @@
 // next task to run) on the pool's queue; the workers and the calling thread take
 // tasks from it until none are left, and the caller returns once every task has
 // finished and no worker still refers to the job. Each task learns its thread's
-// slot: 0 for the caller, 1.. for the workers (a worker serves one job at a time). Jobs of several host threads
-// may be queued at once; a worker always serves the oldest. Tasks that run on a
-// worker see no pool of their own, so work they split runs inline there.
+// slot: 0 for the caller, 1.. for the workers (a worker serves one job at a
+// time). Jobs of several host threads may be queued at once; a worker always
+// serves the oldest. Tasks that run on a worker see no pool of their own, so
+// work they split runs inline there.
 //
 // Operations often split several passes in a row, and frames follow each other
 // closely: a worker that runs out of jobs, and a caller waiting for the last
