@@ -72,7 +72,8 @@ struct PlaneAxes {
   PlaneHBlock blocks[kPlaneMaxWidth / 16];
 };
 
-// One plane to resize: the sizes checked, its tables built.
+// One plane to resize, its sizes checked; `axes` holds its tables by the time
+// a band runs.
 struct PlaneJob {
   const PlaneRowFns* fns;
   const uint8_t* src;
