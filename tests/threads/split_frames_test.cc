@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lumoconv2/convert.h"
@@ -287,6 +289,45 @@ TEST(SplitFramesThreads, PlanarAndPackedResizers) {
     return out;
   });
 }
+
+#if LUMOCONV2_TEST_STD_THREAD  // the C++ runtime has std::thread
+// Host threads sharing a pool, each scaling and resizing with objects of its
+// own, get the bytes of one thread (the threads' scratch areas are per call).
+TEST(SplitFramesThreads, ScalersOfSeveralHostThreadsShareAPool) {
+  test::Rng rng(test::TestSeed() + 9);
+  const Bytes packed = test::RandomBytes(rng, std::size_t{643} * 361 * 4);
+  const Bytes planar = test::RandomBytes(rng, std::size_t{1282} * 722 * 3 / 2);
+  const auto scale = [&] {
+    CNewScale scaler;
+    Bytes out(std::size_t{1280} * 720 * 4, 0);
+    if (!scaler.Init(643, 361, 1283, 723, 4) || !scaler.Scale(packed.data(), 643 * 4, out.data())) return Bytes{};
+    return out;
+  };
+  const auto resize = [&] {
+    CYV12PlaneResize resizer;
+    Bytes out(std::size_t{1920} * 1080 * 3 / 2, 0);
+    if (!resizer.ResizeFrame(planar.data(), 1282, 722, out.data(), 1920, 1080)) return Bytes{};
+    return out;
+  };
+  const Bytes scaled = scale(), resized = resize();
+  ASSERT_FALSE(scaled.empty());
+  ASSERT_FALSE(resized.empty());
+  ThreadPool pool(4);
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> hosts;
+  for (int h = 0; h < 3; ++h) {
+    hosts.emplace_back([&, h] {
+      UseThreads scope(pool);
+      for (int round = 0; round < 4; ++round) {
+        const bool same = (h + round) % 2 ? scale() == scaled : resize() == resized;
+        if (!same) mismatches.fetch_add(1);
+      }
+    });
+  }
+  for (std::thread& t : hosts) t.join();
+  EXPECT_EQ(mismatches.load(), 0);
+}
+#endif
 
 // Runs `type` under `flags` on two frames, masks of another size than the frame
 // (so they are refitted), on a frame whose pixel count leaves a remainder.
