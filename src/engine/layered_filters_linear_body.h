@@ -81,9 +81,8 @@ inline LC_REG Segments(LC_REG f, const CurveLanes& w) {
                             SegmentLanes<kClampBase>(LC_V(unpackhi_epi8)(c, zero), high, w));
 }
 
-template <bool kOffset, bool kClampBase>
-void CurveScreenLoop(const LinearCurves& curves, bool plain, uint8_t* frame, const uint8_t* mask,
-                     std::size_t pixels) {
+template <bool kOffset, bool kClampBase, bool kPlain>
+void CurveScreenLoop(const LinearCurves& curves, uint8_t* frame, const uint8_t* mask, std::size_t pixels) {
   const CurveLanes w(curves);
   const LC_REG zero = LC_SI(setzero)();
   const LC_REG ones = LC_V(set1_epi8)(-1);
@@ -99,7 +98,7 @@ void CurveScreenLoop(const LinearCurves& curves, bool plain, uint8_t* frame, con
       return LC_V(packus_epi16)(LC_V(mulhi_epu16)(LC_V(unpacklo_epi8)(a, zero), LC_V(unpacklo_epi8)(zero, b)),
                                 LC_V(mulhi_epu16)(LC_V(unpackhi_epi8)(a, zero), LC_V(unpackhi_epi8)(zero, b)));
     };
-    if (plain) {
+    if constexpr (kPlain) {
       // 255 - ((255 - m)(255 - y) >> 8) on bytes 0..2, byte 3 kept
       out = LC_KEEP(LC_SI(xor)(products(LC_SI(xor)(y, ones), LC_SI(xor)(m, ones)), ones), f, alpha);
     } else {
@@ -133,7 +132,9 @@ void ForCurves(const LinearCurves& c, Run run) {
 void LC_ENTRY(LinearCurveScreen)(const LinearCurves& curves, bool plain, uint8_t* frame, const uint8_t* mask,
                                  std::size_t pixels) {
   ForCurves(curves, [&](auto offset, auto clamp) {
-    CurveScreenLoop<decltype(offset)::value, decltype(clamp)::value>(curves, plain, frame, mask, pixels);
+    constexpr bool kOffset = decltype(offset)::value, kClamp = decltype(clamp)::value;
+    plain ? CurveScreenLoop<kOffset, kClamp, true>(curves, frame, mask, pixels)
+          : CurveScreenLoop<kOffset, kClamp, false>(curves, frame, mask, pixels);
   });
 }
 
