@@ -17,8 +17,8 @@ namespace lumoconv2 {
 
 namespace {
 
-// After two in-lane packs, 128-bit lane q holds the dwords of pixels (or
-// blocks) 4q.., 16+4q.., 32+4q.., 48+4q..: dword j of the result takes dword
+// After the two in-lane luma packs, 128-bit lane q holds the dwords of
+// pixels 4q.., 16+4q.., 32+4q.., 48+4q..: dword j of the result takes dword
 // 4 (j % 4) + j / 4.
 struct Orders {
   int32_t luma[16];

@@ -1,8 +1,8 @@
-// YV12 -> RGB32, RGB24, ABGR, ARGB and RGBA, AVX-512 implementations: 64
-// pixels (32 blocks) of one row per step (bodies in yv12_to_rgb_simd.h), the
-// AVX2 kernels after the last whole step. The channel bytes stay in the packs'
-// lane order; byte permutes put them in pixel order while interleaving them
-// (eight for four byte planes, six for three).
+// YV12 -> packed RGB, AVX-512 implementations: 64 pixels (32 blocks) of one
+// row per step (bodies in yv12_to_rgb_simd.h). The byte layouts finish a row
+// with the AVX2 kernels, the error-carry formats with the row model. The
+// channel bytes stay in the packs' lane order; byte permutes put them in pixel
+// order while interleaving them (eight for four byte planes, six for three).
 #include "common/cpu.h"
 
 #if LUMOCONV2_ARCH_X86
@@ -106,7 +106,7 @@ struct Avx512 : Avx512Lanes {
     below = _mm512_maskz_shuffle_i64x2(0xfc, below, below, _MM_SHUFFLE(2, 1, 0, 0));              // lanes below
     s = _mm512_add_epi8(_mm512_add_epi8(s, below), in);
     const Reg last = _mm512_shuffle_epi8(s, lastByte);
-    in = _mm512_maskz_shuffle_i64x2(0xff, last, last, _MM_SHUFFLE(3, 3, 3, 3));
+    in = _mm512_maskz_shuffle_i64x2(0xff, last, last, _MM_SHUFFLE(3, 3, 3, 3));  // lane 3 to all
     return s;
   }
 
