@@ -35,24 +35,36 @@ void FinishRow(void* ctx, int row) {
 }
 
 // One band of rows [first, end) on a thread pool, in one pass like the single
-// thread's: own negative rows go to slot 2 just before the blur reads them,
-// each row is blurred into a row buffer and finished at once. The blur also
-// reads the h rows on either side. Those above are the last rows of band
-// i - 1, whose negatives it writes first of all; those below are negatives of
-// band i + 1's first rows, made here from frame rows that band i + 1 leaves
-// unfinished until band i has read them. Every band has at least n rows, so
-// the rows on either side lie in the neighbouring band. A band waits only for
-// the one above it (RunTasks starts bands in order), and only for those first
-// rows. The bytes are those of the single pass.
+// thread's: each negative row is made just before the blur reads it, into a
+// ring of n + 1 rows that stays in cache, and each row is blurred into a row
+// buffer and finished at once. The blur also reads the h rows on either side,
+// and the first h rows of a band are the rows on the far side of the band
+// above. Those 2h rows at each band boundary go to slot 2, all made by the
+// band above first of all: its own last rows, and the next band's first rows
+// from frame rows that band leaves unfinished until they are read. Every band
+// has at least n rows, so the rows on either side lie in the neighbouring
+// band. A band waits only for the one above it (RunTasks starts bands in
+// order), and only for those rows. The bytes are those of the single pass.
 struct SketchBands {
   const SketchRows* rows;
   const BoxBlurRowOps* ops;
   int height, box, bands;
-  uint8_t* work;          // per band: halo rows, column sums, one blurred row
-  std::size_t workBytes;  // per band
+  uint8_t* work;  // per band: SketchBandLayout
   struct alignas(64) Ready {
     std::atomic<int> value;
-  } * ready;  // band i's edge rows are read and written
+  } * ready;  // band i's boundary rows below it are in slot 2
+};
+
+// A band's work area: the ring of n + 1 negative rows, the column sums and one
+// blurred row, each part 64-byte aligned.
+struct SketchBandLayout {
+  std::size_t columnsAt, blurredAt, bytes;
+  SketchBandLayout(std::size_t width, int box) {
+    const auto aligned = [](std::size_t v) { return (v + 63) & ~std::size_t{63}; };
+    columnsAt = aligned((static_cast<std::size_t>(box) + 1) * width);
+    blurredAt = columnsAt + aligned(width * 2);
+    bytes = blurredAt + aligned(width);
+  }
 };
 
 void RunSketchBand(const SketchBands& b, int i) {
@@ -61,21 +73,25 @@ void RunSketchBand(const SketchBands& b, int i) {
   const std::size_t w = s.width;
   const int first = static_cast<int>(int64_t{height} * i / b.bands);
   const int end = static_cast<int>(int64_t{height} * (i + 1) / b.bands);
-  const int below = end + h < height ? end + h : height;
-  uint8_t* halo = b.work + b.workBytes * i;
-  uint16_t* columns = reinterpret_cast<uint16_t*>(halo + ((static_cast<std::size_t>(h) * w + 63) & ~std::size_t{63}));
-  uint8_t* blurred = reinterpret_cast<uint8_t*>(columns) + ((w * 2 + 63) & ~std::size_t{63});
+  const SketchBandLayout layout(w, b.box);
+  uint8_t* ring = b.work + layout.bytes * i;
+  uint16_t* columns = reinterpret_cast<uint16_t*>(ring + layout.columnsAt);
+  uint8_t* blurred = ring + layout.blurredAt;
   const auto negative = [&](int r, uint8_t* out) { s.negative(s.frame + r * w * 4, out, w); };
-  for (int r = end; r < below; ++r) negative(r, halo + (r - end) * w);
-  const int tail = end - h;  // the rows band i + 1 reads above it
-  for (int r = tail; r < end; ++r) negative(r, s.plane + r * w);
+  // Rows [head, tail) are made in the ring, the others are in slot 2.
+  const int head = i > 0 ? first + h : first, tail = i + 1 < b.bands ? end - h : end;
+  for (int r = tail; r < end + h && r < height; ++r) negative(r, s.plane + r * w);
   b.ready[i].value.store(1, std::memory_order_release);
   if (i > 0) SpinUntil([&] { return b.ready[i - 1].value.load(std::memory_order_acquire) != 0; });
 
-  int produced = first;  // own rows [first, produced) and [tail, end) are in slot 2
+  // Ring row (r - head) % (n + 1) holds row r: the rows y - h - 1 .. y + h a
+  // step of the blur reads lie in distinct ring rows.
+  const std::size_t ringRows = static_cast<std::size_t>(b.box) + 1;
+  int produced = head;
   const auto row = [&](int r) -> const uint8_t* {
-    for (; produced <= r && produced < tail; ++produced) negative(produced, s.plane + produced * w);
-    return r < end ? s.plane + r * w : halo + (r - end) * w;
+    if (r < head || r >= tail) return s.plane + r * w;
+    for (; produced <= r; ++produced) negative(produced, ring + static_cast<std::size_t>(produced - head) % ringRows * w);
+    return ring + static_cast<std::size_t>(r - head) % ringRows * w;
   };
   const int top = first > h ? first : h, bottom = end < height - h ? end : height - h;
   for (int y = first; y < end; ++y) {
@@ -101,19 +117,18 @@ void RunSketchBand(const SketchBands& b, int i) {
 // has too few rows for two, or slot 3 lacks room for their buffers.
 bool RunSketchSplit(const SketchRows& rows, int height, uint8_t* work, int box) {
   constexpr int kMaxBands = 64;
-  const std::size_t w = rows.width, h = static_cast<std::size_t>(box / 2);
   int bands = CurrentThreadCount() * 4;
   bands = bands < height / box ? bands : height / box;
   bands = bands < kMaxBands ? bands : kMaxBands;
-  const std::size_t bandBytes = ((h * w + 63) & ~std::size_t{63}) + ((w * 2 + 63) & ~std::size_t{63}) + w;
-  const std::size_t slotBytes = w * static_cast<std::size_t>(height) * 4;
+  const std::size_t bandBytes = SketchBandLayout(rows.width, box).bytes;
+  const std::size_t slotBytes = rows.width * static_cast<std::size_t>(height) * 4;
   if (bands < 2 || bandBytes * static_cast<std::size_t>(bands) + 64 > slotBytes) return false;
   // Slot 3 starts 64-byte aligned (the engine's blocks are page aligned; the
   // rounding below keeps other callers' buffers safe too).
   uint8_t* base = reinterpret_cast<uint8_t*>((reinterpret_cast<std::uintptr_t>(work) + 63) & ~std::uintptr_t{63});
   SketchBands::Ready ready[kMaxBands];
   for (int i = 0; i < bands; ++i) ready[i].value.store(0, std::memory_order_relaxed);
-  const SketchBands b{&rows, Choose(kBoxBlurRowOpsImpls), height, box, bands, base, bandBytes, ready};
+  const SketchBands b{&rows, Choose(kBoxBlurRowOpsImpls), height, box, bands, base, ready};
   RunTasks(bands, [&b](int i) { RunSketchBand(b, i); });
   return true;
 }
