@@ -92,16 +92,17 @@ void RgbToRgb(const LC2Frame& s, const LC2Frame& d, int32_t first, int32_t end) 
     return;
   }
   std::vector<uint8_t> bgra = Scratch(4 * int64_t{w});
+  const WordPixelRows& words = *Choose(kWordPixelRowSets);
   for (int32_t r = first; r < end; ++r) {
     const uint8_t* in = Row<const uint8_t>(s.data[0], s.stride[0], r);
     uint8_t* out = Row(d.data[0], d.stride[0], r);
     if (s.format == LC2_FMT_BGRA) {
-      BgraRowToRgb(d.format, in, out, w);
+      BgraRowToRgb(d.format, in, out, w, words);
     } else if (d.format == LC2_FMT_BGRA) {
-      RgbRowToBgra(s.format, in, out, w);
+      RgbRowToBgra(s.format, in, out, w, words);
     } else {
-      RgbRowToBgra(s.format, in, bgra.data(), w);
-      BgraRowToRgb(d.format, bgra.data(), out, w);
+      RgbRowToBgra(s.format, in, bgra.data(), w, words);
+      BgraRowToRgb(d.format, bgra.data(), out, w, words);
     }
   }
 }
@@ -120,6 +121,7 @@ void YuvToRgb(const LC2Frame& s, ColourSpace sc, const LC2Frame& d, int32_t firs
   for (int f = 0; f < kChromaFormCount && haveDirect3; ++f) haveDirect3 = rows.row3[f][layout3] != nullptr;
   for (int f = 0; f < kChromaFormCount && haveDirect3; ++f) direct3[f] = rows.row3[f][layout3];
   const ShuffleRowFn shuffleRow = Choose(kShuffleRows);
+  const WordPixelRows& words = *Choose(kWordPixelRowSets);
   YuvReader reader(s);
   std::vector<uint8_t> bgra = Scratch(layout < 0 ? 4 * int64_t{w} : 0);
   const bool packed = Info(s.format).store == ChromaStore::kPacked;
@@ -138,7 +140,7 @@ void YuvToRgb(const LC2Frame& s, ColourSpace sc, const LC2Frame& d, int32_t firs
     }
     rows.row[in.form][kBgra](bgra.data(), in.y, in.u, in.v, w, k);
     if (shuffled) shuffleRow(out, bgra.data(), w, pack);
-    else BgraRowToRgb(d.format, bgra.data(), out, w);
+    else BgraRowToRgb(d.format, bgra.data(), out, w, words);
   }
 }
 
@@ -155,11 +157,12 @@ void RgbToYuv(const LC2Frame& s, const LC2Frame& d, ColourSpace dc, int32_t firs
   const int layout = srcLayout >= 0 ? srcLayout : kBgra;
   const bool unpack = srcLayout < 0;
   std::vector<uint8_t> bgra0 = Scratch(unpack ? 4 * int64_t{w} : 0), bgra1 = Scratch(unpack ? 4 * int64_t{w} : 0);
+  const WordPixelRows& words = *Choose(kWordPixelRowSets);
   YuvWriter writer(d);
   auto source = [&](int32_t r, std::vector<uint8_t>& scratch) {
     const uint8_t* in = Row<const uint8_t>(s.data[0], s.stride[0], r);
     if (!unpack) return in;
-    RgbRowToBgra(s.format, in, scratch.data(), w);
+    RgbRowToBgra(s.format, in, scratch.data(), w, words);
     return static_cast<const uint8_t*>(scratch.data());
   };
   const int32_t step = di.shiftY ? 2 : 1;

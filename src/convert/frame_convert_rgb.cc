@@ -23,29 +23,21 @@ void PackBytes(const uint8_t* bgra, uint8_t* dst, std::ptrdiff_t count) {
   }
 }
 
-// 16-bit words: 565 has red at 11 and green 6 bits wide; 555 red at 10, bit 15 zero.
 template <bool k565>
-void UnpackWords(const uint8_t* src, uint8_t* bgra, std::ptrdiff_t count) {
-  for (std::ptrdiff_t x = 0; x < count; ++x, bgra += 4) {
-    const int w = src[2 * x] | src[2 * x + 1] << 8;
-    bgra[0] = static_cast<uint8_t>(Expand5(w & 31));
-    bgra[1] = static_cast<uint8_t>(k565 ? Expand6(w >> 5 & 63) : Expand5(w >> 5 & 31));
-    bgra[2] = static_cast<uint8_t>(Expand5(w >> (k565 ? 11 : 10) & 31));
-    bgra[3] = 255;
-  }
+void UnpackWords_c(const uint8_t* src, uint8_t* bgra, std::ptrdiff_t count) {
+  UnpackWordRange<k565>(src, bgra, 0, count);
 }
-
 template <bool k565>
-void PackWords(const uint8_t* bgra, uint8_t* dst, std::ptrdiff_t count) {
-  for (std::ptrdiff_t x = 0; x < count; ++x, bgra += 4) {
-    const int g = k565 ? Reduce6(bgra[1]) : Reduce5(bgra[1]);
-    const int w = Reduce5(bgra[2]) << (k565 ? 11 : 10) | g << 5 | Reduce5(bgra[0]);
-    dst[2 * x] = static_cast<uint8_t>(w);
-    dst[2 * x + 1] = static_cast<uint8_t>(w >> 8);
-  }
+void PackWords_c(const uint8_t* bgra, uint8_t* dst, std::ptrdiff_t count) {
+  PackWordRange<k565>(bgra, dst, 0, count);
 }
 
 }  // namespace
+
+extern const WordPixelRows kWordPixelRowsC = {{UnpackWords_c<false>, UnpackWords_c<true>},
+                                              {PackWords_c<false>, PackWords_c<true>}};
+extern const ImplTable<const WordPixelRows*> kWordPixelRowSets = {
+    &kWordPixelRowsC, nullptr, nullptr, LUMOCONV2_IMPL_AVX512(&kWordPixelRowsAvx512), nullptr};
 
 int Layout4Of(LC2PixelFormat f) {
   switch (f) {
@@ -57,7 +49,8 @@ int Layout4Of(LC2PixelFormat f) {
   }
 }
 
-void RgbRowToBgra(LC2PixelFormat f, const uint8_t* src, uint8_t* bgra, std::ptrdiff_t count) {
+void RgbRowToBgra(LC2PixelFormat f, const uint8_t* src, uint8_t* bgra, std::ptrdiff_t count,
+                  const WordPixelRows& words) {
   switch (f) {
     case LC2_FMT_BGR24: return UnpackBytes<Bgr24Layout>(src, bgra, count);
     case LC2_FMT_RGB24: return UnpackBytes<Rgb24Layout>(src, bgra, count);
@@ -65,13 +58,14 @@ void RgbRowToBgra(LC2PixelFormat f, const uint8_t* src, uint8_t* bgra, std::ptrd
     case LC2_FMT_RGBA: return UnpackBytes<RgbaLayout>(src, bgra, count);
     case LC2_FMT_ARGB: return UnpackBytes<ArgbLayout>(src, bgra, count);
     case LC2_FMT_ABGR: return UnpackBytes<AbgrLayout>(src, bgra, count);
-    case LC2_FMT_RGB565LE: return UnpackWords<true>(src, bgra, count);
-    case LC2_FMT_RGB555LE: return UnpackWords<false>(src, bgra, count);
+    case LC2_FMT_RGB565LE: return words.unpack[1](src, bgra, count);
+    case LC2_FMT_RGB555LE: return words.unpack[0](src, bgra, count);
     default: return;
   }
 }
 
-void BgraRowToRgb(LC2PixelFormat f, const uint8_t* bgra, uint8_t* dst, std::ptrdiff_t count) {
+void BgraRowToRgb(LC2PixelFormat f, const uint8_t* bgra, uint8_t* dst, std::ptrdiff_t count,
+                  const WordPixelRows& words) {
   switch (f) {
     case LC2_FMT_BGR24: return PackBytes<Bgr24Layout>(bgra, dst, count);
     case LC2_FMT_RGB24: return PackBytes<Rgb24Layout>(bgra, dst, count);
@@ -79,8 +73,8 @@ void BgraRowToRgb(LC2PixelFormat f, const uint8_t* bgra, uint8_t* dst, std::ptrd
     case LC2_FMT_RGBA: return PackBytes<RgbaLayout>(bgra, dst, count);
     case LC2_FMT_ARGB: return PackBytes<ArgbLayout>(bgra, dst, count);
     case LC2_FMT_ABGR: return PackBytes<AbgrLayout>(bgra, dst, count);
-    case LC2_FMT_RGB565LE: return PackWords<true>(bgra, dst, count);
-    case LC2_FMT_RGB555LE: return PackWords<false>(bgra, dst, count);
+    case LC2_FMT_RGB565LE: return words.pack[1](bgra, dst, count);
+    case LC2_FMT_RGB555LE: return words.pack[0](bgra, dst, count);
     default: return;
   }
 }

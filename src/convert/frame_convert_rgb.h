@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/impl_table.h"
 #include "common/isa_namespace.h"
 #include "lumoconv2/frame_convert.h"
 
@@ -35,11 +36,45 @@ inline int Expand5(int x) { return (x * 255 + 15) / 31; }
 inline int Expand6(int x) { return (x * 255 + 31) / 63; }
 inline int Reduce5(int v) { return (v * 31 + 127) / 255; }
 inline int Reduce6(int v) { return (v * 63 + 127) / 255; }
+
+// Pixels [begin, end) of 16-bit little-endian words -> B,G,R,A, and back: 565
+// has red at 11 and green 6 bits wide; 555 red at 10, bit 15 zero.
+template <bool k565>
+inline void UnpackWordRange(const uint8_t* src, uint8_t* bgra, std::ptrdiff_t begin, std::ptrdiff_t end) {
+  for (std::ptrdiff_t x = begin; x < end; ++x) {
+    const int w = src[2 * x] | src[2 * x + 1] << 8;
+    bgra[4 * x] = static_cast<uint8_t>(Expand5(w & 31));
+    bgra[4 * x + 1] = static_cast<uint8_t>(k565 ? Expand6(w >> 5 & 63) : Expand5(w >> 5 & 31));
+    bgra[4 * x + 2] = static_cast<uint8_t>(Expand5(w >> (k565 ? 11 : 10) & 31));
+    bgra[4 * x + 3] = 255;
+  }
+}
+template <bool k565>
+inline void PackWordRange(const uint8_t* bgra, uint8_t* dst, std::ptrdiff_t begin, std::ptrdiff_t end) {
+  for (std::ptrdiff_t x = begin; x < end; ++x) {
+    const int g = k565 ? Reduce6(bgra[4 * x + 1]) : Reduce5(bgra[4 * x + 1]);
+    const int w = Reduce5(bgra[4 * x + 2]) << (k565 ? 11 : 10) | g << 5 | Reduce5(bgra[4 * x]);
+    dst[2 * x] = static_cast<uint8_t>(w);
+    dst[2 * x + 1] = static_cast<uint8_t>(w >> 8);
+  }
+}
 LUMOCONV2_ISA_END
 
-// `count` pixels of format f -> B,G,R,A (alpha 255 where f has none), and back.
-void RgbRowToBgra(LC2PixelFormat f, const uint8_t* src, uint8_t* bgra, std::ptrdiff_t count);
-void BgraRowToRgb(LC2PixelFormat f, const uint8_t* bgra, uint8_t* dst, std::ptrdiff_t count);
+// Rows of RGB555LE ([0]) and RGB565LE ([1]) words <-> B,G,R,A: the scalar
+// models and an AVX-512 set, chosen once per frame walk.
+struct WordPixelRows {
+  void (*unpack[2])(const uint8_t* src, uint8_t* bgra, std::ptrdiff_t count);
+  void (*pack[2])(const uint8_t* bgra, uint8_t* dst, std::ptrdiff_t count);
+};
+extern const WordPixelRows kWordPixelRowsC, kWordPixelRowsAvx512;
+extern const ImplTable<const WordPixelRows*> kWordPixelRowSets;
+
+// `count` pixels of format f -> B,G,R,A (alpha 255 where f has none), and back;
+// word formats through `words`.
+void RgbRowToBgra(LC2PixelFormat f, const uint8_t* src, uint8_t* bgra, std::ptrdiff_t count,
+                  const WordPixelRows& words = kWordPixelRowsC);
+void BgraRowToRgb(LC2PixelFormat f, const uint8_t* bgra, uint8_t* dst, std::ptrdiff_t count,
+                  const WordPixelRows& words = kWordPixelRowsC);
 
 }  // namespace lumoconv2::frame
 
