@@ -169,6 +169,8 @@ void StrengthBlend_avx512(uint8_t* c, const uint8_t* p, const uint8_t* n, int st
                           const BlendWeights& w, int gateOlder, int gateNewer);
 void StrengthSpaceRow_avx512(uint8_t* out, const uint8_t* above, const uint8_t* cur, const uint8_t* below,
                              int count, const Ramp& gate);
+void StrengthPairRow_avx512(uint8_t* out, const uint8_t* u, const uint8_t* v, int count);
+void StrengthSplitRow_avx512(uint8_t* u, uint8_t* v, const uint8_t* in, int count);
 #endif
 
 }  // namespace lumoconv2

@@ -94,11 +94,59 @@ void StrengthSpaceRow_avx512(uint8_t* out, const uint8_t* above, const uint8_t* 
   }
 }
 
-// AVX-512 blends and spatial rows. SADs stay AVX2: rows gathered four to a
-// register cost more inserts than the wider sums save. Half-pixel moves and
-// chroma pairing stay SSE2.
+namespace {
+
+// Byte indices of two-table permutes: pairing U and V bytes (UVUV) for the
+// low and high halves of 64 pixels, and splitting 128 paired bytes back into U
+// and V.
+struct PairIndices {
+  uint8_t low[64], high[64], u[64], v[64];
+};
+constexpr PairIndices MakePairIndices() {
+  PairIndices t{};
+  for (int i = 0; i < 32; ++i) {
+    t.low[2 * i] = static_cast<uint8_t>(i);
+    t.low[2 * i + 1] = static_cast<uint8_t>(64 + i);
+    t.high[2 * i] = static_cast<uint8_t>(32 + i);
+    t.high[2 * i + 1] = static_cast<uint8_t>(96 + i);
+  }
+  for (int i = 0; i < 64; ++i) {
+    t.u[i] = static_cast<uint8_t>(2 * i);
+    t.v[i] = static_cast<uint8_t>(2 * i + 1);
+  }
+  return t;
+}
+constexpr PairIndices kPairIndices = MakePairIndices();
+
+}  // namespace
+
+void StrengthPairRow_avx512(uint8_t* out, const uint8_t* u, const uint8_t* v, int count) {
+  const __m512i low = Load64(kPairIndices.low), high = Load64(kPairIndices.high);
+  int x = 0;
+  for (; x + 64 <= count; x += 64) {
+    const __m512i a = Load64(u + x), b = Load64(v + x);
+    _mm512_storeu_si512(out + 2 * x, _mm512_permutex2var_epi8(a, low, b));
+    _mm512_storeu_si512(out + 2 * x + 64, _mm512_permutex2var_epi8(a, high, b));
+  }
+  StrengthPairRow_sse2(out + 2 * x, u + x, v + x, count - x);
+}
+
+void StrengthSplitRow_avx512(uint8_t* u, uint8_t* v, const uint8_t* in, int count) {
+  const __m512i evens = Load64(kPairIndices.u), odds = Load64(kPairIndices.v);
+  int x = 0;
+  for (; x + 64 <= count; x += 64) {
+    const __m512i a = Load64(in + 2 * x), b = Load64(in + 2 * x + 64);
+    _mm512_storeu_si512(u + x, _mm512_permutex2var_epi8(a, evens, b));
+    _mm512_storeu_si512(v + x, _mm512_permutex2var_epi8(a, odds, b));
+  }
+  StrengthSplitRow_sse2(u + x, v + x, in + 2 * x, count - x);
+}
+
+// AVX-512 blends, spatial rows and chroma pairing. SADs stay AVX2: rows
+// gathered four to a register cost more inserts than the wider sums save.
+// Half-pixel moves and the noise estimate's blocks stay SSE2.
 const StrengthKernels kStrengthKernels_avx512 = {StrengthSad_avx2,        StrengthBlend_avx512, StrengthHalfPel_sse2,
-                                                 StrengthSpaceRow_avx512, StrengthPairRow_sse2, StrengthSplitRow_sse2,
+                                                 StrengthSpaceRow_avx512, StrengthPairRow_avx512, StrengthSplitRow_avx512,
                                                  StrengthHighPass_sse2};
 
 }  // namespace lumoconv2
