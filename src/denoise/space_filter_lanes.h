@@ -51,7 +51,17 @@ inline void StorePiece(uint8_t* at, const uint8_t* bytes, int n) {
     std::memcpy(at, bytes, static_cast<std::size_t>(n));
 }
 
-// The partials of one pixel (pieces shorter than 16 at the end of a row).
+// Moves a piece's partials `shift` places toward its start (the places that
+// leaves at its end are never used).
+inline void ShiftPiece(Piece& p, int shift) {
+  alignas(32) int16_t t[2 * kPiece] = {};
+  std::memcpy(t, p.ct, sizeof p.ct);
+  std::memcpy(p.ct, t + shift, sizeof p.ct);
+  std::memcpy(t, p.s7, sizeof p.s7);
+  std::memcpy(p.s7, t + shift, sizeof p.s7);
+}
+
+// The partials of one pixel (the last pieces of rows shorter than 18).
 inline void Partial(const uint8_t* p, int stride, Piece& out, int k) {
   const int c = p[0];
   const uint8_t* up = p - stride;
@@ -156,6 +166,8 @@ void SpaceFilterRows(uint8_t* plane, int w, int y0, int rows, RowWave* wave, int
   int seen = 0;          // progress of the unit above, as last read
   int active = lanes;
   uint8_t* at[kRows] = {};
+  uint8_t* from[kRows] = {};  // where the partials of each lane's piece start
+  int shift[kRows] = {};      // ... that many pixels before the piece
   int n[kRows] = {};
   bool whole[kRows] = {};
   // Steps to come in which every lane just takes the next whole piece of its
@@ -178,21 +190,32 @@ void SpaceFilterRows(uint8_t* plane, int w, int y0, int rows, RowWave* wave, int
         const int j = i < lanes ? next[i] : -1;
         n[i] = 0;
         whole[i] = false;
+        shift[i] = 0;
         if (j < 0 || !row[i]) continue;
         const int x0 = 1 + j * kPiece;
         if (j % 4 == 0 && j + 4 < pieces) Prefetch(row[i] + w + x0 + 4 * kPiece);
         n[i] = w - 1 - x0 < kPiece ? w - 1 - x0 : kPiece;
-        at[i] = row[i] + x0;
+        at[i] = from[i] = row[i] + x0;
         whole[i] = j <= lastWhole;
-        if (!whole[i])
+        if (!whole[i] && lastWhole >= 0) {
+          // A row's last piece, shorter than 16: the partials of the row's
+          // last 16 pixels, moved to start at the piece's first pixel.
+          shift[i] = kPiece - n[i];
+          from[i] = at[i] - shift[i];
+          whole[i] = true;
+        } else if (!whole[i]) {
           for (int k = 0; k < n[i]; ++k) Partial(at[i] + k, w, piece[i], k);
+        }
         if (j == 0) {
           starts = true;
           border[i] = row[i][0];
         }
       }
     }
-    Ops::Prepare(at, whole, w, piece);
+    Ops::Prepare(quietStep ? at : from, whole, w, piece);
+    if (!quietStep)
+      for (int i = 0; i < kRows; ++i)
+        if (shift[i]) ShiftPiece(piece[i], shift[i]);
     if (starts) {
       // Lanes entering a row take its left border pixel; the others keep
       // the last value of their previous piece.
