@@ -28,8 +28,9 @@ int64_t WordsRun_avx512(const uint8_t* src, uint8_t* dst, int64_t n) {
 }
 
 // RGB24: each 16 pixels spread from one 64-byte load by one byte permute that
-// merges into a vector of A = 255. Byte k of a 16-pixel output takes source byte 3 (k / 4) + k % 4 + offset
-// (the A bytes, k % 4 == 3, are masked off).
+// merges into a vector of A = 255. Byte k of a 16-pixel output takes source
+// byte 3 (k / 4) + k % 4 + the pixels' offset in the load (the A bytes,
+// k % 4 == 3, are masked off).
 struct SpreadIndices {
   int8_t at0[64], at16[64];  // pixels at bytes 0.. / 16.. of the load
 };
