@@ -131,7 +131,7 @@ LUMOCONV2_FRAME_BENCH_AVX2(LC2_BGRA_to_NV12_601, LC2_FMT_BGRA, nullptr, LC2_FMT_
                       libyuv::ARGBToNV12(a.p(0), 4 * kW, b.p(0), kW, b.p(1), kW, kW, kH))
 LUMOCONV2_FRAME_BENCH_AVX2(LC2_BGR24_to_I420_601, LC2_FMT_BGR24, nullptr, LC2_FMT_I420, &k601,
                       libyuv::RGB24ToI420(a.p(0), 3 * kW, b.p(0), kW, b.p(1), cw, b.p(2), cw, kW, kH))
-LUMOCONV2_FRAME_BENCH(LC2_RGB565_to_I420_601, LC2_FMT_RGB565LE, nullptr, LC2_FMT_I420, &k601,
+LUMOCONV2_FRAME_BENCH_AVX2(LC2_RGB565_to_I420_601, LC2_FMT_RGB565LE, nullptr, LC2_FMT_I420, &k601,
                       libyuv::RGB565ToI420(a.p(0), 2 * kW, b.p(0), kW, b.p(1), cw, b.p(2), cw, kW, kH))
 LUMOCONV2_FRAME_BENCH(LC2_BGRA_to_I422_601, LC2_FMT_BGRA, nullptr, LC2_FMT_I422, &k601,
                       libyuv::ARGBToI422(a.p(0), 4 * kW, b.p(0), kW, b.p(1), cw, b.p(2), cw, kW, kH))
@@ -150,7 +150,7 @@ LUMOCONV2_FRAME_BENCH_AVX2(LC2_I444_601_to_BGRA, LC2_FMT_I444, &k601, LC2_FMT_BG
                       libyuv::I444ToARGB(a.p(0), kW, a.p(1), kW, a.p(2), kW, b.p(0), 4 * kW, kW, kH))
 LUMOCONV2_FRAME_BENCH_AVX2(LC2_I420_601_to_BGR24, LC2_FMT_I420, &k601, LC2_FMT_BGR24, nullptr,
                       libyuv::I420ToRGB24(a.p(0), kW, a.p(1), cw, a.p(2), cw, b.p(0), 3 * kW, kW, kH))
-LUMOCONV2_FRAME_BENCH(LC2_I420_601_to_RGB565, LC2_FMT_I420, &k601, LC2_FMT_RGB565LE, nullptr,
+LUMOCONV2_FRAME_BENCH_AVX2(LC2_I420_601_to_RGB565, LC2_FMT_I420, &k601, LC2_FMT_RGB565LE, nullptr,
                       libyuv::I420ToRGB565(a.p(0), kW, a.p(1), cw, a.p(2), cw, b.p(0), 2 * kW, kW, kH))
 LUMOCONV2_FRAME_BENCH_AVX2(LC2_YUY2_601_to_BGRA, LC2_FMT_YUY2, &k601, LC2_FMT_BGRA, nullptr,
                       libyuv::YUY2ToARGB(a.p(0), 2 * kW, b.p(0), 4 * kW, kW, kH))

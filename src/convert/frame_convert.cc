@@ -79,8 +79,8 @@ void Coalesce(const LC2Frame& s, const LC2Frame& d, std::ptrdiff_t* w, int32_t f
 void RgbToRgb(const LC2Frame& s, const LC2Frame& d, int32_t first, int32_t end) {
   std::ptrdiff_t w = s.width;
   if (s.format == d.format) {
-    CopyPlaneRows(d.data[0], d.stride[0], s.data[0], s.stride[0], static_cast<std::size_t>(w * Info(s.format).pixelBytes),
-                  first, end);
+    const std::size_t rowBytes = static_cast<std::size_t>(w * Info(s.format).pixelBytes);
+    CopyPlaneRows(d.data[0], d.stride[0], s.data[0], s.stride[0], rowBytes, first, end);
     return;
   }
   ByteShuffle shuffle;
@@ -284,7 +284,8 @@ void ResampleYuv(const LC2Frame& s, const LC2Frame& d, int32_t first, int32_t en
   };
   // Luma planes on both sides move as a whole; packed rows move with their chroma.
   const bool lumaPlanes = si.store != ChromaStore::kPacked && di.store != ChromaStore::kPacked;
-  if (lumaPlanes) CopyPlaneRows(d.data[0], d.stride[0], s.data[0], s.stride[0], static_cast<std::size_t>(w), first, end);
+  if (lumaPlanes)
+    CopyPlaneRows(d.data[0], d.stride[0], s.data[0], s.stride[0], static_cast<std::size_t>(w), first, end);
   auto load = [&](int32_t r, std::vector<uint8_t>& u, std::vector<uint8_t>& v) {
     const YuvRow in = reader.Row(r);
     if (!lumaPlanes) std::memcpy(writer.Luma(r), in.y, static_cast<std::size_t>(w));

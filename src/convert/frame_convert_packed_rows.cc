@@ -13,7 +13,7 @@ void PackedPairRow_c(uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, const uin
 
 extern const PackedPairRows kPackedPairRowsC = {PackedPairRow_c<false>, PackedPairRow_c<true>};
 extern const ImplTable<const PackedPairRows*> kPackedPairRowSets = {
-    &kPackedPairRowsC, nullptr, LUMOCONV2_IMPL_AVX2(&kPackedPairRowsAvx2), LUMOCONV2_IMPL_AVX512(&kPackedPairRowsAvx512),
-    nullptr};
+    &kPackedPairRowsC, nullptr, LUMOCONV2_IMPL_AVX2(&kPackedPairRowsAvx2),
+    LUMOCONV2_IMPL_AVX512(&kPackedPairRowsAvx512), nullptr};
 
 }  // namespace lumoconv2::frame

@@ -47,7 +47,8 @@ void PackedPairRow_avx512(uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, cons
     const __m512i b0 = _mm512_loadu_si512(m1 + 2 * x), b1 = _mm512_loadu_si512(m1 + 2 * x + 64);
     _mm512_storeu_si512(y0 + x, _mm512_permutex2var_epi8(a0, lumaIdx, a1));
     _mm512_storeu_si512(y1 + x, _mm512_permutex2var_epi8(b0, lumaIdx, b1));
-    const __m512i c = Mean2Bytes(_mm512_permutex2var_epi8(a0, chromaIdx, a1), _mm512_permutex2var_epi8(b0, chromaIdx, b1));
+    const __m512i c =
+        Mean2Bytes(_mm512_permutex2var_epi8(a0, chromaIdx, a1), _mm512_permutex2var_epi8(b0, chromaIdx, b1));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(u + x / 2), _mm512_castsi512_si256(c));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + x / 2), _mm512_extracti64x4_epi64(c, 1));
   }

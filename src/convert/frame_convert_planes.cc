@@ -71,7 +71,8 @@ void CopyPlaneRows(uint8_t* dst, std::ptrdiff_t dstStride, const uint8_t* src, s
               rowBytes * static_cast<std::size_t>(end - first));
     return;
   }
-  for (int64_t r = first; r < end; ++r) CopyBlock(frame::Row(dst, dstStride, r), frame::Row(src, srcStride, r), rowBytes);
+  for (int64_t r = first; r < end; ++r)
+    CopyBlock(frame::Row(dst, dstStride, r), frame::Row(src, srcStride, r), rowBytes);
 }
 
 bool ChromaSwapped(LC2PixelFormat f) { return f == LC2_FMT_YV12 || f == LC2_FMT_NV21; }

@@ -37,7 +37,8 @@ void PackWords_c(const uint8_t* bgra, uint8_t* dst, std::ptrdiff_t count) {
 extern const WordPixelRows kWordPixelRowsC = {{UnpackWords_c<false>, UnpackWords_c<true>},
                                               {PackWords_c<false>, PackWords_c<true>}};
 extern const ImplTable<const WordPixelRows*> kWordPixelRowSets = {
-    &kWordPixelRowsC, nullptr, nullptr, LUMOCONV2_IMPL_AVX512(&kWordPixelRowsAvx512), nullptr};
+    &kWordPixelRowsC, nullptr, LUMOCONV2_IMPL_AVX2(&kWordPixelRowsAvx2), LUMOCONV2_IMPL_AVX512(&kWordPixelRowsAvx512),
+    nullptr};
 
 int Layout4Of(LC2PixelFormat f) {
   switch (f) {

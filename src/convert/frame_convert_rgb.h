@@ -32,10 +32,29 @@ int Layout4Of(LC2PixelFormat f);
 
 LUMOCONV2_ISA_BEGIN
 // 5- and 6-bit fields <-> 8-bit values, rounded to nearest (no ties occur).
-inline int Expand5(int x) { return (x * 255 + 15) / 31; }
-inline int Expand6(int x) { return (x * 255 + 31) / 63; }
-inline int Reduce5(int v) { return (v * 31 + 127) / 255; }
-inline int Reduce6(int v) { return (v * 63 + 127) / 255; }
+constexpr int Expand5(int x) { return (x * 255 + 15) / 31; }
+constexpr int Expand6(int x) { return (x * 255 + 31) / 63; }
+constexpr int Reduce5(int v) { return (v * 31 + 127) / 255; }
+constexpr int Reduce6(int v) { return (v * 63 + 127) / 255; }
+
+// The four scalings as v * mul + add (below 2^16) divided by 31, 63 or 255,
+// for the vector rows: a high-half product by `reciprocal` and a shift right
+// by `shift`, which the assertion below shows exact for every value.
+struct WordScale {
+  int mul, add, reciprocal, shift;
+  constexpr int Apply(int v) const { return ((v * mul + add) * reciprocal >> 16) >> shift; }
+};
+constexpr WordScale kExpand5{255, 15, 8457, 2}, kExpand6{255, 31, 16645, 4}, kReduce5{31, 127, 8225, 5},
+    kReduce6{63, 127, 16449, 6};
+constexpr bool WordScalesExact() {
+  for (int v = 0; v < 256; ++v) {
+    if (v < 32 && kExpand5.Apply(v) != Expand5(v)) return false;
+    if (v < 64 && kExpand6.Apply(v) != Expand6(v)) return false;
+    if (kReduce5.Apply(v) != Reduce5(v) || kReduce6.Apply(v) != Reduce6(v)) return false;
+  }
+  return true;
+}
+static_assert(WordScalesExact(), "a vector word scaling differs from its rounded division");
 
 // Pixels [begin, end) of 16-bit little-endian words -> B,G,R,A, and back: 565
 // has red at 11 and green 6 bits wide; 555 red at 10, bit 15 zero.
@@ -61,12 +80,12 @@ inline void PackWordRange(const uint8_t* bgra, uint8_t* dst, std::ptrdiff_t begi
 LUMOCONV2_ISA_END
 
 // Rows of RGB555LE ([0]) and RGB565LE ([1]) words <-> B,G,R,A: the scalar
-// models and an AVX-512 set, chosen once per frame walk.
+// models, AVX2 and AVX-512 sets, chosen once per frame walk.
 struct WordPixelRows {
   void (*unpack[2])(const uint8_t* src, uint8_t* bgra, std::ptrdiff_t count);
   void (*pack[2])(const uint8_t* bgra, uint8_t* dst, std::ptrdiff_t count);
 };
-extern const WordPixelRows kWordPixelRowsC, kWordPixelRowsAvx512;
+extern const WordPixelRows kWordPixelRowsC, kWordPixelRowsAvx2, kWordPixelRowsAvx512;
 extern const ImplTable<const WordPixelRows*> kWordPixelRowSets;
 
 // `count` pixels of format f -> B,G,R,A (alpha 255 where f has none), and back;

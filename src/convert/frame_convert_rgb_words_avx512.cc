@@ -1,12 +1,8 @@
 // RGB565LE / RGB555LE rows <-> B,G,R,A, AVX-512: 32 pixels per step in 16-bit
-// lanes. The rounded scalings by 255/31, 255/63 and back divide by 31, 63 or
-// 255 as a high-half product and a shift, exact over every value they take:
-//   (n / 31  with n <= 7920)  = ((n * 8457)  >> 16) >> 2
-//   (n / 63  with n <= 16096) = ((n * 16645) >> 16) >> 4
-//   (n / 255 with n <= 8032)  = ((n * 8225)  >> 16) >> 5
-//   (n / 255 with n <= 16192) = ((n * 16449) >> 16) >> 6
-// Two-table permutes of 16-bit lanes (VPERMT2W) and bytes (VPERMT2B) move
-// between pixel order and channel vectors.
+// lanes, the rounded scalings by 255/31, 255/63 and back as the exact
+// high-half products and shifts of frame_convert_rgb.h (WordScale). Two-table
+// permutes of 16-bit lanes (VPERMT2W) and bytes (VPERMT2B) move between pixel
+// order and channel vectors.
 #include "common/cpu.h"
 
 #if LUMOCONV2_ARCH_X86
@@ -17,16 +13,12 @@
 namespace lumoconv2::frame {
 namespace {
 
-// (v * mul + add) / divisor for the divisions above.
-template <int mul, int add, int reciprocal, int shift>
+// One of the word scalings of frame_convert_rgb.h.
+template <const WordScale& s>
 __m512i Scale(__m512i v) {
-  const __m512i n = _mm512_add_epi16(_mm512_mullo_epi16(v, _mm512_set1_epi16(mul)), _mm512_set1_epi16(add));
-  return _mm512_srli_epi16(_mm512_mulhi_epu16(n, _mm512_set1_epi16(static_cast<short>(reciprocal))), shift);
+  const __m512i n = _mm512_add_epi16(_mm512_mullo_epi16(v, _mm512_set1_epi16(s.mul)), _mm512_set1_epi16(s.add));
+  return _mm512_srli_epi16(_mm512_mulhi_epu16(n, _mm512_set1_epi16(static_cast<short>(s.reciprocal))), s.shift);
 }
-__m512i Expand5(__m512i x) { return Scale<255, 15, 8457, 2>(x); }
-__m512i Expand6(__m512i x) { return Scale<255, 31, 16645, 4>(x); }
-__m512i Reduce5(__m512i v) { return Scale<31, 127, 8225, 5>(v); }
-__m512i Reduce6(__m512i v) { return Scale<63, 127, 16449, 6>(v); }
 
 // Indices: the 16-bit lanes (a, b) of pixels 16 h .. 16 h + 15 from lanes of a
 // and b; byte c of pixels 0 .. 31 from two vectors of 16 B,G,R,A pixels (odd
@@ -53,10 +45,10 @@ void UnpackWords_avx512(const uint8_t* src, uint8_t* bgra, std::ptrdiff_t count)
   std::ptrdiff_t x = 0;
   for (; x + 32 <= count; x += 32) {
     const __m512i w = _mm512_loadu_si512(src + 2 * x);
-    const __m512i b = Expand5(_mm512_and_si512(w, low5));
-    const __m512i g = k565 ? Expand6(_mm512_and_si512(_mm512_srli_epi16(w, 5), _mm512_set1_epi16(63)))
-                           : Expand5(_mm512_and_si512(_mm512_srli_epi16(w, 5), low5));
-    const __m512i r = Expand5(_mm512_and_si512(_mm512_srli_epi16(w, k565 ? 11 : 10), low5));
+    const __m512i b = Scale<kExpand5>(_mm512_and_si512(w, low5));
+    const __m512i g = k565 ? Scale<kExpand6>(_mm512_and_si512(_mm512_srli_epi16(w, 5), _mm512_set1_epi16(63)))
+                           : Scale<kExpand5>(_mm512_and_si512(_mm512_srli_epi16(w, 5), low5));
+    const __m512i r = Scale<kExpand5>(_mm512_and_si512(_mm512_srli_epi16(w, k565 ? 11 : 10), low5));
     const __m512i bg = _mm512_or_si512(b, _mm512_slli_epi16(g, 8)), ra = _mm512_or_si512(r, alpha);
     _mm512_storeu_si512(bgra + 4 * x, _mm512_permutex2var_epi16(bg, first, ra));
     _mm512_storeu_si512(bgra + 4 * x + 64, _mm512_permutex2var_epi16(bg, second, ra));
@@ -71,10 +63,10 @@ void PackWords_avx512(const uint8_t* bgra, uint8_t* dst, std::ptrdiff_t count) {
   std::ptrdiff_t x = 0;
   for (; x + 32 <= count; x += 32) {
     const __m512i p = _mm512_loadu_si512(bgra + 4 * x), q = _mm512_loadu_si512(bgra + 4 * x + 64);
-    const __m512i b = Reduce5(_mm512_maskz_permutex2var_epi8(kEvenBytes, p, b0, q));
+    const __m512i b = Scale<kReduce5>(_mm512_maskz_permutex2var_epi8(kEvenBytes, p, b0, q));
     const __m512i g = _mm512_maskz_permutex2var_epi8(kEvenBytes, p, g1, q);
-    const __m512i r = Reduce5(_mm512_maskz_permutex2var_epi8(kEvenBytes, p, r2, q));
-    const __m512i gw = _mm512_slli_epi16(k565 ? Reduce6(g) : Reduce5(g), 5);
+    const __m512i r = Scale<kReduce5>(_mm512_maskz_permutex2var_epi8(kEvenBytes, p, r2, q));
+    const __m512i gw = _mm512_slli_epi16(k565 ? Scale<kReduce6>(g) : Scale<kReduce5>(g), 5);
     const __m512i w = _mm512_ternarylogic_epi32(_mm512_slli_epi16(r, k565 ? 11 : 10), gw, b, 0xfe);  // a | b | c
     _mm512_storeu_si512(dst + 2 * x, w);
   }
