@@ -304,8 +304,27 @@ void ResampleYuv(const LC2Frame& s, const LC2Frame& d, int32_t first, int32_t en
   const PackedPairRows& packed = *Choose(kPackedPairRowSets);
   const PackedPairRowFn packedRow = s.format == LC2_FMT_UYVY ? packed.uyvy : packed.yuyv;
   const ResampleChromaRowFn resample = Choose(kResampleChromaRows);
+  // Packed 4:2:2 to and from planes with the same chroma columns, rows of
+  // whole macropixels: straight between the packed row and the planes.
+  const bool direct = h == Horizontal::kTake && !mergeRows && (w & 1) == 0 &&
+                      ((si.store == ChromaStore::kPlanar && di.store == ChromaStore::kPacked) ||
+                       (si.store == ChromaStore::kPacked && di.store == ChromaStore::kPlanar));
+  const PackedRows& packedRows = *Choose(kPackedRowSets);
+  const std::size_t macropixels = static_cast<std::size_t>(w / 2);
   const int32_t step = mergeRows ? 2 : 1;
   for (int32_t r = first; r < end; r += step) {
+    if (direct && si.store == ChromaStore::kPacked) {
+      uint8_t *u, *v;
+      writer.Chroma(r, &u, &v);
+      packedRows.unpack[s.format == LC2_FMT_UYVY](Row<const uint8_t>(s.data[0], s.stride[0], r), writer.Luma(r), u,
+                                                  v, macropixels);
+      continue;
+    }
+    if (direct) {
+      const YuvRow in = reader.Row(r);
+      packedRows.pack[d.format == LC2_FMT_UYVY](Row(d.data[0], d.stride[0], r), in.y, in.u, in.v, macropixels);
+      continue;
+    }
     if (packedPairs && r + 1 < s.height) {
       uint8_t *u, *v;
       writer.Chroma(r, &u, &v);

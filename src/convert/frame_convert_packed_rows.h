@@ -1,7 +1,7 @@
-// Packed 4:2:2 rows (YUY2, UYVY) of LC2ConvertFrame split straight into 4:2:0
-// planes, two rows at a time: both rows' luma, and chroma samples that are the
-// mean of the two rows' samples, halves to even. Scalar model and the table of
-// implementations (AVX2 and AVX-512 beside it).
+// Packed 4:2:2 rows (YUY2, UYVY) of LC2ConvertFrame: one row to and from
+// planes; and rows split straight into 4:2:0 planes two at a time: both rows'
+// luma, and chroma samples that are the mean of the two rows' samples, halves
+// to even. Scalar models and the tables of implementations.
 #ifndef LUMOCONV2_CONVERT_FRAME_CONVERT_PACKED_ROWS_H
 #define LUMOCONV2_CONVERT_FRAME_CONVERT_PACKED_ROWS_H
 
@@ -37,7 +37,40 @@ inline void PackedPairRange(uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, co
   }
 }
 
+// Macropixels [begin, count) of one packed row <-> rows of Y (two per
+// macropixel), U and V.
+template <bool chromaFirst>
+inline void UnpackRange(const uint8_t* m, uint8_t* y, uint8_t* u, uint8_t* v, std::size_t begin, std::size_t count) {
+  constexpr int ly = chromaFirst ? 1 : 0, lc = chromaFirst ? 0 : 1;
+  for (std::size_t i = begin; i < count; ++i) {
+    y[2 * i] = m[4 * i + ly];
+    y[2 * i + 1] = m[4 * i + ly + 2];
+    u[i] = m[4 * i + lc];
+    v[i] = m[4 * i + lc + 2];
+  }
+}
+template <bool chromaFirst>
+inline void PackRange(uint8_t* m, const uint8_t* y, const uint8_t* u, const uint8_t* v, std::size_t begin,
+                      std::size_t count) {
+  constexpr int ly = chromaFirst ? 1 : 0, lc = chromaFirst ? 0 : 1;
+  for (std::size_t i = begin; i < count; ++i) {
+    m[4 * i + ly] = y[2 * i];
+    m[4 * i + ly + 2] = y[2 * i + 1];
+    m[4 * i + lc] = u[i];
+    m[4 * i + lc + 2] = v[i];
+  }
+}
+
 LUMOCONV2_ISA_END
+
+// One packed row <-> planes, [0] YUY2, [1] UYVY, `count` macropixels: the
+// scalar models and an AVX-512 set.
+struct PackedRows {
+  void (*unpack[2])(const uint8_t* m, uint8_t* y, uint8_t* u, uint8_t* v, std::size_t count);
+  void (*pack[2])(uint8_t* m, const uint8_t* y, const uint8_t* u, const uint8_t* v, std::size_t count);
+};
+extern const PackedRows kPackedRowsC, kPackedRowsAvx512;
+extern const ImplTable<const PackedRows*> kPackedRowSets;
 
 using PackedPairRowFn = void (*)(uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, const uint8_t* m0,
                                  const uint8_t* m1, std::ptrdiff_t width);

@@ -1,7 +1,8 @@
-// Packed 4:2:2 row pairs -> 4:2:0 planes, AVX-512: 64 pixels per step. One
-// two-table byte permute (VPERMT2B) per row gathers its luma, another its U
-// bytes into the low half and V bytes into the high half; the two rows'
-// chroma are then averaged as bytes.
+// Packed 4:2:2 rows, AVX-512, 64 pixels per step: one row to and from planes,
+// and row pairs to 4:2:0 planes. One two-table byte permute (VPERMT2B) per
+// row gathers its luma, another its U bytes into the low half and V bytes
+// into the high half (a row pair's chroma then averaged as bytes); packing
+// runs the permutes the other way.
 #include "common/cpu.h"
 
 #if LUMOCONV2_ARCH_X86
@@ -36,6 +37,55 @@ constexpr PackedIndices MakePackedIndices(bool chromaFirst) {
 }
 alignas(64) constexpr PackedIndices kPackedIndices[2] = {MakePackedIndices(false), MakePackedIndices(true)};
 
+// Indices of the packed bytes of macropixels 16 h .. 16 h + 15 in the 64
+// luma bytes (first table) and the 32 U then 32 V bytes (second table).
+struct PackIndices {
+  int8_t half[2][64];
+};
+constexpr PackIndices MakePackIndices(bool chromaFirst) {
+  const int ly = chromaFirst ? 1 : 0;
+  PackIndices t{};
+  for (int h = 0; h < 2; ++h)
+    for (int j = 0; j < 64; ++j) {
+      const int i = 16 * h + j / 4, k = j % 4;
+      const bool luma = (k & 1) == (ly & 1);
+      t.half[h][j] = static_cast<int8_t>(luma ? 2 * i + k / 2 : 64 + 32 * (k / 2) + i);
+    }
+  return t;
+}
+alignas(64) constexpr PackIndices kPackIndices[2] = {MakePackIndices(false), MakePackIndices(true)};
+
+template <bool chromaFirst>
+void UnpackRow_avx512(const uint8_t* m, uint8_t* y, uint8_t* u, uint8_t* v, std::size_t count) {
+  const PackedIndices& t = kPackedIndices[chromaFirst];
+  const __m512i lumaIdx = _mm512_load_si512(t.luma), chromaIdx = _mm512_load_si512(t.chroma);
+  std::size_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    const __m512i a = _mm512_loadu_si512(m + 4 * i), b = _mm512_loadu_si512(m + 4 * i + 64);
+    _mm512_storeu_si512(y + 2 * i, _mm512_permutex2var_epi8(a, lumaIdx, b));
+    const __m512i c = _mm512_permutex2var_epi8(a, chromaIdx, b);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(u + i), _mm512_castsi512_si256(c));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + i), _mm512_extracti64x4_epi64(c, 1));
+  }
+  UnpackRange<chromaFirst>(m, y, u, v, i, count);
+}
+
+template <bool chromaFirst>
+void PackRow_avx512(uint8_t* m, const uint8_t* y, const uint8_t* u, const uint8_t* v, std::size_t count) {
+  const PackIndices& t = kPackIndices[chromaFirst];
+  const __m512i first = _mm512_load_si512(t.half[0]), second = _mm512_load_si512(t.half[1]);
+  std::size_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    const __m512i luma = _mm512_loadu_si512(y + 2 * i);
+    const __m512i chroma = _mm512_inserti64x4(
+        _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i))),
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i)), 1);
+    _mm512_storeu_si512(m + 4 * i, _mm512_permutex2var_epi8(luma, first, chroma));
+    _mm512_storeu_si512(m + 4 * i + 64, _mm512_permutex2var_epi8(luma, second, chroma));
+  }
+  PackRange<chromaFirst>(m, y, u, v, i, count);
+}
+
 template <bool chromaFirst>
 void PackedPairRow_avx512(uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, const uint8_t* m0, const uint8_t* m1,
                           std::ptrdiff_t width) {
@@ -58,6 +108,8 @@ void PackedPairRow_avx512(uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, cons
 }  // namespace
 
 extern const PackedPairRows kPackedPairRowsAvx512 = {PackedPairRow_avx512<false>, PackedPairRow_avx512<true>};
+extern const PackedRows kPackedRowsAvx512 = {{UnpackRow_avx512<false>, UnpackRow_avx512<true>},
+                                             {PackRow_avx512<false>, PackRow_avx512<true>}};
 
 }  // namespace lumoconv2::frame
 

@@ -37,29 +37,6 @@ void CopyBlock(uint8_t* dst, const uint8_t* src, std::size_t bytes) {
   std::memcpy(dst, src, bytes);
 }
 
-// Packed 4:2:2 macropixels: Y0 U Y1 V (YUY2) or, with chromaFirst, U Y0 V Y1 (UYVY).
-template <bool chromaFirst>
-void Unpack422(const uint8_t* m, uint8_t* y, uint8_t* u, uint8_t* v, std::size_t count) {
-  constexpr int ly = chromaFirst ? 1 : 0, lc = chromaFirst ? 0 : 1;
-  for (std::size_t i = 0; i < count; ++i, m += 4) {
-    y[2 * i] = m[ly];
-    y[2 * i + 1] = m[ly + 2];
-    u[i] = m[lc];
-    v[i] = m[lc + 2];
-  }
-}
-
-template <bool chromaFirst>
-void Pack422(uint8_t* m, const uint8_t* y, const uint8_t* u, const uint8_t* v, std::size_t count) {
-  constexpr int ly = chromaFirst ? 1 : 0, lc = chromaFirst ? 0 : 1;
-  for (std::size_t i = 0; i < count; ++i, m += 4) {
-    m[ly] = y[2 * i];
-    m[ly + 2] = y[2 * i + 1];
-    m[lc] = u[i];
-    m[lc + 2] = v[i];
-  }
-}
-
 }  // namespace
 
 void CopyPlaneRows(uint8_t* dst, std::ptrdiff_t dstStride, const uint8_t* src, std::ptrdiff_t srcStride,
@@ -81,7 +58,8 @@ extern const ChromaPairRows kChromaPairRowsC = {InterleaveRange, DeinterleaveRan
 extern const ImplTable<const ChromaPairRows*> kChromaPairRowSets = {&kChromaPairRowsC, nullptr,
                                                                     LUMOCONV2_IMPL_AVX2(&kChromaPairRowsAvx2)};
 
-YuvReader::YuvReader(const LC2Frame& f) : f_(f), info_(Info(f.format)) {
+YuvReader::YuvReader(const LC2Frame& f)
+    : f_(f), info_(Info(f.format)), packedRows_(*Choose(kPackedRowSets)) {
   const std::size_t cw = static_cast<std::size_t>(ChromaWidth(info_, f.width));
   if (info_.store == ChromaStore::kPacked) {
     y_.resize(2 * cw);
@@ -110,15 +88,14 @@ YuvRow YuvReader::Row(int32_t r) {
     }
     case ChromaStore::kPacked:
     default: {
-      if (f_.format == LC2_FMT_UYVY) Unpack422<true>(luma, y_.data(), u_.data(), v_.data(), u_.size());
-      else Unpack422<false>(luma, y_.data(), u_.data(), v_.data(), u_.size());
+      packedRows_.unpack[f_.format == LC2_FMT_UYVY](luma, y_.data(), u_.data(), v_.data(), u_.size());
       return {y_.data(), u_.data(), v_.data(), kHalfPlanar};
     }
   }
 }
 
 YuvWriter::YuvWriter(const LC2Frame& f)
-    : f_(f), info_(Info(f.format)), pairRows_(*Choose(kChromaPairRowSets)) {
+    : f_(f), info_(Info(f.format)), pairRows_(*Choose(kChromaPairRowSets)), packedRows_(*Choose(kPackedRowSets)) {
   const std::size_t cw = static_cast<std::size_t>(ChromaWidth(info_, f.width));
   if (info_.store == ChromaStore::kPacked) y_.resize(2 * cw);
   if (info_.store == ChromaStore::kPacked || info_.store == ChromaStore::kInterleaved) {
@@ -158,8 +135,7 @@ void YuvWriter::Commit(int32_t r) {
   } else if (info_.store == ChromaStore::kPacked) {
     if (f_.width & 1) y_[2 * cw - 1] = y_[2 * cw - 2];
     uint8_t* out = frame::Row(f_.data[0], f_.stride[0], r);
-    if (f_.format == LC2_FMT_UYVY) Pack422<true>(out, y_.data(), u_.data(), v_.data(), cw);
-    else Pack422<false>(out, y_.data(), u_.data(), v_.data(), cw);
+    packedRows_.pack[f_.format == LC2_FMT_UYVY](out, y_.data(), u_.data(), v_.data(), cw);
   }
 }
 

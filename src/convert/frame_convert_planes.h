@@ -11,6 +11,7 @@
 #include "common/impl_table.h"
 #include "common/isa_namespace.h"
 #include "convert/frame_convert_formats.h"
+#include "convert/frame_convert_packed_rows.h"
 #include "convert/frame_convert_yuv_to_rgb.h"
 
 namespace lumoconv2::frame {
@@ -64,6 +65,7 @@ class YuvReader {
  private:
   LC2Frame f_;
   FormatInfo info_;
+  const PackedRows& packedRows_;
   std::vector<uint8_t> y_, u_, v_;  // packed formats; neutral chroma for GRAY8
 };
 
@@ -83,6 +85,7 @@ class YuvWriter {
   LC2Frame f_;
   FormatInfo info_;
   const ChromaPairRows& pairRows_;
+  const PackedRows& packedRows_;
   std::vector<uint8_t> y_, u_, v_;
 };
 

@@ -399,6 +399,8 @@ TEST(FrameConvert, ImplementationsAgree) {
       {"rgb_words", {LC2_FMT_RGB565LE, LC2_FMT_RGB555LE, LC2_FMT_BGRA}, {LC2_FMT_RGB565LE, LC2_FMT_RGB555LE, LC2_FMT_BGRA}},
       {"yuv_moves", {LC2_FMT_I420, LC2_FMT_NV12, LC2_FMT_NV21, LC2_FMT_I422, LC2_FMT_I444},
        {LC2_FMT_YV12, LC2_FMT_NV12, LC2_FMT_NV21, LC2_FMT_I420, LC2_FMT_I422}, true},
+      {"packed_rows", {LC2_FMT_YUY2, LC2_FMT_UYVY, LC2_FMT_I420, LC2_FMT_I422},
+       {LC2_FMT_YUY2, LC2_FMT_UYVY, LC2_FMT_I422, LC2_FMT_I444}, true},
       {"packed_to_420", {LC2_FMT_YUY2, LC2_FMT_UYVY}, {LC2_FMT_I420, LC2_FMT_NV12}, true},
   };
   CheckOptions options;
