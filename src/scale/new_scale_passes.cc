@@ -306,6 +306,7 @@ const ImplTable<ScaleLinesFn> kScaleLines4Impls = {
     ScaleLines_c<4>,
     LUMOCONV2_IMPL_SSE2(ScaleLines4_sse2),
     LUMOCONV2_IMPL_AVX2(ScaleLines4_avx2),
+    LUMOCONV2_IMPL_AVX512(ScaleLines4_avx512),
     LUMOCONV2_IMPL_NEON(ScaleLines4_neon),
 };
 

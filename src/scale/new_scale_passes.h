@@ -71,6 +71,8 @@ void ScaleLines4_sse2(const uint8_t* const* p, const uint8_t* const* q, const ui
                       unsigned lines, unsigned run, uint8_t* out, std::size_t outStride);
 void ScaleLines4_avx2(const uint8_t* const* p, const uint8_t* const* q, const uint16_t* a, const uint16_t* b,
                       unsigned lines, unsigned run, uint8_t* out, std::size_t outStride);
+void ScaleLines4_avx512(const uint8_t* const* p, const uint8_t* const* q, const uint16_t* a, const uint16_t* b,
+                        unsigned lines, unsigned run, uint8_t* out, std::size_t outStride);
 #endif
 #if LUMOCONV2_ARCH_ARM64
 void ScaleLines1_neon(const uint8_t* const* p, const uint8_t* const* q, const uint16_t* a, const uint16_t* b,

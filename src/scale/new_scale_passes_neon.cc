@@ -1,6 +1,5 @@
-// Advanced SIMD scale kernels. 1 and 3 bytes per pixel: the shared kernels of
-// new_scale_passes_simd.h over 16-byte vectors. 4 bytes per pixel: 4
-// positions x 4 lines per step, transposed as 32-bit elements.
+// Advanced SIMD scale kernels: the shared kernels of new_scale_passes_simd.h
+// over 16-byte vectors.
 //
 // The weights of a line are at most 64 (they sum to at most 64), so they fit
 // the byte operands of the widening multiplies and p * a + q * b fits 16 bits.
@@ -88,22 +87,7 @@ void ScaleLines3_neon(const uint8_t* const* p, const uint8_t* const* q, const ui
 
 void ScaleLines4_neon(const uint8_t* const* p, const uint8_t* const* q, const uint16_t* a, const uint16_t* b,
                       unsigned lines, unsigned run, uint8_t* out, std::size_t outStride) {
-  Neon::Weight w[kMaxScaleLines];
-  for (unsigned k = 0; k < lines; ++k) w[k] = Neon::MakeWeight(a[k], b[k]);
-  ForEachStep4<4>(lines, run, [&](unsigned k, unsigned t) {
-    const std::size_t off = std::size_t{t} * 4;
-    uint8_t* o = out + std::size_t{t} * outStride + std::size_t{k} * 4;
-    uint8x16_t r[4];  // r[m]: line k + m at positions t..t+3
-    for (int m = 0; m < 4; ++m)
-      r[m] = Neon::Blend(vld1q_u8(p[k + m] + off), vld1q_u8(q[k + m] + off), w[k + m]);
-    // Output m gathers position t + m of the 4 lines.
-    const uint8x16_t t0 = Neon::Lo32(r[0], r[1]), t1 = Neon::Lo32(r[2], r[3]);
-    const uint8x16_t t2 = Neon::Hi32(r[0], r[1]), t3 = Neon::Hi32(r[2], r[3]);
-    vst1q_u8(o, Neon::Lo64(t0, t1));
-    vst1q_u8(o + outStride, Neon::Hi64(t0, t1));
-    vst1q_u8(o + 2 * outStride, Neon::Lo64(t2, t3));
-    vst1q_u8(o + 3 * outStride, Neon::Hi64(t2, t3));
-  });
+  ScaleLines4<Neon>(p, q, a, b, lines, run, out, outStride);  // runs are multiples of 4: whole steps
 }
 
 }  // namespace lumoconv2

@@ -1,9 +1,9 @@
-// The 1- and 3-bytes-per-pixel scale kernels, written once over an ISA
-// description (V): blends in vectors of 16 positions per 128-bit lane, then
-// transposes in registers; and the order in which the 4-bytes-per-pixel
-// kernels visit their steps. Included by the per-ISA files only (SSE2, AVX2,
-// Advanced SIMD); everything has internal linkage, so each file gets its own
-// copy compiled with its flags.
+// The scale kernels, written once over an ISA description (V): at 1 and 3
+// bytes per pixel, blends in vectors of 16 positions per 128-bit lane, then
+// transposes in registers; at 4 bytes per pixel, 4 positions per lane
+// transposed as dwords. Included by the per-ISA files only (SSE2, AVX2,
+// AVX-512, Advanced SIMD); everything has internal linkage, so each file gets
+// its own copy compiled with its flags.
 //
 // V provides: Vec, Weight, kLanes; MakeWeight(a, b); Load(ptr, lanes) (lane l
 // from ptr + l * laneBytes, laneBytes given per call); Blend(p, q, w) =
@@ -164,6 +164,36 @@ inline void ScaleLines3(const uint8_t* const* p, const uint8_t* const* q, const 
     t += 16;
   }
   ScaleLinesTail<3>(p, q, a, b, 0, lines, t, run, out, outStride);
+}
+
+// 4 bytes per pixel: steps of 4 lines x 4 * lanes positions. The blends of the
+// four lines are transposed as dwords inside each 128-bit lane, so lane l holds
+// positions t + 4l .. t + 4l + 3 of the lines, stored 4 rows of `out` further
+// on per lane. Returns how many positions it wrote: `run` rounded down to whole
+// steps (the caller writes the rest).
+template <class V>
+inline unsigned ScaleLines4(const uint8_t* const* p, const uint8_t* const* q, const uint16_t* a, const uint16_t* b,
+                            unsigned lines, unsigned run, uint8_t* out, std::size_t outStride) {
+  typename V::Weight w[kMaxScaleLines];
+  for (unsigned k = 0; k < lines; ++k) w[k] = V::MakeWeight(a[k], b[k]);
+  constexpr unsigned step = 4 * V::kLanes;
+  const std::size_t laneOffset = 4 * outStride;
+  const unsigned whole = run / step * step;
+  ForEachStep4<step>(lines, whole, [&](unsigned k, unsigned t) {
+    const std::size_t off = std::size_t{t} * 4;
+    uint8_t* o = out + std::size_t{t} * outStride + std::size_t{k} * 4;
+    typename V::Vec r[4];  // r[m]: line k + m at the step's positions
+    for (int m = 0; m < 4; ++m)
+      r[m] = V::Blend(V::Load(p[k + m] + off, 16, V::kLanes), V::Load(q[k + m] + off, 16, V::kLanes), w[k + m]);
+    // Row m of each lane gathers its position m of the 4 lines.
+    const typename V::Vec t0 = V::Lo32(r[0], r[1]), t1 = V::Lo32(r[2], r[3]);
+    const typename V::Vec t2 = V::Hi32(r[0], r[1]), t3 = V::Hi32(r[2], r[3]);
+    V::Store16(o, laneOffset, V::Lo64(t0, t1), V::kLanes);
+    V::Store16(o + outStride, laneOffset, V::Hi64(t0, t1), V::kLanes);
+    V::Store16(o + 2 * outStride, laneOffset, V::Lo64(t2, t3), V::kLanes);
+    V::Store16(o + 3 * outStride, laneOffset, V::Hi64(t2, t3), V::kLanes);
+  });
+  return whole;
 }
 
 }  // namespace
