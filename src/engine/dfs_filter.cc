@@ -1,6 +1,7 @@
 // CDFSFilter: type selection, mask life cycle and the per-frame flow.
 #include "lumoconv2/dfs_filter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -167,16 +168,22 @@ bool CDFSFilter::DoFilter(void* frame, int width, int height) {
     return true;
   }
   // Whole blocks of the frame, seen as one row of pixels, go to separate tasks
-  // with their masks offset alike.
+  // with their masks offset alike: eight runs per thread, of at least 64K
+  // pixels, so that on a busy machine a thread that loses its processor holds
+  // back a small part of the frame.
   const int64_t count = static_cast<int64_t>(width) * height;
-  lumoconv2::ForEachBand(count, lumoconv2::BandGranule(lumoconv2::kPixelwiseBlock, 1) * lumoconv2::kPixelwiseBlock,
-                         [&](int64_t first, int64_t end) {
-                           unsigned char* masks[kFittedSlots] = {};
-                           for (int k = 0; m_curMask && k < kFittedSlots; ++k)
-                             masks[k] = m_curMask[k] ? m_curMask[k] + first * 4 : nullptr;
-                           m_pfnFilter(pixels + first * 4, static_cast<int>(end - first), 1,
-                                       m_curMask ? masks : nullptr);
-                         });
+  const int64_t granule = lumoconv2::BandGranule(lumoconv2::kPixelwiseBlock, 1) * lumoconv2::kPixelwiseBlock;
+  const int64_t granules = (count + granule - 1) / granule;
+  constexpr int kRunsPerThread = 8;
+  int64_t runs = int64_t{lumoconv2::CurrentThreadCount()} * kRunsPerThread;
+  runs = runs < granules ? runs : granules;
+  lumoconv2::RunTasks(static_cast<int>(runs), [&](int i) {
+    const int64_t first = granules * i / runs * granule;
+    const int64_t end = std::min(granules * (i + 1) / runs * granule, count);
+    unsigned char* masks[kFittedSlots] = {};
+    for (int k = 0; m_curMask && k < kFittedSlots; ++k) masks[k] = m_curMask[k] ? m_curMask[k] + first * 4 : nullptr;
+    m_pfnFilter(pixels + first * 4, static_cast<int>(end - first), 1, m_curMask ? masks : nullptr);
+  });
   return true;
 }
 
