@@ -84,8 +84,7 @@ inline uint16_t CarryPixel(Rgb c, RowCarry& carry) {
 
 // ---------------------------------------------------------------------------
 // Row models: pixels [begin, end) of one row, begin even; u and v are the
-// row's chroma samples (pixel x uses sample x / 2). Vector kernels call these
-// for the pixels past their last whole vector.
+// row's chroma samples (pixel x uses sample x / 2).
 
 template <class L>
 inline void FixedPointRowRange(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v,

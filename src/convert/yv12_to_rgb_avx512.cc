@@ -1,8 +1,7 @@
 // YV12 -> packed RGB, AVX-512 implementations: 64 pixels (32 blocks) of one
-// row per step (bodies in yv12_to_rgb_simd.h). The byte layouts finish a row
-// with the AVX2 kernels, the error-carry formats with the row model. The
-// channel bytes stay in the packs' lane order; byte permutes put them in pixel
-// order while interleaving them (eight for four byte planes, six for three).
+// row per step (bodies in yv12_to_rgb_simd.h). The channel bytes stay in the
+// packs' lane order; byte permutes put them in pixel order while interleaving
+// them (eight for four byte planes, six for three).
 #include "common/cpu.h"
 
 #if LUMOCONV2_ARCH_X86
@@ -129,36 +128,7 @@ struct Avx512 : Avx512Lanes {
 
 }  // namespace
 
-// Whole 64-pixel steps here, the rest of the row through the AVX2 kernel
-// (its 32-pixel steps, then the row model).
-#define LUMOCONV2_YV12_AVX512_DEFINE(row, pair, L, kTable)                                                   \
-  void row##_avx512(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, std::ptrdiff_t count) { \
-    const std::ptrdiff_t whole = count / Avx512::kPixels * Avx512::kPixels;                                  \
-    yv12_simd::BytesRow<Avx512, L, kTable>(dst, y, u, v, whole);                                             \
-    if (whole < count)                                                                                       \
-      row##_avx2(dst + whole * L::kBytes, y + whole, u + whole / 2, v + whole / 2, count - whole);           \
-  }                                                                                                          \
-  void pair##_avx512(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* u,  \
-                     const uint8_t* v, std::ptrdiff_t count) {                                               \
-    const std::ptrdiff_t whole = count / Avx512::kPixels * Avx512::kPixels;                                  \
-    yv12_simd::BytesRowPair<Avx512, L, kTable>(dst0, dst1, y0, y1, u, v, whole);                             \
-    if (whole < count)                                                                                       \
-      pair##_avx2(dst0 + whole * L::kBytes, dst1 + whole * L::kBytes, y0 + whole, y1 + whole, u + whole / 2, \
-                  v + whole / 2, count - whole);                                                             \
-  }
-
-LUMOCONV2_YV12_AVX512_DEFINE(YuvToRgb32Row, YuvToRgb32Pair, Rgb32Layout, false)
-LUMOCONV2_YV12_AVX512_DEFINE(YuvToRgb24Row, YuvToRgb24Pair, Rgb24Layout, false)
-LUMOCONV2_YV12_AVX512_DEFINE(YuvToAbgrRow, YuvToAbgrPair, AbgrLayout, true)
-LUMOCONV2_YV12_AVX512_DEFINE(YuvToArgbRow, YuvToArgbPair, ArgbLayout, true)
-LUMOCONV2_YV12_AVX512_DEFINE(YuvToRgbaRow, YuvToRgbaPair, RgbaLayout, true)
-
-// With the error carry each row runs its own carries through its whole width,
-// so the pixels after the last whole step go through the row model.
-LUMOCONV2_YV12_ROW_DEFINE(YuvToRgb555Row, avx512, (yv12_simd::CarryRow<Avx512, Rgb555Format>))
-LUMOCONV2_YV12_ROW_DEFINE(YuvToRgb565Row, avx512, (yv12_simd::CarryRow<Avx512, Rgb565Format>))
-LUMOCONV2_YV12_PAIR_DEFINE(YuvToRgb555Pair, avx512, (yv12_simd::CarryRowPair<Avx512, Rgb555Format>))
-LUMOCONV2_YV12_PAIR_DEFINE(YuvToRgb565Pair, avx512, (yv12_simd::CarryRowPair<Avx512, Rgb565Format>))
+LUMOCONV2_YV12_TO_RGB_KERNELS(avx512, Avx512)
 
 }  // namespace lumoconv2::yuv
 

@@ -1,8 +1,7 @@
 // YV12 -> packed RGB row kernels, written once over a register abstraction V
 // and instantiated for SSE2 (16 pixels per step), AVX2 (32 pixels per step)
-// and, for the byte layouts, AVX-512 (64 pixels per step) in their own
-// translation units; the pixels past the last whole step go through the
-// scalar row models.
+// and AVX-512 (64 pixels per step) in their own translation units. A row's
+// last partial step runs as a whole one on padded copies (ForEachStep).
 //
 // Each 16-bit lane holds one 2-pixel block: the even and the odd pixel of the
 // block sit in two vectors beside their chroma sample, so chroma is never
@@ -32,6 +31,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "common/isa_namespace.h"
 #include "convert/yv12_to_rgb.h"
@@ -188,23 +188,51 @@ inline void StoreBytes(uint8_t* dst, const Channels<V>& c) {
   }
 }
 
-// Fixed-point or table method into byte layout L, whole steps, then the
-// matching row model for the rest.
+// Runs step(d0, d1, y0, y1, u, v) over kRows (1 or 2) rows of `count` pixels
+// (count even): one call per kPixels pixels, with yk the step's luma of row
+// k, u and v its kPixels / 2 chroma samples and dk where its
+// kPixels * kOutBytes output bytes of row k go (d1, y1 null for one row). The
+// last partial step runs as a whole one on zero-padded copies, and only the
+// row's own output is copied back: within a step no value flows from a later
+// pixel to an earlier one, so the padding changes nothing the row keeps.
+template <class V, int kRows, int kOutBytes, class Step>
+inline void ForEachStep(uint8_t* const* dst, const uint8_t* const* y, const uint8_t* u, const uint8_t* v,
+                        std::ptrdiff_t count, Step&& step) {
+  constexpr std::ptrdiff_t n = V::kPixels;
+  // Local copies: the stores could otherwise alias the pointer arrays.
+  uint8_t* const d0 = dst[0];
+  uint8_t* const d1 = kRows > 1 ? dst[1] : nullptr;
+  const uint8_t* const y0 = y[0];
+  const uint8_t* const y1 = kRows > 1 ? y[1] : nullptr;
+  std::ptrdiff_t x = 0;
+  for (; x + n <= count; x += n)
+    step(d0 + x * kOutBytes, kRows > 1 ? d1 + x * kOutBytes : nullptr, y0 + x, kRows > 1 ? y1 + x : nullptr,
+         u + x / 2, v + x / 2);
+  const std::ptrdiff_t rest = count - x;
+  if (rest <= 0) return;
+  alignas(64) uint8_t ys[kRows][n] = {}, us[n / 2] = {}, vs[n / 2] = {};
+  alignas(64) uint8_t out[kRows][n * kOutBytes];
+  std::memcpy(ys[0], y0 + x, static_cast<std::size_t>(rest));
+  if (kRows > 1) std::memcpy(ys[kRows - 1], y1 + x, static_cast<std::size_t>(rest));
+  std::memcpy(us, u + x / 2, static_cast<std::size_t>(rest / 2));
+  std::memcpy(vs, v + x / 2, static_cast<std::size_t>(rest / 2));
+  step(out[0], kRows > 1 ? out[kRows - 1] : nullptr, ys[0], kRows > 1 ? ys[kRows - 1] : nullptr, us, vs);
+  std::memcpy(d0 + x * kOutBytes, out[0], static_cast<std::size_t>(rest * kOutBytes));
+  if (kRows > 1) std::memcpy(d1 + x * kOutBytes, out[kRows - 1], static_cast<std::size_t>(rest * kOutBytes));
+}
+
+// Fixed-point or table method into byte layout L.
 template <class V, class L, bool kTable>
 void BytesRow(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, std::ptrdiff_t count) {
-  constexpr std::ptrdiff_t n = V::kPixels;
-  std::ptrdiff_t x = 0;
-  for (; x + n <= count; x += n) {
-    const Blocks<V> k = LoadBlocks<V>(y + x, u + x / 2, v + x / 2);
-    if constexpr (kTable)
-      StoreBytes<V, L>(dst + x * L::kBytes, TableMethod(k));
-    else
-      StoreBytes<V, L>(dst + x * L::kBytes, FixedPoint(k));
-  }
-  if constexpr (kTable)
-    TableRowRange<L>(dst, y, u, v, x, count);
-  else
-    FixedPointRowRange<L>(dst, y, u, v, x, count);
+  ForEachStep<V, 1, L::kBytes>(&dst, &y, u, v, count,
+                               [](uint8_t* d, uint8_t*, const uint8_t* yr, const uint8_t*, const uint8_t* ur,
+                                  const uint8_t* vr) {
+                                 const Blocks<V> k = LoadBlocks<V>(yr, ur, vr);
+                                 if constexpr (kTable)
+                                   StoreBytes<V, L>(d, TableMethod(k));
+                                 else
+                                   StoreBytes<V, L>(d, FixedPoint(k));
+                               });
 }
 
 // Two rows that share their chroma row: both rows' inputs are loaded before
@@ -212,33 +240,28 @@ void BytesRow(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v
 template <class V, class L, bool kTable>
 void BytesRowPair(uint8_t* dst0, uint8_t* dst1, const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
                   const uint8_t* v, std::ptrdiff_t count) {
-  constexpr std::ptrdiff_t n = V::kPixels;
-  std::ptrdiff_t x = 0;
-  for (; x + n <= count; x += n) {
+  uint8_t* const dst[2] = {dst0, dst1};
+  const uint8_t* const y[2] = {y0, y1};
+  ForEachStep<V, 2, L::kBytes>(dst, y, u, v, count,
+                               [](uint8_t* d0, uint8_t* d1, const uint8_t* y0, const uint8_t* y1, const uint8_t* ur,
+                                  const uint8_t* vr) {
     if constexpr (kTable) {
       // Each row is stored before the next is formed: only the chroma terms
       // stay live across the two.
-      const ChromaTerms<V> c = TableChroma<V>(LoadCentredChroma<V>(u + x / 2), LoadCentredChroma<V>(v + x / 2));
+      const ChromaTerms<V> c = TableChroma<V>(LoadCentredChroma<V>(ur), LoadCentredChroma<V>(vr));
       typename V::Reg ye8, yo8;
-      LoadLuma8<V>(y0 + x, ye8, yo8);
-      StoreBytes<V, L>(dst0 + x * L::kBytes, TableLuma<V>(ye8, yo8, c));
-      LoadLuma8<V>(y1 + x, ye8, yo8);
-      StoreBytes<V, L>(dst1 + x * L::kBytes, TableLuma<V>(ye8, yo8, c));
+      LoadLuma8<V>(y0, ye8, yo8);
+      StoreBytes<V, L>(d0, TableLuma<V>(ye8, yo8, c));
+      LoadLuma8<V>(y1, ye8, yo8);
+      StoreBytes<V, L>(d1, TableLuma<V>(ye8, yo8, c));
     } else {
-      const Blocks<V> k0 = LoadBlocks<V>(y0 + x, u + x / 2, v + x / 2);
-      const Blocks<V> k1 = LoadBlocks<V>(y1 + x, u + x / 2, v + x / 2);
+      const Blocks<V> k0 = LoadBlocks<V>(y0, ur, vr);
+      const Blocks<V> k1 = LoadBlocks<V>(y1, ur, vr);
       const Channels<V> c0 = FixedPoint(k0), c1 = FixedPoint(k1);
-      StoreBytes<V, L>(dst0 + x * L::kBytes, c0);
-      StoreBytes<V, L>(dst1 + x * L::kBytes, c1);
+      StoreBytes<V, L>(d0, c0);
+      StoreBytes<V, L>(d1, c1);
     }
-  }
-  if constexpr (kTable) {
-    TableRowRange<L>(dst0, y0, u, v, x, count);
-    TableRowRange<L>(dst1, y1, u, v, x, count);
-  } else {
-    FixedPointRowRange<L>(dst0, y0, u, v, x, count);
-    FixedPointRowRange<L>(dst1, y1, u, v, x, count);
-  }
+  });
 }
 
 // Error carry. The carry entering a pixel is, in its low three bits, the sum
@@ -287,51 +310,42 @@ inline void CarryTwo(const Pair<V>& a, const Pair<V>& b, typename V::Reg& sums, 
 }
 
 // kRows (1 or 2) rows over one chroma row (dst[k] from y[k]), each with its
-// own error carry: whole steps, then the row model from the carries reached.
-// The channel rows go two to a byte vector for the prefix sums: B and G of
-// row 0; then R of row 0 with itself (one row) or with B of row 1 and G with
-// R of row 1. Each row is stored as soon as its channels are done, so few
-// values stay live.
+// own error carry. The channel rows go two to a byte vector for the prefix
+// sums: B and G of row 0; then R of row 0 with itself (one row) or with B of
+// row 1 and G with R of row 1. Each row is stored as soon as its channels are
+// done, so few values stay live.
 template <class V, class F, int kRows>
 void CarryRows(uint8_t* const* dst, const uint8_t* const* y, const uint8_t* u, const uint8_t* v,
                std::ptrdiff_t count) {
   using R = typename V::Reg;
-  constexpr std::ptrdiff_t n = V::kPixels;
   constexpr int kSums = kRows == 1 ? 2 : 3;
   R sums[kSums];
   for (R& s : sums) s = V::Zero();
-  std::ptrdiff_t x = 0;
-  for (; x + n <= count; x += n) {
-    const ChromaTerms<V> c = TableChroma<V>(LoadCentredChroma<V>(u + x / 2), LoadCentredChroma<V>(v + x / 2));
-    const auto row = [&](const uint8_t* yr) {
+  ForEachStep<V, kRows, 2>(dst, y, u, v, count,
+                           [&](uint8_t* d0, uint8_t* d1, const uint8_t* y0, const uint8_t* y1, const uint8_t* ur,
+                               const uint8_t* vr) {
+    const ChromaTerms<V> c = TableChroma<V>(LoadCentredChroma<V>(ur), LoadCentredChroma<V>(vr));
+    const auto row = [&](const uint8_t* luma) {
       R ye8, yo8;
-      LoadLuma8<V>(yr + x, ye8, yo8);
+      LoadLuma8<V>(luma, ye8, yo8);
       return TableLuma<V>(ye8, yo8, c);
     };
-    const Channels<V> c0 = row(y[0]);
+    const Channels<V> c0 = row(y0);
     R b0, g0, r0;
     CarryTwo<V>(c0.b, c0.g, sums[0], b0, g0);
     if constexpr (kRows == 1) {
       R again;
       CarryTwo<V>(c0.r, c0.r, sums[1], r0, again);
-      StoreWords<V, F>(dst[0] + x * 2, b0, g0, r0);
+      StoreWords<V, F>(d0, b0, g0, r0);
     } else {
-      const Channels<V> c1 = row(y[1]);
+      const Channels<V> c1 = row(y1);
       R b1, g1, r1;
       CarryTwo<V>(c0.r, c1.b, sums[1], r0, b1);
-      StoreWords<V, F>(dst[0] + x * 2, b0, g0, r0);
+      StoreWords<V, F>(d0, b0, g0, r0);
       CarryTwo<V>(c1.g, c1.r, sums[2], g1, r1);
-      StoreWords<V, F>(dst[1] + x * 2, b1, g1, r1);
+      StoreWords<V, F>(d1, b1, g1, r1);
     }
-  }
-  // Channel row i's sum: byte 0 or 8 of vector i / 2, as paired above.
-  alignas(64) uint8_t bytes[kSums][sizeof(R)];
-  for (int j = 0; j < kSums; ++j) V::Store(bytes[j], sums[j]);
-  const auto sum = [&](int line) { return int{bytes[line / 2][8 * (line % 2)]}; };
-  for (int k = 0; k < kRows; ++k) {
-    RowCarry rest{sum(3 * k), sum(3 * k + 1), sum(3 * k + 2)};
-    CarryRowRange<F>(dst[k], y[k], u, v, x, count, rest);
-  }
+  });
 }
 
 template <class V, class F>
