@@ -14,13 +14,6 @@
 namespace lumoconv2::yuv {
 namespace {
 
-// Byte of pixel p (0..63) in a channel vector packed from the even and odd
-// pixels of its blocks: in each 16-byte lane the 8 even pixels, then the 8 odd.
-constexpr int PackedPosition(int p) {
-  const int m = p & 15;
-  return (p & ~15) + (m % 2 == 0 ? m / 2 : 8 + m / 2);
-}
-
 // Indices that pair two channel vectors a, b into the words (a, b) of pixels
 // `first` .. first + 31, ordered so that the in-lane word unpacks of two such
 // pairings give pixels first .. first + 15 (low words of each lane) and
@@ -75,7 +68,8 @@ struct Avx512 : Avx512Lanes {
     hi = _mm512_maddubs_epi16(yb, _mm512_set1_epi16(0x0800));
   }
 
-  // Clamped bytes in the packs' order (see PackedPosition); Store4 reorders.
+  // Clamped bytes in the packs' order (PackedPosition, lanes_avx512.h); Store4
+  // and StoreRgb24 reorder.
   static Reg PackInterleave(Reg e, Reg o) { return _mm512_packus_epi16(e, o); }
 
   // Four byte planes in PackInterleave's order -> 64 four-byte pixels, c0
