@@ -65,6 +65,60 @@ constexpr int PackedPosition(int p) {
   return (p & ~15) + (m % 2 == 0 ? m / 2 : 8 + m / 2);
 }
 
+// Permutes that interleave byte planes in PackedPosition order.
+//  pair: two planes a, b into the words (a, b) of pixels 32h .. 32h + 31,
+//    ordered so that the in-lane word unpacks of two such pairings give
+//    pixels 32h .. 32h + 15 (low words of each lane) and 32h + 16 .. 32h + 31
+//    (high words);
+//  three: output vector o of 3-byte pixels (bytes 64o .. 64o + 63): its
+//    channel 0 and 1 bytes from a two-table permute, its channel 2 bytes
+//    (thirdBytes) from a one-table one.
+struct PackedPlanePermutes {
+  int8_t pair[2][64], three[3][64];
+  uint64_t thirdBytes[3];
+};
+constexpr PackedPlanePermutes MakePackedPlanePermutes() {
+  PackedPlanePermutes t{};
+  for (int h = 0; h < 2; ++h)
+    for (int w = 0; w < 32; ++w) {
+      const int q = w / 8, r = w % 8;
+      const int p = 32 * h + (r < 4 ? 4 * q + r : 16 + 4 * q + r - 4);
+      t.pair[h][2 * w] = static_cast<int8_t>(PackedPosition(p));
+      t.pair[h][2 * w + 1] = static_cast<int8_t>(64 + PackedPosition(p));
+    }
+  for (int o = 0; o < 3; ++o)
+    for (int k = 0; k < 64; ++k) {
+      const int byte = 64 * o + k, pixel = byte / 3, channel = byte % 3;
+      t.three[o][k] = static_cast<int8_t>((channel == 1 ? 64 : 0) + PackedPosition(pixel));
+      if (channel == 2) t.thirdBytes[o] |= uint64_t{1} << k;
+    }
+  return t;
+}
+alignas(64) constexpr PackedPlanePermutes kPackedPlanePermutes = MakePackedPlanePermutes();
+
+// Four byte planes in PackedPosition order -> 64 four-byte pixels, p0 first
+// in memory: four two-table permutes and four word unpacks.
+inline void StorePackedPlanes4(uint8_t* dst, __m512i p0, __m512i p1, __m512i p2, __m512i p3) {
+  const __m512i lo = _mm512_load_si512(kPackedPlanePermutes.pair[0]);
+  const __m512i hi = _mm512_load_si512(kPackedPlanePermutes.pair[1]);
+  const __m512i a0 = _mm512_permutex2var_epi8(p0, lo, p1), a1 = _mm512_permutex2var_epi8(p0, hi, p1);
+  const __m512i b0 = _mm512_permutex2var_epi8(p2, lo, p3), b1 = _mm512_permutex2var_epi8(p2, hi, p3);
+  _mm512_storeu_si512(dst, _mm512_unpacklo_epi16(a0, b0));
+  _mm512_storeu_si512(dst + 64, _mm512_unpackhi_epi16(a0, b0));
+  _mm512_storeu_si512(dst + 128, _mm512_unpacklo_epi16(a1, b1));
+  _mm512_storeu_si512(dst + 192, _mm512_unpackhi_epi16(a1, b1));
+}
+
+// Three byte planes in PackedPosition order -> 64 three-byte pixels, p0 first
+// in memory (the one-table permutes read the low six bits of the index).
+inline void StorePackedPlanes3(uint8_t* dst, __m512i p0, __m512i p1, __m512i p2) {
+  for (int o = 0; o < 3; ++o) {
+    const __m512i idx = _mm512_load_si512(kPackedPlanePermutes.three[o]);
+    _mm512_storeu_si512(dst + 64 * o, _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(p0, idx, p1),
+                                                                   kPackedPlanePermutes.thirdBytes[o], idx, p2));
+  }
+}
+
 }  // namespace
 }  // namespace lumoconv2
 

@@ -14,47 +14,6 @@
 namespace lumoconv2::yuv {
 namespace {
 
-// Indices that pair two channel vectors a, b into the words (a, b) of pixels
-// `first` .. first + 31, ordered so that the in-lane word unpacks of two such
-// pairings give pixels first .. first + 15 (low words of each lane) and
-// first + 16 .. first + 31 (high words).
-struct PairIndices {
-  int8_t lo[64], hi[64];
-};
-constexpr PairIndices MakePairIndices() {
-  PairIndices t{};
-  for (int half = 0; half < 2; ++half)
-    for (int w = 0; w < 32; ++w) {
-      const int q = w / 8, r = w % 8;
-      const int p = 32 * half + (r < 4 ? 4 * q + r : 16 + 4 * q + r - 4);
-      int8_t* idx = half ? t.hi : t.lo;
-      idx[2 * w] = static_cast<int8_t>(PackedPosition(p));
-      idx[2 * w + 1] = static_cast<int8_t>(64 + PackedPosition(p));
-    }
-  return t;
-}
-alignas(64) constexpr PairIndices kPairIndices = MakePairIndices();
-
-// RGB24: output vector o holds bytes 64o .. 64o + 63 of 64 pixels B, G, R. A
-// two-table permute takes its B and G bytes, a masked one merges in its R.
-struct Rgb24Indices {
-  int8_t bg[3][64], r[3][64];
-  uint64_t redBytes[3];
-};
-constexpr Rgb24Indices MakeRgb24Indices() {
-  Rgb24Indices t{};
-  for (int o = 0; o < 3; ++o)
-    for (int k = 0; k < 64; ++k) {
-      const int byte = 64 * o + k, pixel = byte / 3, channel = byte % 3;
-      const int8_t at = static_cast<int8_t>(PackedPosition(pixel));
-      t.bg[o][k] = channel == 1 ? static_cast<int8_t>(64 + at) : at;
-      t.r[o][k] = at;
-      if (channel == 2) t.redBytes[o] |= uint64_t{1} << k;
-    }
-  return t;
-}
-alignas(64) constexpr Rgb24Indices kRgb24Indices = MakeRgb24Indices();
-
 struct Avx512 : Avx512Lanes {
   static constexpr std::ptrdiff_t kPixels = 64;
 
@@ -74,15 +33,7 @@ struct Avx512 : Avx512Lanes {
 
   // Four byte planes in PackInterleave's order -> 64 four-byte pixels, c0
   // first in memory.
-  static void Store4(uint8_t* dst, Reg c0, Reg c1, Reg c2, Reg c3) {
-    const Reg lo = _mm512_load_si512(kPairIndices.lo), hi = _mm512_load_si512(kPairIndices.hi);
-    const Reg a0 = _mm512_permutex2var_epi8(c0, lo, c1), a1 = _mm512_permutex2var_epi8(c0, hi, c1);
-    const Reg b0 = _mm512_permutex2var_epi8(c2, lo, c3), b1 = _mm512_permutex2var_epi8(c2, hi, c3);
-    Store(dst, _mm512_unpacklo_epi16(a0, b0));
-    Store(dst + 64, _mm512_unpackhi_epi16(a0, b0));
-    Store(dst + 128, _mm512_unpacklo_epi16(a1, b1));
-    Store(dst + 192, _mm512_unpackhi_epi16(a1, b1));
-  }
+  static void Store4(uint8_t* dst, Reg c0, Reg c1, Reg c2, Reg c3) { StorePackedPlanes4(dst, c0, c1, c2, c3); }
 
   // Error carry: prefix sums within each 8-byte quarter by shifts of 1, 2 and
   // 4 bytes, then each 128-bit lane's quarters get the totals of the lanes
@@ -111,13 +62,7 @@ struct Avx512 : Avx512Lanes {
   }
 
   // Three byte planes in PackInterleave's order -> 64 pixels B, G, R.
-  static void StoreRgb24(uint8_t* dst, Reg b8, Reg g8, Reg r8) {
-    for (int o = 0; o < 3; ++o) {
-      const Reg bg = _mm512_permutex2var_epi8(b8, _mm512_load_si512(kRgb24Indices.bg[o]), g8);
-      Store(dst + 64 * o, _mm512_mask_permutexvar_epi8(bg, kRgb24Indices.redBytes[o],
-                                                       _mm512_load_si512(kRgb24Indices.r[o]), r8));
-    }
-  }
+  static void StoreRgb24(uint8_t* dst, Reg b8, Reg g8, Reg r8) { StorePackedPlanes3(dst, b8, g8, r8); }
 };
 
 }  // namespace
