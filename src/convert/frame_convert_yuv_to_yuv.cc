@@ -28,6 +28,7 @@ void ResampleChromaRow_c(uint8_t* out, std::ptrdiff_t outCount, const uint8_t* i
 }
 
 extern const ImplTable<ResampleChromaRowFn> kResampleChromaRows = {
-    ResampleChromaRow_c, nullptr, LUMOCONV2_IMPL_AVX2(ResampleChromaRow_avx2)};
+    ResampleChromaRow_c, nullptr, LUMOCONV2_IMPL_AVX2(ResampleChromaRow_avx2),
+    LUMOCONV2_IMPL_AVX512(ResampleChromaRow_avx512), nullptr};
 
 }  // namespace lumoconv2::frame

@@ -133,13 +133,15 @@ inline void ResampleChromaRange(uint8_t* out, std::ptrdiff_t outCount, const uin
 
 LUMOCONV2_ISA_END
 
-// The scalar model and its AVX2 build.
+// The scalar model, and AVX2 and AVX-512 builds (column merges by hand).
 using ResampleChromaRowFn = void (*)(uint8_t* out, std::ptrdiff_t outCount, const uint8_t* in0,
                                      const uint8_t* in1, std::ptrdiff_t inCount, Horizontal h, bool mergeRows);
 void ResampleChromaRow_c(uint8_t* out, std::ptrdiff_t outCount, const uint8_t* in0, const uint8_t* in1,
                          std::ptrdiff_t inCount, Horizontal h, bool mergeRows);
 void ResampleChromaRow_avx2(uint8_t* out, std::ptrdiff_t outCount, const uint8_t* in0, const uint8_t* in1,
                             std::ptrdiff_t inCount, Horizontal h, bool mergeRows);
+void ResampleChromaRow_avx512(uint8_t* out, std::ptrdiff_t outCount, const uint8_t* in0, const uint8_t* in1,
+                              std::ptrdiff_t inCount, Horizontal h, bool mergeRows);
 extern const ImplTable<ResampleChromaRowFn> kResampleChromaRows;
 
 }  // namespace lumoconv2::frame
