@@ -161,6 +161,8 @@ LUMOCONV2_FRAME_BENCH(LC2_NV12_to_I420, LC2_FMT_NV12, &k601, LC2_FMT_I420, &k601
 LUMOCONV2_FRAME_BENCH(LC2_I422_to_I420, LC2_FMT_I422, &k601, LC2_FMT_I420, &k601,
                       libyuv::I422ToI420(a.p(0), kW, a.p(1), cw, a.p(2), cw, b.p(0), kW, b.p(1), cw, b.p(2), cw, kW,
                                          kH))
+LUMOCONV2_FRAME_BENCH(LC2_I420_to_I444, LC2_FMT_I420, &k601, LC2_FMT_I444, &k601,
+                      libyuv::I420ToI444(a.p(0), kW, a.p(1), cw, a.p(2), cw, b.p(0), kW, b.p(1), kW, b.p(2), kW, kW, kH))
 LUMOCONV2_FRAME_BENCH_AVX2(LC2_I444_to_I420, LC2_FMT_I444, &k601, LC2_FMT_I420, &k601,
                       libyuv::I444ToI420(a.p(0), kW, a.p(1), kW, a.p(2), kW, b.p(0), kW, b.p(1), cw, b.p(2), cw, kW, kH))
 LUMOCONV2_FRAME_BENCH_AVX2(LC2_YUY2_to_I420, LC2_FMT_YUY2, &k601, LC2_FMT_I420, &k601,

@@ -1,8 +1,9 @@
 // Y'CbCr -> Y'CbCr rows and chroma resampling, AVX2: the scalar code of
 // frame_convert_yuv_to_yuv.h compiled for AVX2, which the compiler vectorises
 // (exact integer arithmetic, so the bytes are the scalar model's), and
-// samples merged across columns in 16-bit lanes, 32 outputs per step: pair
-// sums by one unsigned-by-one multiply-add (VPMADDUBSW) per load.
+// samples merged across columns in 16-bit lanes, 32 outputs per step (pair
+// sums by one unsigned-by-one multiply-add, VPMADDUBSW, per load) or split
+// (each byte widened and doubled into both halves of its 16-bit lane).
 #include "common/cpu.h"
 
 #if LUMOCONV2_ARCH_X86
@@ -42,6 +43,17 @@ std::ptrdiff_t MergeColumns(uint8_t* out, const uint8_t* in0, const uint8_t* in1
   return i;
 }
 
+// Outputs [0, n) of a column split (each sample twice), n a multiple of 32
+// and at most count; returns n.
+std::ptrdiff_t SplitColumns(uint8_t* out, const uint8_t* in, std::ptrdiff_t count) {
+  std::ptrdiff_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    const __m256i v = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i / 2)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(v, _mm256_slli_epi16(v, 8)));
+  }
+  return i;
+}
+
 }  // namespace
 
 extern const YuvMapRows kYuvMapRowsAvx2 = LUMOCONV2_YUV_MAP_ROWS;
@@ -50,8 +62,10 @@ void ResampleChromaRow_avx2(uint8_t* out, std::ptrdiff_t outCount, const uint8_t
                             std::ptrdiff_t inCount, Horizontal h, bool mergeRows) {
   std::ptrdiff_t done = 0;
   if (h == Horizontal::kMerge) done = MergeColumns(out, in0, in1, inCount / 2, mergeRows);
-  ResampleChromaRange(out + done, outCount - done, in0 + 2 * done, in1 + 2 * done, inCount - 2 * done, h,
-                      mergeRows);
+  if (h == Horizontal::kSplit && !mergeRows) done = SplitColumns(out, in0, outCount);
+  // The rest from the source sample the first of them reads.
+  const std::ptrdiff_t read = h == Horizontal::kMerge ? 2 * done : done / 2;
+  ResampleChromaRange(out + done, outCount - done, in0 + read, in1 + read, inCount - read, h, mergeRows);
 }
 
 }  // namespace lumoconv2::frame

@@ -1,7 +1,8 @@
 // Y'CbCr -> Y'CbCr rows, AVX-512: the scalar code of frame_convert_yuv_to_yuv.h
 // compiled for AVX-512, which the compiler vectorises on 512-bit registers
 // (exact integer arithmetic, so the bytes are the scalar model's); chroma
-// resampling as the AVX2 build, with column merges 64 outputs per step.
+// resampling as the AVX2 build, with column merges and splits 64 outputs
+// per step.
 #include "common/cpu.h"
 
 #if LUMOCONV2_ARCH_X86
@@ -40,6 +41,17 @@ std::ptrdiff_t MergeColumns(uint8_t* out, const uint8_t* in0, const uint8_t* in1
   return i;
 }
 
+// Outputs [0, n) of a column split (each sample twice), n a multiple of 64
+// and at most count; returns n.
+std::ptrdiff_t SplitColumns(uint8_t* out, const uint8_t* in, std::ptrdiff_t count) {
+  std::ptrdiff_t i = 0;
+  for (; i + 64 <= count; i += 64) {
+    const __m512i v = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i / 2)));
+    _mm512_storeu_si512(out + i, _mm512_or_si512(v, _mm512_slli_epi16(v, 8)));
+  }
+  return i;
+}
+
 }  // namespace
 
 extern const YuvMapRows kYuvMapRowsAvx512 = LUMOCONV2_YUV_MAP_ROWS;
@@ -48,8 +60,10 @@ void ResampleChromaRow_avx512(uint8_t* out, std::ptrdiff_t outCount, const uint8
                               std::ptrdiff_t inCount, Horizontal h, bool mergeRows) {
   std::ptrdiff_t done = 0;
   if (h == Horizontal::kMerge) done = MergeColumns(out, in0, in1, inCount / 2, mergeRows);
-  ResampleChromaRange(out + done, outCount - done, in0 + 2 * done, in1 + 2 * done, inCount - 2 * done, h,
-                      mergeRows);
+  if (h == Horizontal::kSplit && !mergeRows) done = SplitColumns(out, in0, outCount);
+  // The rest from the source sample the first of them reads.
+  const std::ptrdiff_t read = h == Horizontal::kMerge ? 2 * done : done / 2;
+  ResampleChromaRange(out + done, outCount - done, in0 + read, in1 + read, inCount - read, h, mergeRows);
 }
 
 }  // namespace lumoconv2::frame
