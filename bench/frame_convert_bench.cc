@@ -38,6 +38,7 @@ struct Planes {
       case LC2_FMT_YUY2: shapes[0] = {2 * kW, kH}; break;
       case LC2_FMT_BGR24: shapes[0] = {3 * kW, kH}; break;
       case LC2_FMT_RGB565LE: shapes[0] = {2 * kW, kH}; break;
+      case LC2_FMT_GRAY8: shapes[0] = {kW, kH}; break;
       default: break;
     }
     for (int i = 0; i < 3 && shapes[i].rows; ++i) {
@@ -133,6 +134,10 @@ LUMOCONV2_FRAME_BENCH_AVX2(LC2_BGR24_to_I420_601, LC2_FMT_BGR24, nullptr, LC2_FM
                       libyuv::RGB24ToI420(a.p(0), 3 * kW, b.p(0), kW, b.p(1), cw, b.p(2), cw, kW, kH))
 LUMOCONV2_FRAME_BENCH_AVX2(LC2_RGB565_to_I420_601, LC2_FMT_RGB565LE, nullptr, LC2_FMT_I420, &k601,
                       libyuv::RGB565ToI420(a.p(0), 2 * kW, b.p(0), kW, b.p(1), cw, b.p(2), cw, kW, kH))
+LUMOCONV2_FRAME_BENCH(LC2_BGRA_to_GRAY8_601, LC2_FMT_BGRA, nullptr, LC2_FMT_GRAY8, &k601,
+                      libyuv::ARGBToJ400(a.p(0), 4 * kW, b.p(0), kW, kW, kH))
+LUMOCONV2_FRAME_BENCH(LC2_GRAY8_to_BGRA, LC2_FMT_GRAY8, nullptr, LC2_FMT_BGRA, nullptr,
+                      libyuv::J400ToARGB(a.p(0), kW, b.p(0), 4 * kW, kW, kH))
 LUMOCONV2_FRAME_BENCH(LC2_BGRA_to_I422_601, LC2_FMT_BGRA, nullptr, LC2_FMT_I422, &k601,
                       libyuv::ARGBToI422(a.p(0), 4 * kW, b.p(0), kW, b.p(1), cw, b.p(2), cw, kW, kH))
 LUMOCONV2_FRAME_BENCH(LC2_BGRA_to_I444_601, LC2_FMT_BGRA, nullptr, LC2_FMT_I444, &k601,
