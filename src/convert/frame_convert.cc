@@ -91,18 +91,31 @@ void RgbToRgb(const LC2Frame& s, const LC2Frame& d, int32_t first, int32_t end) 
       row(Row(d.data[0], d.stride[0], r), Row<const uint8_t>(s.data[0], s.stride[0], r), w, shuffle);
     return;
   }
+  // Through B,G,R,A: byte layouts by the shuffle rows, word formats by theirs.
   std::vector<uint8_t> bgra = Scratch(4 * int64_t{w});
   const WordPixelRows& words = *Choose(kWordPixelRowSets);
+  const ShuffleRowFn shuffleRow = Choose(kShuffleRows);
+  ByteShuffle toBgra, fromBgra;
+  const bool unpackByShuffle = MakeByteShuffle(s.format, LC2_FMT_BGRA, &toBgra);
+  const bool packByShuffle = MakeByteShuffle(LC2_FMT_BGRA, d.format, &fromBgra);
+  auto unpack = [&](const uint8_t* in, uint8_t* out) {
+    if (unpackByShuffle) shuffleRow(out, in, w, toBgra);
+    else RgbRowToBgra(s.format, in, out, w, words);
+  };
+  auto pack = [&](const uint8_t* in, uint8_t* out) {
+    if (packByShuffle) shuffleRow(out, in, w, fromBgra);
+    else BgraRowToRgb(d.format, in, out, w, words);
+  };
   for (int32_t r = first; r < end; ++r) {
     const uint8_t* in = Row<const uint8_t>(s.data[0], s.stride[0], r);
     uint8_t* out = Row(d.data[0], d.stride[0], r);
     if (s.format == LC2_FMT_BGRA) {
-      BgraRowToRgb(d.format, in, out, w, words);
+      pack(in, out);
     } else if (d.format == LC2_FMT_BGRA) {
-      RgbRowToBgra(s.format, in, out, w, words);
+      unpack(in, out);
     } else {
-      RgbRowToBgra(s.format, in, bgra.data(), w, words);
-      BgraRowToRgb(d.format, bgra.data(), out, w, words);
+      unpack(in, bgra.data());
+      pack(bgra.data(), out);
     }
   }
 }
