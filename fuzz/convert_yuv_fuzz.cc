@@ -91,9 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                         width, height, flip);
     return packed.bytes;
   };
-  const std::vector<uint8_t> vector = run(lumoconv2::kImplAll);
-  const std::vector<uint8_t> sse2 = run(lumoconv2::kImplSse2 | lumoconv2::kImplNeon);
   const std::vector<uint8_t> scalar = run(0);
-  if (vector != scalar || sse2 != scalar) std::abort();
+  for (std::size_t m = 0; m + 1 < kFuzzMaskCount; ++m) {
+    if (run(kFuzzMasks[m]) != scalar) std::abort();
+  }
   return 0;
 }

@@ -48,16 +48,27 @@ class FuzzInput {
   std::size_t pos_ = 0;
 };
 
-// For the life of one input: the implementations it allows (every one, SSE2
-// at most, or the scalar models only, so each runs on any machine) and, now
-// and then, a three-thread pool that splits frames into bands. Restores the
-// defaults afterwards.
+// Implementation masks the fuzzers choose from: every level, each narrower x86
+// level at most (so the kernels a wider level replaces are still reached on
+// the machines that have it), and the scalar models only.
+inline constexpr uint32_t kFuzzMasks[] = {
+    lumoconv2::kImplAll,
+    lumoconv2::kImplAll & ~lumoconv2::kImplAvx512,
+    lumoconv2::kImplSse2 | lumoconv2::kImplSsse3 | lumoconv2::kImplAvx2 | lumoconv2::kImplNeon,
+    lumoconv2::kImplSse2 | lumoconv2::kImplSsse3 | lumoconv2::kImplNeon,
+    lumoconv2::kImplSse2 | lumoconv2::kImplNeon,
+    0,
+};
+inline constexpr std::size_t kFuzzMaskCount = sizeof(kFuzzMasks) / sizeof(kFuzzMasks[0]);
+
+// For the life of one input: the implementations it allows (one of kFuzzMasks)
+// and, now and then, a three-thread pool that splits frames into bands.
+// Restores the defaults afterwards.
 class FuzzSetup {
  public:
   explicit FuzzSetup(FuzzInput& in) {
     const uint8_t pick = in.Byte();
-    static const uint32_t kMasks[] = {lumoconv2::kImplAll, lumoconv2::kImplSse2 | lumoconv2::kImplNeon, 0};
-    lumoconv2::SetImplementationMask(kMasks[pick % 3]);
+    lumoconv2::SetImplementationMask(kFuzzMasks[(pick & 0x7f) % kFuzzMaskCount]);
     if (pick & 0x80) threads_.emplace(Pool());
   }
   ~FuzzSetup() {
