@@ -363,6 +363,10 @@ void ResampleYuv(const LC2Frame& s, const LC2Frame& d, int32_t first, int32_t en
 void YuvToYuv(const LC2Frame& s, ColourSpace sc, const LC2Frame& d, ColourSpace dc, int32_t first,
               int32_t end) {
   if (CopiesSamples(s, sc, d, dc)) return CopyYuv(s, d, first, end);
+  // Equal colours into GRAY8: the identity map keeps each luma sample.
+  if (sc == dc && d.format == LC2_FMT_GRAY8 && Info(s.format).store != ChromaStore::kPacked)
+    return CopyPlaneRows(d.data[0], d.stride[0], s.data[0], s.stride[0], static_cast<std::size_t>(s.width), first,
+                         end);
   if (sc == dc && Info(s.format).store != ChromaStore::kNone && Info(d.format).store != ChromaStore::kNone)
     return ResampleYuv(s, d, first, end);
   const std::ptrdiff_t w = s.width;

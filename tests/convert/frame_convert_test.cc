@@ -190,6 +190,19 @@ TEST(FrameConvert, EqualColourLayoutsMoveSamplesExactly) {
   }
 }
 
+// GRAY8 is full-range luma: from a full-range frame of the same matrix (or
+// from GRAY8) each sample is the source's luma sample.
+TEST(FrameConvert, GreyOfTheSameFullRangeColourIsTheLuma) {
+  Rng rng(TestSeed());
+  for (LC2PixelFormat f : {LC2_FMT_I420, LC2_FMT_NV21, LC2_FMT_I444, LC2_FMT_GRAY8}) {
+    Image src(f, 37, 5, 3, rng.Coin()), grey(LC2_FMT_GRAY8, 37, 5, 2, rng.Coin());
+    src.Randomize(rng);
+    ASSERT_EQ(Convert(src, &k709F, grey, &k709F), LC2_OK);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 37; ++x) ASSERT_EQ(PixelAt(grey, x, y)[0], PixelAt(src, x, y)[0]) << FormatName(f);
+  }
+}
+
 TEST(FrameConvert, FinerChromaAveragesWithHalvesToEvenCoarserReplicates) {
   Rng rng(TestSeed());
   const int w = 9, h = 7;
