@@ -380,9 +380,16 @@ void YuvToYuv(const LC2Frame& s, ColourSpace sc, const LC2Frame& d, ColourSpace 
   struct FullRow {
     const uint8_t *y, *u, *v;
   };
+  // Chroma is not expanded where no output reads it (GRAY8 luma that does not
+  // depend on it: any row of w samples serves, weighted by 0), nor for GRAY8
+  // sources, whose neutral rows are filled once.
   const bool packed = Info(s.format).store == ChromaStore::kPacked;
+  const bool grey = Info(s.format).store == ChromaStore::kNone;
+  const bool chromaUnread = di.store == ChromaStore::kNone && k.m[0][1] == 0 && k.m[0][2] == 0;
   std::vector<uint8_t> y0 = Scratch(packed ? w : 0), u0 = Scratch(w), v0 = Scratch(w);
   std::vector<uint8_t> y1 = Scratch(packed ? w : 0), u1 = Scratch(w), v1 = Scratch(w);
+  if (grey)
+    for (std::vector<uint8_t>* c : {&u0, &v0, &u1, &v1}) std::fill(c->begin(), c->end(), uint8_t{128});
   auto load = [&](int32_t r, std::vector<uint8_t>& y, std::vector<uint8_t>& u, std::vector<uint8_t>& v) {
     const YuvRow in = reader.Row(r);
     FullRow row{in.y, in.u, in.v};
@@ -390,8 +397,10 @@ void YuvToYuv(const LC2Frame& s, ColourSpace sc, const LC2Frame& d, ColourSpace 
       std::memcpy(y.data(), in.y, static_cast<std::size_t>(w));
       row.y = y.data();
     }
-    if (in.form != kFull) {
-      ExpandChroma(in, w, u.data(), v.data());
+    if (chromaUnread) {
+      row.u = row.v = row.y;
+    } else if (in.form != kFull) {
+      if (!grey) ExpandChroma(in, w, u.data(), v.data());
       row.u = u.data();
       row.v = v.data();
     }
