@@ -172,9 +172,9 @@ LUMOCONV2_FRAME_BENCH_AVX2(LC2_I444_to_I420, LC2_FMT_I444, &k601, LC2_FMT_I420, 
                       libyuv::I444ToI420(a.p(0), kW, a.p(1), kW, a.p(2), kW, b.p(0), kW, b.p(1), cw, b.p(2), cw, kW, kH))
 LUMOCONV2_FRAME_BENCH_AVX2(LC2_YUY2_to_I420, LC2_FMT_YUY2, &k601, LC2_FMT_I420, &k601,
                       libyuv::YUY2ToI420(a.p(0), 2 * kW, b.p(0), kW, b.p(1), cw, b.p(2), cw, kW, kH))
-LUMOCONV2_FRAME_BENCH(LC2_I420_to_YUY2, LC2_FMT_I420, &k601, LC2_FMT_YUY2, &k601,
+LUMOCONV2_FRAME_BENCH_AVX2(LC2_I420_to_YUY2, LC2_FMT_I420, &k601, LC2_FMT_YUY2, &k601,
                       libyuv::I420ToYUY2(a.p(0), kW, a.p(1), cw, a.p(2), cw, b.p(0), 2 * kW, kW, kH))
-LUMOCONV2_FRAME_BENCH(LC2_YUY2_to_I422, LC2_FMT_YUY2, &k601, LC2_FMT_I422, &k601,
+LUMOCONV2_FRAME_BENCH_AVX2(LC2_YUY2_to_I422, LC2_FMT_YUY2, &k601, LC2_FMT_I422, &k601,
                       libyuv::YUY2ToI422(a.p(0), 2 * kW, b.p(0), kW, b.p(1), cw, b.p(2), cw, kW, kH))
 LUMOCONV2_FRAME_OURS(LC2_I420_601_to_I420_709, LC2_FMT_I420, &k601, LC2_FMT_I420, &k709)
 LUMOCONV2_FRAME_BENCH(LC2_BGRA_to_RGBA, LC2_FMT_BGRA, nullptr, LC2_FMT_RGBA, nullptr,

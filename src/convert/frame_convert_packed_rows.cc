@@ -21,8 +21,8 @@ void PackRow_c(uint8_t* m, const uint8_t* y, const uint8_t* u, const uint8_t* v,
 }  // namespace
 
 extern const PackedRows kPackedRowsC = {{UnpackRow_c<false>, UnpackRow_c<true>}, {PackRow_c<false>, PackRow_c<true>}};
-extern const ImplTable<const PackedRows*> kPackedRowSets = {&kPackedRowsC, nullptr, nullptr,
-                                                            LUMOCONV2_IMPL_AVX512(&kPackedRowsAvx512), nullptr};
+extern const ImplTable<const PackedRows*> kPackedRowSets = {
+    &kPackedRowsC, nullptr, LUMOCONV2_IMPL_AVX2(&kPackedRowsAvx2), LUMOCONV2_IMPL_AVX512(&kPackedRowsAvx512), nullptr};
 
 extern const PackedPairRows kPackedPairRowsC = {PackedPairRow_c<false>, PackedPairRow_c<true>};
 extern const ImplTable<const PackedPairRows*> kPackedPairRowSets = {

@@ -64,12 +64,12 @@ inline void PackRange(uint8_t* m, const uint8_t* y, const uint8_t* u, const uint
 LUMOCONV2_ISA_END
 
 // One packed row <-> planes, [0] YUY2, [1] UYVY, `count` macropixels: the
-// scalar models and an AVX-512 set.
+// scalar models, an AVX2 build of them and an AVX-512 set.
 struct PackedRows {
   void (*unpack[2])(const uint8_t* m, uint8_t* y, uint8_t* u, uint8_t* v, std::size_t count);
   void (*pack[2])(uint8_t* m, const uint8_t* y, const uint8_t* u, const uint8_t* v, std::size_t count);
 };
-extern const PackedRows kPackedRowsC, kPackedRowsAvx512;
+extern const PackedRows kPackedRowsC, kPackedRowsAvx2, kPackedRowsAvx512;
 extern const ImplTable<const PackedRows*> kPackedRowSets;
 
 using PackedPairRowFn = void (*)(uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, const uint8_t* m0,

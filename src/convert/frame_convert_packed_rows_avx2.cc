@@ -49,9 +49,22 @@ void PackedPairRow_avx2(uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v, const 
   PackedPairRange<chromaFirst>(y0, y1, u, v, m0, m1, x / 2, width);
 }
 
+// One packed row to and from planes: the scalar loops, which the compiler
+// vectorises for AVX2.
+template <bool chromaFirst>
+void UnpackRow_avx2(const uint8_t* m, uint8_t* y, uint8_t* u, uint8_t* v, std::size_t count) {
+  UnpackRange<chromaFirst>(m, y, u, v, 0, count);
+}
+template <bool chromaFirst>
+void PackRow_avx2(uint8_t* m, const uint8_t* y, const uint8_t* u, const uint8_t* v, std::size_t count) {
+  PackRange<chromaFirst>(m, y, u, v, 0, count);
+}
+
 }  // namespace
 
 extern const PackedPairRows kPackedPairRowsAvx2 = {PackedPairRow_avx2<false>, PackedPairRow_avx2<true>};
+extern const PackedRows kPackedRowsAvx2 = {{UnpackRow_avx2<false>, UnpackRow_avx2<true>},
+                                           {PackRow_avx2<false>, PackRow_avx2<true>}};
 
 }  // namespace lumoconv2::frame
 
