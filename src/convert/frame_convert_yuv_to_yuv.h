@@ -131,6 +131,21 @@ inline void ResampleChromaRange(uint8_t* out, std::ptrdiff_t outCount, const uin
   }
 }
 
+// The same with the whole vector steps of column merges and splits done by
+// merge(out, in0, in1, pairs, mergeRows) and split(out, in, count), which
+// return how many outputs they wrote.
+template <class Merge, class Split>
+inline void ResampleChromaRangeWith(Merge merge, Split split, uint8_t* out, std::ptrdiff_t outCount,
+                                    const uint8_t* in0, const uint8_t* in1, std::ptrdiff_t inCount, Horizontal h,
+                                    bool mergeRows) {
+  std::ptrdiff_t done = 0;
+  if (h == Horizontal::kMerge) done = merge(out, in0, in1, inCount / 2, mergeRows);
+  if (h == Horizontal::kSplit && !mergeRows) done = split(out, in0, outCount);
+  // The rest from the source sample the first of them reads.
+  const std::ptrdiff_t read = h == Horizontal::kMerge ? 2 * done : done / 2;
+  ResampleChromaRange(out + done, outCount - done, in0 + read, in1 + read, inCount - read, h, mergeRows);
+}
+
 LUMOCONV2_ISA_END
 
 // The scalar model, and AVX2 and AVX-512 builds (column merges by hand).

@@ -58,12 +58,7 @@ extern const YuvMapRows kYuvMapRowsAvx512 = LUMOCONV2_YUV_MAP_ROWS;
 
 void ResampleChromaRow_avx512(uint8_t* out, std::ptrdiff_t outCount, const uint8_t* in0, const uint8_t* in1,
                               std::ptrdiff_t inCount, Horizontal h, bool mergeRows) {
-  std::ptrdiff_t done = 0;
-  if (h == Horizontal::kMerge) done = MergeColumns(out, in0, in1, inCount / 2, mergeRows);
-  if (h == Horizontal::kSplit && !mergeRows) done = SplitColumns(out, in0, outCount);
-  // The rest from the source sample the first of them reads.
-  const std::ptrdiff_t read = h == Horizontal::kMerge ? 2 * done : done / 2;
-  ResampleChromaRange(out + done, outCount - done, in0 + read, in1 + read, inCount - read, h, mergeRows);
+  ResampleChromaRangeWith(MergeColumns, SplitColumns, out, outCount, in0, in1, inCount, h, mergeRows);
 }
 
 }  // namespace lumoconv2::frame
