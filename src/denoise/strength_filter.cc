@@ -68,6 +68,12 @@ constexpr int kOlderWeight = 5;
 
 int Round(float v) { return static_cast<int>(v + 0.5f); }
 
+// A half-pixel SAD (or residual) scaled to what a whole-pixel one measures on
+// noise alone: interpolating averages part of the reference's noise away.
+int HalfPelUnbiased(int sad, bool hx, bool hy) {
+  return !hx && !hy ? sad : hx != hy ? sad * kHalfScale1 / 1024 : sad * kHalfScale2 / 1024;
+}
+
 BlendWeights MakeBlendWeights(float sigma) {
   BlendWeights w;
   // Generous limits (differences of noise alone reach them rarely): matched
@@ -227,7 +233,8 @@ bool StrengthFilter::Allocate(int w, int h) {
   const std::size_t samples = static_cast<std::size_t>(sampleW_) * sampleH_;
   sampled_.assign(samples, S_MV{0, 0});
   sampleLuma_.assign(samples, 0);
-  sampleChroma_.assign(samples, 0);
+  sampleLumaSpread_.assign(samples, 0);
+  sampleChromaSpread_.assign(samples, 0);
   scratch_.clear();
   if (ReserveScratch(1)) return true;
   width_ = height_ = frameSize_ = 0;  // the next frame prepares again
@@ -396,9 +403,7 @@ StrengthFilter::BlockMatch StrengthFilter::SearchBlock(const Slot& cur, const Sl
     // over four. Half-pixel SADs are scaled back by as much, so noise alone
     // never favours them and only a better alignment does.
     // The same holds for chroma, whose vector is odd on its own terms.
-    auto unbiased = [](int sad, bool hx, bool hy) {
-      return !hx && !hy ? sad : hx != hy ? sad * kHalfScale1 / 1024 : sad * kHalfScale2 / 1024;
-    };
+    const auto unbiased = HalfPelUnbiased;
     const bool lx = (vx & 1) != 0, ly = (vy & 1) != 0;
     *lc = unbiased(k.sad(cl, rl + (vy >> 1) * ls + (vx >> 1), ls, kBlock, 1, lx, ly), lx, ly);
     if (*lc >= bound) return *lc;
@@ -554,7 +559,17 @@ void StrengthFilter::SampleRows(const Slot& middle, const Slot& newer, const Tem
           SearchBlock(middle, newer, bx, by, params, predictors, count, motion, Wide(bx, by, kFarForward));
       sampled_[s] = m.mv;
       sampleLuma_[s] = m.lumaCost;
-      sampleChroma_[s] = m.chromaCost;
+      // The residuals of the noise estimate at the vector found.
+      const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(kBlock * by) * planes_[0].stride + kBlock * bx;
+      const std::ptrdiff_t cat = static_cast<std::ptrdiff_t>(kBlock / 2 * by) * planes_[1].stride + kBlock * bx;
+      const S_MV cv = ChromaVector(m.mv);
+      const bool lx = (m.mv.x & 1) != 0, ly = (m.mv.y & 1) != 0, cx = (cv.x & 1) != 0, cy = (cv.y & 1) != 0;
+      sampleLumaSpread_[s] = HalfPelUnbiased(
+          ResidualSpread(middle.at(planes_[0]) + at, Moved(newer, 0, at, m.mv), planes_[0].stride, kBlock, 1, lx, ly),
+          lx, ly);
+      sampleChromaSpread_[s] = HalfPelUnbiased(ResidualSpread(middle.at(planes_[1]) + cat, Moved(newer, 1, cat, cv),
+                                                              planes_[1].stride, kBlock / 2, 2, cx, cy),
+                                               cx, cy);
     }
 }
 
@@ -619,18 +634,19 @@ void StrengthFilter::Filter(Slot* older, Slot& middle, Slot& newer, bool motion,
   // pictures) decide, before anything is blended, on a scene cut and the noise.
   RunBands(BandCount(sampleH_, 1), sampleH_, 1,
            [&](int, int sy0, int sy1) { SampleRows(middle, newer, params, motion, sy0, sy1); });
-  // The residual noise of this frame pair against the level followed so far:
-  // a jump far above it is a scene cut, and nothing is blended across it. Twice
-  // in a row it is the noise that has risen, and the level follows at once.
+  // The residual noise of this frame pair (the match costs as they are) against
+  // the level followed so far: a jump far above it is a scene cut, and nothing
+  // is blended across it. Twice in a row it is the noise that has risen, and the
+  // level follows at once. The level follows the residuals about the block
+  // means, which a vector off by a shift of smooth content does not inflate.
   const float lumaResidual = NoiseFromResiduals(sampleLuma_, kBlock * kBlock);
-  const float chromaResidual = NoiseFromResiduals(sampleChroma_, kBlock * kBlock / 2);
   const bool cut = residualNoise_[0].known() && lumaResidual > kCutRatio * residualNoise_[0].value() + kCutMargin;
   if (cut && lastCut_) {
     for (auto& t : residualNoise_) t.Reset();
   }
   if (!cut || lastCut_) {
-    residualNoise_[0].Add(lumaResidual);
-    residualNoise_[1].Add(chromaResidual);
+    residualNoise_[0].Add(NoiseFromResiduals(sampleLumaSpread_, kBlock * kBlock));
+    residualNoise_[1].Add(NoiseFromResiduals(sampleChromaSpread_, kBlock * kBlock / 2));
     if (estimating()) params = MakeTemporalParams(TemporalStrength(0), TemporalStrength(1));
   }
   const PassState pass{older, &middle, &newer, &params, motion, cut, lastCut_, out};

@@ -164,10 +164,12 @@ class StrengthFilter {
   // (bit 1 forward, bit 2 backward).
   std::vector<uint8_t> farOff_;
   // The residual sample: every sampleStep_-th block each way (sampleW_ of a
-  // row), its forward vectors and costs.
+  // row), its forward vectors, luma costs (for scene cuts) and residuals about
+  // the block means (ResidualSpread, for the noise level), luma and chroma.
   int sampleStep_ = 1, sampleW_ = 0, sampleH_ = 0;
   std::vector<S_MV> sampled_;
-  std::vector<int> sampleLuma_, sampleChroma_;
+  std::vector<int> sampleLuma_;
+  std::vector<int> sampleLumaSpread_, sampleChromaSpread_;
   std::vector<BlendScratch> scratch_;
   // Residual noise of matched blocks (the temporal level when estimating) and
   // the spatial estimate, luma and chroma.

@@ -3,7 +3,11 @@
 #include "denoise/strength_noise.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdlib>
+
+#include "denoise/strength_kernels.h"
 
 namespace lumoconv2 {
 
@@ -38,6 +42,33 @@ float EstimatePlaneNoise(const uint8_t* plane, int w, int h, int stride, HighPas
   const std::size_t k = means.size() / 10;
   std::nth_element(means.begin(), means.begin() + static_cast<std::ptrdiff_t>(k), means.end());
   return static_cast<float>(means[k]) / 64.0f / kHighPassMeanPerSigma;
+}
+
+int ResidualSpread(const uint8_t* a, const uint8_t* ref, int stride, int rows, int step, bool halfX, bool halfY) {
+  constexpr int kWidth = 16, kMaxRows = 16;
+  if (rows > kMaxRows) rows = kMaxRows;
+  if (step < 1 || step > 2 || rows < 1) return 0;
+  int d[kMaxRows * kWidth];
+  int sums[2] = {0, 0};
+  for (int r = 0; r < rows; ++r) {
+    const uint8_t* ar = a + static_cast<std::ptrdiff_t>(r) * stride;
+    const uint8_t* rr = ref + static_cast<std::ptrdiff_t>(r) * stride;
+    for (int x = 0; x < kWidth; ++x) {
+      const int v = ar[x] - HalfPelPixel(rr, stride, step, x, halfX, halfY);
+      d[r * kWidth + x] = v;
+      sums[x % step] += v;
+    }
+  }
+  // |n d - sum| is n times the deviation, exact in integers.
+  const int n = rows * kWidth / step;
+  double spread = 0;
+  for (int c = 0; c < step; ++c) {
+    int64_t deviation = 0;
+    for (int i = c; i < rows * kWidth; i += step) deviation += std::abs(n * d[i] - sums[c]);
+    spread += static_cast<double>(deviation);
+  }
+  const double scale = n > 1 ? std::sqrt(static_cast<double>(n) / (n - 1)) / n : 1.0;
+  return static_cast<int>(spread * scale + 0.5);
 }
 
 float NoiseFromResiduals(const std::vector<int>& costs, int pixels) {
