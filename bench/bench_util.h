@@ -23,6 +23,10 @@ constexpr int kFrameHeight = 1080;
 constexpr std::size_t kFramePixels = std::size_t{kFrameWidth} * kFrameHeight;
 constexpr std::size_t kFrameBytes = kFramePixels * 4;  // one RGB32 frame
 
+// Implementation mask of the "_impl_avx2" rows: every x86 level up to AVX2, so
+// they show what processors without AVX-VNNI and AVX-512 run.
+constexpr uint32_t kUpToAvx2 = kImplSse2 | kImplSsse3 | kImplAvx2;
+
 // Deterministic, photo-like bytes (smooth gradients plus noise), so table
 // lookups and branches see realistic data rather than a constant.
 std::vector<uint8_t> SyntheticBytes(std::size_t n, uint32_t seed = 1);
@@ -79,7 +83,7 @@ void RunEffectKernel(benchmark::State& state, FilterKernel kernel, MaskPreparePr
 // For a look with an AVX-512 implementation: the SSE2 variant limited to the
 // levels below it (AVX2) beside the widest row.
 #define LUMOCONV2_LOOK_ROW_AVX2(Op, Name, Prepare, Masks) \
-  LUMOCONV2_LOOK_BENCH(Op, Name##VariantSse2, Prepare, Masks, kImplAll & ~kImplAvx512, "lumoconv2_sse2_impl_avx2")
+  LUMOCONV2_LOOK_BENCH(Op, Name##VariantSse2, Prepare, Masks, kUpToAvx2, "lumoconv2_sse2_impl_avx2")
 
 #if LUMOCONV2_HAVE_LIBYUV
 // The peer's per-channel table look-up (four per pixel) on a 1920x1080 RGB32

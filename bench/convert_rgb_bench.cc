@@ -19,7 +19,6 @@ namespace {
 
 constexpr int W = kFrameWidth, H = kFrameHeight;
 constexpr std::size_t kPixels = std::size_t{W} * H;
-constexpr uint32_t kUpToAvx2 = kImplSse2 | kImplSsse3 | kImplAvx2;
 
 using ToYv12 = void (*)(const uint8_t*, int32_t, uint8_t*, uint8_t*, uint8_t*, int32_t, int32_t, int32_t,
                         int32_t, int32_t);

@@ -58,7 +58,6 @@ void RunToPlanar(benchmark::State& state, ToPlanarFn fn, uint32_t impl = kImplAl
 #define LUMOCONV2_BENCH_TO_PACKED(fn, bpp)                                                   \
   void fn##_ours(benchmark::State& s) { RunToPacked(s, fn, bpp); }                           \
   BENCHMARK(fn##_ours)->Name(#fn "_1080p/lumoconv2")->Unit(benchmark::kMillisecond);
-constexpr uint32_t kUpToAvx2 = kImplSse2 | kImplSsse3 | kImplAvx2;
 #define LUMOCONV2_BENCH_TO_PACKED_AVX2(fn, bpp)                                                \
   LUMOCONV2_BENCH_TO_PACKED(fn, bpp)                                                         \
   void fn##_avx2(benchmark::State& s) { RunToPacked(s, fn, bpp, kUpToAvx2); }                \

@@ -183,7 +183,7 @@ void Denoise_strength_still_1080p(benchmark::State& state) { Strength(state, Seq
 void Denoise_strength_moving_1080p(benchmark::State& state) { Strength(state, Sequence(3, 2, 8)); }
 void Denoise_strength_pan_noisy_1080p(benchmark::State& state) { Strength(state, PanSequence()); }
 void Denoise_strength_pan_noisy_1080p_avx2(benchmark::State& state) {
-  Strength(state, PanSequence(), kImplSse2 | kImplSsse3 | kImplAvx2);
+  Strength(state, PanSequence(), kUpToAvx2);
 }
 
 BENCHMARK(Denoise_temporal_still_1080p)->Name("Denoise_temporal_still_1080p/lumoconv2")->Unit(benchmark::kMillisecond);

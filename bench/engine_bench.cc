@@ -34,7 +34,7 @@ void WarpBench(benchmark::State& state, uint32_t impl) {
   void Op(benchmark::State& state, uint32_t impl) { WarpBench<Warp>(state, impl); }        \
   BENCHMARK_CAPTURE(Op, all, kImplAll)->Name(#Op "/lumoconv2")->Unit(benchmark::kMillisecond); \
   BENCHMARK_CAPTURE(Op, sse2, kImplSse2)->Name(#Op "/lumoconv2_impl_sse2")->Unit(benchmark::kMillisecond); \
-  BENCHMARK_CAPTURE(Op, avx2, kImplSse2 | kImplSsse3 | kImplAvx2)                            \
+  BENCHMARK_CAPTURE(Op, avx2, kUpToAvx2)                                                   \
       ->Name(#Op "/lumoconv2_impl_avx2")                                                       \
       ->Unit(benchmark::kMillisecond)
 LUMOCONV2_WARP_ROWS(CFishEyeObject, Warp_FishEye_1080p);

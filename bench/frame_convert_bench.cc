@@ -111,7 +111,6 @@ void RunPeer(benchmark::State& state, LC2PixelFormat from, LC2PixelFormat to, Fn
 
 // Also ours limited to AVX-VNNI and to AVX2, beside the widest (AVX-512 where
 // the processor has it).
-constexpr uint32_t kUpToAvx2 = kImplSse2 | kImplSsse3 | kImplAvx2;
 constexpr uint32_t kUpToAvxVnni = kUpToAvx2 | kImplAvxVnni;
 #define LUMOCONV2_FRAME_IMPL(op, from, sc, to, dc, mask, name)                    \
   void op##_##name(benchmark::State& s) { Run(s, from, sc, to, dc, mask); } \

@@ -81,7 +81,7 @@ const bool kRegistered = [] {
             ->Unit(benchmark::kMillisecond);
       if ((level.flags & CPU_SSE2) && c.impls->avx512)
         benchmark::RegisterBenchmark((op + "/lumoconv2_impl_avx2").c_str(), RunLayered, c, level.flags,
-                                     kImplAll & ~kImplAvx512)
+                                     kUpToAvx2)
             ->Unit(benchmark::kMillisecond);
 #if LUMOCONV2_HAVE_LIBYUV
       if (level.flags & CPU_SSE2)

@@ -20,7 +20,6 @@ namespace {
 LUMOCONV2_LOOK_ROWS(FT_ColorSketch_1080p, ColorSketch, nullptr, 2);
 LUMOCONV2_LOOK_ROWS(FT_GraySketch_1080p, GraySketch, nullptr, 2);
 // The sketch looks have AVX-512 passes: their AVX2 rows beside the widest.
-constexpr uint32_t kUpToAvx2 = kImplSse2 | kImplSsse3 | kImplAvx2;
 LUMOCONV2_LOOK_BENCH(FT_ColorSketch_1080p, ColorSketchVariantSse2, nullptr, 2, kUpToAvx2, "lumoconv2_sse2_impl_avx2");
 LUMOCONV2_LOOK_BENCH(FT_GraySketch_1080p, GraySketchVariantSse2, nullptr, 2, kUpToAvx2, "lumoconv2_sse2_impl_avx2");
 LUMOCONV2_LOOK_ROWS_SSSE3(FT_HueColorize_1080p, HueColorize, MaskToHueSat, 3);

@@ -120,10 +120,10 @@ BENCHMARK_CAPTURE(ScaleOurs, down, kDown, 4)
     ->Name("CNewScale_1080p_to_720p_bpp4/lumoconv2")
     ->Unit(benchmark::kMillisecond);
 // Without the AVX-512 kernel, beside the widest.
-BENCHMARK_CAPTURE(ScaleOurs, up_avx2, kUp, 4, kImplAll & ~kImplAvx512)
+BENCHMARK_CAPTURE(ScaleOurs, up_avx2, kUp, 4, kUpToAvx2)
     ->Name("CNewScale_720p_to_1080p_bpp4/lumoconv2_impl_avx2")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ScaleOurs, down_avx2, kDown, 4, kImplAll & ~kImplAvx512)
+BENCHMARK_CAPTURE(ScaleOurs, down_avx2, kDown, 4, kUpToAvx2)
     ->Name("CNewScale_1080p_to_720p_bpp4/lumoconv2_impl_avx2")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ScaleOurs, up_sse2, kUp, 4, kImplSse2)

@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "convert/frame_convert_yuv_to_rgb.h"
 
@@ -33,7 +34,11 @@ LUMOCONV2_ISA_BEGIN
 template <class V, class = void>
 struct HasStorePlanes4 : std::false_type {};
 template <class V>
-struct HasStorePlanes4<V, std::void_t<decltype(&V::StorePlanes4)>> : std::true_type {};
+struct HasStorePlanes4<V, std::void_t<decltype(V::StorePlanes4(std::declval<uint8_t*>(), std::declval<typename V::Reg>(),
+                                                                 std::declval<typename V::Reg>(),
+                                                                 std::declval<typename V::Reg>(),
+                                                                 std::declval<typename V::Reg>()))>>
+    : std::true_type {};
 
 template <class V, class L, ChromaForm form>
 void Row(uint8_t* dst, const uint8_t* y, const uint8_t* u, const uint8_t* v, std::ptrdiff_t count,
