@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 
@@ -64,21 +65,19 @@ class RowWave {
 };
 
 // The units of several planes' waves as one set of tasks for the calling
-// thread's pool: unit u of every plane, then unit u + 1 of every plane, and so
-// on. Each plane's units keep their order, and since a unit can start about
-// the same number of pieces after the one above it in any plane, the planes'
-// waves fill each other's idle threads instead of running one after another.
+// thread's pool, in the order of where they start in their plane: unit u of a
+// plane of n units comes at u / n, so a chroma unit of half the rows follows
+// every second luma unit. Each plane's units keep their order, and the planes'
+// waves fill each other's idle threads from the top of the picture to its
+// bottom instead of leaving the last part to the largest plane's wave alone.
 // filterUnit(plane, unit, wave) filters one unit; without a pool (or when the
 // planes hold fewer than two units) filterUnit(plane, -1, nullptr) filters each
 // plane whole in raster order.
 template <class Fn>
 void RunWaves(int planes, const int* units, const int* pieces, int slack, Fn&& filterUnit) {
   constexpr int kMaxPlanes = 3;
-  int total = 0, most = 0;
-  for (int k = 0; k < planes; ++k) {
-    total += units[k];
-    most = units[k] > most ? units[k] : most;
-  }
+  int total = 0;
+  for (int k = 0; k < planes; ++k) total += units[k];
   if (planes <= kMaxPlanes && total >= 2 && CurrentThreadCount() > 1) {
     std::unique_ptr<RowWave> waves[kMaxPlanes];
     std::unique_ptr<int[]> order(new (std::nothrow) int[static_cast<std::size_t>(total)]);
@@ -88,10 +87,17 @@ void RunWaves(int planes, const int* units, const int* pieces, int slack, Fn&& f
       ok = waves[k] && waves[k]->ok();
     }
     if (ok) {
-      int next = 0;
-      for (int u = 0; u < most; ++u)
+      // Merges the planes' unit sequences by u / units[k], the lower plane
+      // first on a tie.
+      int taken[kMaxPlanes] = {};
+      for (int next = 0; next < total; ++next) {
+        int pick = -1;
         for (int k = 0; k < planes; ++k)
-          if (u < units[k]) order[next++] = u * kMaxPlanes + k;
+          if (taken[k] < units[k] &&
+              (pick < 0 || int64_t{taken[k]} * units[pick] < int64_t{taken[pick]} * units[k]))
+            pick = k;
+        order[next] = taken[pick]++ * kMaxPlanes + pick;
+      }
       RunTasks(total, [&](int task) {
         const int k = order[task] % kMaxPlanes, u = order[task] / kMaxPlanes;
         filterUnit(k, u, waves[k].get());
