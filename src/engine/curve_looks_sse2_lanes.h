@@ -60,16 +60,18 @@ struct Sse2 {
   static Reg Or(Reg a, Reg b) { return _mm_or_si128(a, b); }
   static Reg Mul(Reg a, Reg b) { return _mm_mullo_epi16(a, b); }
   static Reg Shr7(Reg a) { return _mm_srli_epi16(a, 7); }
-  // Multiply-adds of the (a, b) word pairs by the weight pair: two products
-  // per instruction (and no constant multiplies for the compiler to unfold
-  // into shifts and adds); the sums stay at or below 255 * 128.
+  // (a * wa + b * wb) >> 7 as b + ((a - b) * wa) >> 7: 128 b is a whole
+  // multiple of 128, so the arithmetic shift of the signed difference product
+  // (at most 255 * 128 in size) floors the same. One multiply; the weight is
+  // kept opaque so that the compiler does not unfold it into shifts and adds.
   template <int kWa, int kWb>
   static Reg Mix7(Reg a, Reg b) {
     static_assert(kWa + kWb == 128, "weights of a mean");
-    const Reg w = _mm_set1_epi32(kWa | kWb << 16);
-    const Reg lo = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), w), 7);
-    const Reg hi = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), w), 7);
-    return _mm_packs_epi32(lo, hi);
+    Reg w = Set1(kWa);
+#if defined(__GNUC__)
+    __asm__("" : "+x"(w));
+#endif
+    return _mm_add_epi16(b, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(a, b), w), 7));
   }
   static Reg Shr8(Reg a) { return _mm_srli_epi16(a, 8); }
   static Reg CmpGt(Reg a, Reg b) { return _mm_cmpgt_epi16(a, b); }
