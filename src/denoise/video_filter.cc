@@ -34,6 +34,33 @@ void CopyInBands(unsigned char* to, const unsigned char* from, std::size_t size)
   });
 }
 
+// fn(firstRow, endRow) for bands of the `rows` block rows, on the pool, one
+// band per thread without one or when the rows make fewer than two bands of
+// `granule`. The bands shrink as they go: each takes a quarter of one thread's
+// share of the rows still left, down to single block rows, so the last tasks
+// handed out are short and the threads run out of work together (equal bands
+// leave some threads a band longer than others). Bands start in order
+// (RunTasks).
+template <class Fn>
+void ForEachShrinkingBand(int rows, int64_t granule, Fn&& fn) {
+  const int threads = CurrentThreadCount();
+  std::unique_ptr<int[]> starts;
+  if (threads > 1 && rows > granule) starts.reset(new (std::nothrow) int[static_cast<std::size_t>(rows) + 1]);
+  if (!starts) {
+    ForEachBand(rows, granule, fn);
+    return;
+  }
+  const int64_t share = int64_t{4} * threads;
+  int bands = 0;
+  for (int row = 0; row < rows; ++bands) {
+    starts[bands] = row;
+    const int64_t size = (rows - row + share - 1) / share;
+    row += static_cast<int>(size);
+  }
+  starts[bands] = rows;
+  RunTasks(bands, [&](int i) { fn(int64_t{starts[i]}, int64_t{starts[i + 1]}); });
+}
+
 }  // namespace
 
 CVideoFilter::CVideoFilter(int mmx, int complexity) : m_mmx(mmx), m_complexity(complexity) {
@@ -212,7 +239,7 @@ void CVideoFilter::FilterInto(const PictureInfo* older, const PictureInfo& previ
   // search reads only its own rows of `previous`, which the blend of earlier
   // rows leaves alone, so the pictures pass through the cache once; bands of
   // block rows run on the thread pool.
-  ForEachBand(bh, BandGranule(w, 8), [&](int64_t firstRow, int64_t endRow) {
+  ForEachShrinkingBand(bh, BandGranule(w, 8), [&](int64_t firstRow, int64_t endRow) {
     if (copiedIn) {
       copyInRows(static_cast<int>(firstRow), static_cast<int>(endRow));
       for (int r = firstRow >= 4 ? static_cast<int>(firstRow) - 4 : 0; r < firstRow; ++r)
