@@ -49,6 +49,13 @@ class LUMOCONV2_API CBaseObject {
     std::vector<uint8_t> windowBlocks;  // other tables: every row's entries as blocks of 8 (vector gather), or empty
     std::vector<uint32_t> bandEnds;      // bands of whole groups for a pool: end of each in rowOrder
     std::size_t bandRowsMax = 0;         // rows of the largest band
+    // Bands may also cut a group: band k then reads the last rows of band k - 1
+    // from copies band k - 1 takes before writing them back. Per band, the end
+    // of its copied rows in the running count of them; per row (index in
+    // rowOrder), its table with reads of copied rows redirected, or ~0.
+    std::vector<uint32_t> haloEnds;
+    std::vector<uint32_t> haloTableOf;
+    std::vector<uint32_t> haloTables;   // W entries each: < W*H the frame, else copied pixel + W*H
     std::vector<uint32_t> splitCopy;     // a pool's staging slots, or the whole frame
     // Gather implementations, chosen when the schedule is built.
     void (*gather)(uint32_t* frame, const uint32_t* copy, const uint32_t* map, std::size_t count) = nullptr;

@@ -1,6 +1,7 @@
 // CBaseObject: table and frame-copy life cycle, and the per-frame gather.
 #include "lumoconv2/warp.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -93,6 +94,8 @@ constexpr int kColumnWindows = 2;
 constexpr int kTableWindows = 4;
 // Rows between the one gathered and the one whose sources are fetched.
 constexpr std::size_t kAheadRows = 8;
+// Most rows of the band before it that a band cutting a group may read.
+constexpr std::size_t kHaloRows = 4;
 
 // out[x] = source[map[x]] for x in [first, last): entries one by one up to a
 // multiple of 8, then whole blocks (block b for entries 8b..8b+7); `ahead`,
@@ -248,7 +251,8 @@ bool CBaseObject::BuildSchedule() {
     }
 
     std::size_t largest = 0;
-    if (edges > (H * 64 > (std::size_t{1} << 22) ? H * 64 : (std::size_t{1} << 22))) {
+    const bool wholeFrame = edges > (H * 64 > (std::size_t{1} << 22) ? H * 64 : (std::size_t{1} << 22));
+    if (wholeFrame) {
       for (std::size_t y = 0; y < H; ++y) plan.rowOrder.push_back(static_cast<uint32_t>(y));
       plan.groupEnds.push_back(static_cast<uint32_t>(H));
       plan.groupInPlace.push_back(0);
@@ -264,7 +268,15 @@ bool CBaseObject::BuildSchedule() {
         at += groupSizes[g];
       }
       for (std::size_t g = groupSizes.size(); g-- > 0;) {
-        for (uint32_t k = 0; k < groupSizes[g]; ++k) plan.rowOrder.push_back(emitted[starts[g] + k]);
+        // A group's rows in row order, falling where most of them read rows
+        // above themselves, so that a band may cut the group and read back
+        // only a few rows next to the cut (rows read at a rounding edge).
+        uint32_t* rows = emitted.data() + starts[g];
+        std::size_t above = 0;
+        for (uint32_t k = 0; k < groupSizes[g]; ++k) above += lo[rows[k]] + hi[rows[k]] < 2 * rows[k];
+        std::sort(rows, rows + groupSizes[g]);
+        if (2 * above > groupSizes[g]) std::reverse(rows, rows + groupSizes[g]);
+        for (uint32_t k = 0; k < groupSizes[g]; ++k) plan.rowOrder.push_back(rows[k]);
         plan.groupEnds.push_back(static_cast<uint32_t>(plan.rowOrder.size()));
         const bool inPlace = groupSizes[g] == 1 && direct[emitted[starts[g]]];
         plan.groupInPlace.push_back(inPlace ? 1 : 0);
@@ -315,19 +327,69 @@ bool CBaseObject::BuildSchedule() {
                                      plan.columnBlocks.data() + bytes * b);
     }
 
-    // Bands for a pool: whole groups in order, each of at least a band granule
-    // of rows (about 64K pixels) and of 4 x kAheadRows rows, so that the first
-    // rows of a band, whose sources nobody fetched ahead, are a small share.
+    // Bands for a pool, each of at least a band granule of rows (about 64K
+    // pixels) and of 4 x kAheadRows rows, so that the first rows of a band,
+    // whose sources nobody fetched ahead, are a small share. A band starts at
+    // the end of a group, or inside one where no row of the group from there
+    // on reads a row more than kHaloRows places earlier in rowOrder.
     const std::size_t granule = static_cast<std::size_t>(lumoconv2::BandGranule(static_cast<int64_t>(W), 1));
     const std::size_t bandRows = granule > 4 * lumoconv2::kAheadRows ? granule : 4 * lumoconv2::kAheadRows;
-    std::size_t bandStart = 0;
-    for (std::size_t g = 0; g < plan.groupEnds.size(); ++g) {
-      const std::size_t end = plan.groupEnds[g];
-      if (end - bandStart >= bandRows || g + 1 == plan.groupEnds.size()) {
-        plan.bandEnds.push_back(static_cast<uint32_t>(end));
-        plan.bandRowsMax = end - bandStart > plan.bandRowsMax ? end - bandStart : plan.bandRowsMax;
-        bandStart = end;
+    // (Copied pixels are addressed from W*H on, so 32 bits must hold them.)
+    const bool haloFits = !wholeFrame && count + lumoconv2::kHaloRows * W <= 0xffffffffu;
+    std::vector<uint32_t> position(H), reads(H), reach(H + 1, 0);
+    for (std::size_t j = 0; j < H; ++j) {
+      position[plan.rowOrder[j]] = static_cast<uint32_t>(j);
+      reads[j] = static_cast<uint32_t>(j);
+    }
+    if (haloFits) {
+      // reads[j]: the least place (index in rowOrder) read by the row at
+      // place j; reach[j]: the least over j and the places after it in its
+      // group.
+      std::size_t groupBegin = 0;
+      for (const uint32_t groupEnd : plan.groupEnds) {
+        uint32_t least = groupEnd;
+        for (std::size_t j = groupEnd; j-- > groupBegin;) {
+          const uint32_t row = plan.rowOrder[j];
+          uint32_t m = static_cast<uint32_t>(j);
+          for (uint32_t r = lo[row]; r <= hi[row]; ++r) m = position[r] < m ? position[r] : m;
+          reads[j] = m;
+          least = m < least ? m : least;
+          reach[j] = least;
+        }
+        groupBegin = groupEnd;
       }
+    }
+    std::size_t bandStart = 0, g = 0;
+    for (std::size_t p = 1; p <= H; ++p) {
+      const bool groupEnd = p == plan.groupEnds[g];
+      if (groupEnd) ++g;
+      const bool cut = p - bandStart >= bandRows &&
+                       (groupEnd || (haloFits && p - reach[p] <= lumoconv2::kHaloRows));
+      if (p < H && !cut) continue;
+      plan.bandEnds.push_back(static_cast<uint32_t>(p));
+      plan.bandRowsMax = p - bandStart > plan.bandRowsMax ? p - bandStart : plan.bandRowsMax;
+      bandStart = p;
+    }
+    // Rows reading the band before theirs get tables that read its copies.
+    plan.haloTableOf.assign(H, ~0u);
+    bandStart = 0;
+    for (const uint32_t bandEnd : plan.bandEnds) {
+      uint32_t least = static_cast<uint32_t>(bandStart);
+      for (std::size_t j = bandStart; j < bandEnd; ++j) least = reads[j] < least ? reads[j] : least;
+      const uint32_t copiedFrom = least;  // places [least, bandStart) are copied
+      plan.haloEnds.push_back((plan.haloEnds.empty() ? 0 : plan.haloEnds.back()) +
+                              static_cast<uint32_t>(bandStart - copiedFrom));
+      for (std::size_t j = bandStart; j < bandEnd; ++j) {
+        if (reads[j] >= bandStart) continue;
+        plan.haloTableOf[j] = static_cast<uint32_t>(plan.haloTables.size() / W);
+        const uint32_t* row = m_pMapping + plan.rowOrder[j] * W;
+        for (std::size_t x = 0; x < W; ++x) {
+          const uint32_t at = position[row[x] / W];
+          plan.haloTables.push_back(at >= bandStart ? row[x]
+                                                    : static_cast<uint32_t>(count + (at - copiedFrom) * W + row[x] % W));
+        }
+      }
+      bandStart = bandEnd;
     }
 
     std::size_t stagingBytes = 0;
@@ -364,22 +426,24 @@ void CBaseObject::GatherRow(uint32_t* out, const uint32_t* frame, std::size_t ro
 // With a thread pool, without a copy of the frame: the bands are gathered on
 // the pool into staging slots, and a band is written back once every band
 // before it has been gathered (whatever reads a band's rows lies in it or in
-// an earlier band). Band k stages in slot k % slots, once band k - slots is
-// written back. Tasks are taken in order, so the lowest unfinished band can
-// always proceed. False (frame untouched) when the bands do not split the
-// frame usefully or the slots cannot be had.
+// an earlier band, or is the band after it, which reads copies of them taken
+// first). Band k stages in slot k % slots, once band k - slots is written
+// back. Tasks are taken in order, so the lowest unfinished band can always
+// proceed. False (frame untouched) when the bands do not split the frame
+// usefully or the slots cannot be had.
 bool CBaseObject::RunStaged(uint32_t* frame, int threads) {
   const std::size_t W = static_cast<std::size_t>(m_width), H = static_cast<std::size_t>(m_height);
   Schedule& plan = m_schedule;
   const std::size_t bands = plan.bandEnds.size();
   if (bands < 2 || plan.bandRowsMax * 4 > H) return false;  // one group holds much of the frame
   const std::size_t twice = 2 * static_cast<std::size_t>(threads), slots = twice < bands ? twice : bands;
-  const std::size_t slotPixels = plan.bandRowsMax * W;
-  constexpr uint32_t kGathered = 1, kWritten = 2;
+  const std::size_t slotPixels = plan.bandRowsMax * W, copiedPixels = plan.haloEnds.back() * W;
+  constexpr uint32_t kCopied = 1, kGathered = 2, kWritten = 4;  // kCopied: rows the next band reads
   std::unique_ptr<std::atomic<uint32_t>[]> state(new (std::nothrow) std::atomic<uint32_t>[bands]);
   if (!state) return false;
   try {
-    if (plan.splitCopy.size() < slots * slotPixels) plan.splitCopy.resize(slots * slotPixels);
+    if (plan.splitCopy.size() < slots * slotPixels + copiedPixels)
+      plan.splitCopy.resize(slots * slotPixels + copiedPixels);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -389,25 +453,45 @@ bool CBaseObject::RunStaged(uint32_t* frame, int threads) {
     for (int spin = 0; !ready(); ++spin)
       if (spin >= 64) std::this_thread::yield();
   };
+  const auto is = [&](std::size_t k, uint32_t bit) { return (state[k].load(std::memory_order_acquire) & bit) != 0; };
+  uint32_t* const copies = plan.splitCopy.data() + slots * slotPixels;
+  const std::size_t count = W * H;
   lumoconv2::RunTasks(static_cast<int>(bands), [&](int task) {
     const std::size_t k = static_cast<std::size_t>(task);
     const std::size_t begin = k ? plan.bandEnds[k - 1] : 0, end = plan.bandEnds[k];
-    uint32_t* staging = plan.splitCopy.data() + k % slots * slotPixels;
-    if (k >= slots) waitFor([&] { return state[k - slots].load(std::memory_order_acquire) == kWritten; });
-    for (std::size_t j = begin; j < end; ++j) {
-      const std::size_t ahead = j + lumoconv2::kAheadRows < end ? plan.rowOrder[j + lumoconv2::kAheadRows] : H;
-      GatherRow(staging + (j - begin) * W, frame, plan.rowOrder[j], ahead);
+    const std::size_t copiedBegin = k ? plan.haloEnds[k - 1] : 0;
+    if (k + 1 < bands) {  // the last rows of this band that the next one reads, while they are unchanged
+      const std::size_t n = plan.haloEnds[k + 1] - plan.haloEnds[k];
+      for (std::size_t i = 0; i < n; ++i)
+        std::memcpy(copies + (plan.haloEnds[k] + i) * W, frame + plan.rowOrder[end - n + i] * W, W * 4);
     }
-    state[k].store(kGathered, std::memory_order_release);
+    state[k].fetch_or(kCopied, std::memory_order_release);
+    uint32_t* staging = plan.splitCopy.data() + k % slots * slotPixels;
+    if (k >= slots) waitFor([&] { return is(k - slots, kWritten); });
+    if (plan.haloEnds[k] != copiedBegin) waitFor([&] { return is(k - 1, kCopied); });
+    const uint32_t* copied = copies + copiedBegin * W;
+    for (std::size_t j = begin; j < end; ++j) {
+      const std::size_t row = plan.rowOrder[j];
+      uint32_t* out = staging + (j - begin) * W;
+      if (plan.haloTableOf[j] != ~0u) {
+        const uint32_t* table = plan.haloTables.data() + plan.haloTableOf[j] * W;
+        for (std::size_t x = plan.spans[2 * row]; x < plan.spans[2 * row + 1]; ++x)
+          out[x] = table[x] < count ? frame[table[x]] : copied[table[x] - count];
+        continue;
+      }
+      const std::size_t ahead = j + lumoconv2::kAheadRows < end ? plan.rowOrder[j + lumoconv2::kAheadRows] : H;
+      GatherRow(out, frame, row, ahead);
+    }
+    state[k].fetch_or(kGathered, std::memory_order_release);
     // Every waiting band moves the count on over the bands it finds gathered.
     waitFor([&] {
       std::size_t p = gathered.load(std::memory_order_acquire);
-      while (p < k && state[p].load(std::memory_order_acquire) != 0)
+      while (p < k && is(p, kGathered))
         if (gathered.compare_exchange_weak(p, p + 1, std::memory_order_acq_rel)) ++p;
       return p >= k;
     });
     lumoconv2::WriteBack(frame, staging, plan.rowOrder.data() + begin, end - begin, plan.spans, W);
-    state[k].store(kWritten, std::memory_order_release);
+    state[k].fetch_or(kWritten, std::memory_order_release);
   });
   return true;
 }

@@ -154,8 +154,10 @@ TEST(Warp, InPlaceGatherEqualsCopyThenGather) {
 }
 
 // On pools: frames of several bands (gathered into staging slots and written
-// back in the schedule's order) and tables that hold one large group (the
-// frame is copied first); every pool gives the in-place bytes.
+// back in the schedule's order; the pinch's bands cut the group of rows that
+// read their neighbours, and read copies of the rows before them) and tables
+// that hold one large group (the frame is copied first); every pool gives the
+// in-place bytes.
 TEST(Warp, PoolsGiveCopyThenGather) {
   Rng rng(TestSeed() + 1);
   const Point sizes[] = {{1023, 517}, {257, 1200}, {64, 64}};
