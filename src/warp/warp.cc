@@ -328,12 +328,14 @@ bool CBaseObject::BuildSchedule() {
     }
 
     // Bands for a pool, each of at least a band granule of rows (about 64K
-    // pixels) and of 4 x kAheadRows rows, so that the first rows of a band,
-    // whose sources nobody fetched ahead, are a small share. A band starts at
+    // pixels) and, where rows fetch the sources of later rows (tables that are
+    // not separable), of 4 x kAheadRows rows, so that the first rows of a
+    // band, whose sources nobody fetched ahead, are a small share. A band starts at
     // the end of a group, or inside one where no row of the group from there
     // on reads a row more than kHaloRows places earlier in rowOrder.
     const std::size_t granule = static_cast<std::size_t>(lumoconv2::BandGranule(static_cast<int64_t>(W), 1));
-    const std::size_t bandRows = granule > 4 * lumoconv2::kAheadRows ? granule : 4 * lumoconv2::kAheadRows;
+    const std::size_t fetching = separable ? 0 : 4 * lumoconv2::kAheadRows;
+    const std::size_t bandRows = granule > fetching ? granule : fetching;
     // (Copied pixels are addressed from W*H on, so 32 bits must hold them.)
     const bool haloFits = !wholeFrame && count + lumoconv2::kHaloRows * W <= 0xffffffffu;
     std::vector<uint32_t> position(H), reads(H), reach(H + 1, 0);
