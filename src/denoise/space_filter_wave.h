@@ -49,7 +49,9 @@ class RowWave {
   }
   // `unit` has finished its pieces 0..count - 1. Published every kBatch pieces
   // and at the end, so the counter's cache line moves between the two cores
-  // once per batch rather than once per piece.
+  // once per batch rather than once per piece; the batch is short because a
+  // unit that has caught up waits for the next publication, and that delay
+  // adds up down the wave.
   void Publish(int unit, int count) {
     if (count % kBatch == 0 || count == pieces_) done_[unit].count.store(count, std::memory_order_release);
   }
@@ -59,7 +61,7 @@ class RowWave {
   struct alignas(64) Progress {
     std::atomic<int> count;
   };
-  static constexpr int kBatch = 8;
+  static constexpr int kBatch = 2;
   int pieces_, slack_;
   std::unique_ptr<Progress[]> done_;
 };
