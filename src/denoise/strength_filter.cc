@@ -53,6 +53,9 @@ constexpr float kResidualPerSigma = 1.128f;  // E|a - b| per sigma, two noisy sa
 // each direction for their residual statistics.
 constexpr int kSampledFrom = 2048;
 constexpr int kSampleStep = 4;
+// The noise level takes the residuals of at most about this many of them
+// (plenty for a median).
+constexpr std::size_t kMaxSpreadSamples = 256;
 // A scene cut: the median residual of a frame pair exceeds this many times the
 // level followed so far plus a margin (in 8-bit levels).
 constexpr float kCutRatio = 2.5f;
@@ -233,8 +236,10 @@ bool StrengthFilter::Allocate(int w, int h) {
   const std::size_t samples = static_cast<std::size_t>(sampleW_) * sampleH_;
   sampled_.assign(samples, S_MV{0, 0});
   sampleLuma_.assign(samples, 0);
-  sampleLumaSpread_.assign(samples, 0);
-  sampleChromaSpread_.assign(samples, 0);
+  spreadEvery_ = static_cast<int>((samples + kMaxSpreadSamples - 1) / kMaxSpreadSamples);
+  const std::size_t spreads = (samples + spreadEvery_ - 1) / spreadEvery_;
+  sampleLumaSpread_.assign(spreads, 0);
+  sampleChromaSpread_.assign(spreads, 0);
   scratch_.clear();
   if (ReserveScratch(1)) return true;
   width_ = height_ = frameSize_ = 0;  // the next frame prepares again
@@ -541,7 +546,7 @@ bool StrengthFilter::Wide(int bx, int by, int direction) const {
 }
 
 void StrengthFilter::SampleRows(const Slot& middle, const Slot& newer, const TemporalParams& params, bool motion,
-                                int sy0, int sy1) {
+                                int sy0, int sy1, BlendScratch& scratch) {
   // Predictors: the left neighbour in the grid, the block's vector one frame
   // earlier and those of the blocks above and below it then; rows of the grid
   // depend on nothing but themselves.
@@ -559,17 +564,20 @@ void StrengthFilter::SampleRows(const Slot& middle, const Slot& newer, const Tem
           SearchBlock(middle, newer, bx, by, params, predictors, count, motion, Wide(bx, by, kFarForward));
       sampled_[s] = m.mv;
       sampleLuma_[s] = m.lumaCost;
-      // The residuals of the noise estimate at the vector found.
+      // The residuals of the noise estimate at the vector found, for every
+      // spreadEvery_-th sample.
+      if (s % spreadEvery_ != 0) continue;
       const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(kBlock * by) * planes_[0].stride + kBlock * bx;
       const std::ptrdiff_t cat = static_cast<std::ptrdiff_t>(kBlock / 2 * by) * planes_[1].stride + kBlock * bx;
       const S_MV cv = ChromaVector(m.mv);
-      const bool lx = (m.mv.x & 1) != 0, ly = (m.mv.y & 1) != 0, cx = (cv.x & 1) != 0, cy = (cv.y & 1) != 0;
-      sampleLumaSpread_[s] = HalfPelUnbiased(
-          ResidualSpread(middle.at(planes_[0]) + at, Moved(newer, 0, at, m.mv), planes_[0].stride, kBlock, 1, lx, ly),
-          lx, ly);
-      sampleChromaSpread_[s] = HalfPelUnbiased(ResidualSpread(middle.at(planes_[1]) + cat, Moved(newer, 1, cat, cv),
-                                                              planes_[1].stride, kBlock / 2, 2, cx, cy),
-                                               cx, cy);
+      const uint8_t* rl = Reference(newer, 0, at, m.mv, scratch.luma[0].data());
+      const uint8_t* rc = Reference(newer, 1, cat, cv, scratch.chroma[0].data());
+      const int k = s / spreadEvery_;
+      sampleLumaSpread_[k] = HalfPelUnbiased(ResidualSpread(middle.at(planes_[0]) + at, rl, planes_[0].stride, kBlock, 1),
+                                             (m.mv.x & 1) != 0, (m.mv.y & 1) != 0);
+      sampleChromaSpread_[k] = HalfPelUnbiased(
+          ResidualSpread(middle.at(planes_[1]) + cat, rc, planes_[1].stride, kBlock / 2, 2), (cv.x & 1) != 0,
+          (cv.y & 1) != 0);
     }
 }
 
@@ -632,8 +640,11 @@ void StrengthFilter::Filter(Slot* older, Slot& middle, Slot& newer, bool motion,
   TemporalParams params = MakeTemporalParams(TemporalStrength(0), TemporalStrength(1));
   // Residuals of the forward match on a grid of blocks (every block of small
   // pictures) decide, before anything is blended, on a scene cut and the noise.
-  RunBands(BandCount(sampleH_, 1), sampleH_, 1,
-           [&](int, int sy0, int sy1) { SampleRows(middle, newer, params, motion, sy0, sy1); });
+  int sampleBands = BandCount(sampleH_, 1);
+  if (!ReserveScratch(sampleBands)) sampleBands = 1;
+  RunBands(sampleBands, sampleH_, 1, [&](int band, int sy0, int sy1) {
+    SampleRows(middle, newer, params, motion, sy0, sy1, scratch_[band]);
+  });
   // The residual noise of this frame pair (the match costs as they are) against
   // the level followed so far: a jump far above it is a scene cut, and nothing
   // is blended across it. Twice in a row it is the noise that has risen, and the

@@ -129,7 +129,8 @@ class StrengthFilter {
   // Scratch for `bands` bands; false when memory runs out.
   bool ReserveScratch(int bands);
   // The residual sample of the grid's rows [sy0, sy1) (see Filter).
-  void SampleRows(const Slot& middle, const Slot& newer, const TemporalParams& params, bool motion, int sy0, int sy1);
+  void SampleRows(const Slot& middle, const Slot& newer, const TemporalParams& params, bool motion, int sy0, int sy1,
+                  BlendScratch& scratch);
   // What every band of one frame's pass shares (older is null for the first
   // pair of a history; cut: a scene cut between middle and newer, cutBehind:
   // between older and middle).
@@ -164,9 +165,10 @@ class StrengthFilter {
   // (bit 1 forward, bit 2 backward).
   std::vector<uint8_t> farOff_;
   // The residual sample: every sampleStep_-th block each way (sampleW_ of a
-  // row), its forward vectors, luma costs (for scene cuts) and residuals about
-  // the block means (ResidualSpread, for the noise level), luma and chroma.
-  int sampleStep_ = 1, sampleW_ = 0, sampleH_ = 0;
+  // row), its forward vectors and luma costs (for scene cuts); and of every
+  // spreadEvery_-th of them the residuals about the block means
+  // (ResidualSpread, for the noise level), luma and chroma.
+  int sampleStep_ = 1, sampleW_ = 0, sampleH_ = 0, spreadEvery_ = 1;
   std::vector<S_MV> sampled_;
   std::vector<int> sampleLuma_;
   std::vector<int> sampleLumaSpread_, sampleChromaSpread_;

@@ -7,8 +7,6 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "denoise/strength_kernels.h"
-
 namespace lumoconv2 {
 
 namespace {
@@ -44,31 +42,47 @@ float EstimatePlaneNoise(const uint8_t* plane, int w, int h, int stride, HighPas
   return static_cast<float>(means[k]) / 64.0f / kHighPassMeanPerSigma;
 }
 
-int ResidualSpread(const uint8_t* a, const uint8_t* ref, int stride, int rows, int step, bool halfX, bool halfY) {
-  constexpr int kWidth = 16, kMaxRows = 16;
-  if (rows > kMaxRows) rows = kMaxRows;
-  if (step < 1 || step > 2 || rows < 1) return 0;
-  int d[kMaxRows * kWidth];
-  int sums[2] = {0, 0};
-  for (int r = 0; r < rows; ++r) {
+namespace {
+
+// The sum of |n d - sum d| over the block, n times the deviations, exact in
+// integers. Byte x of a row belongs to plane x % kStep. Sums per byte column
+// first, then per plane; whole rows of 16 and a constant n (a power of two)
+// keep the loops simple for the compiler to vectorise.
+template <int kRows, int kStep>
+int64_t Deviations(const uint8_t* a, const uint8_t* ref, int stride) {
+  constexpr int kWidth = 16, kN = kRows * kWidth / kStep;
+  int columns[kWidth] = {};
+  for (int r = 0; r < kRows; ++r) {
     const uint8_t* ar = a + static_cast<std::ptrdiff_t>(r) * stride;
     const uint8_t* rr = ref + static_cast<std::ptrdiff_t>(r) * stride;
-    for (int x = 0; x < kWidth; ++x) {
-      const int v = ar[x] - HalfPelPixel(rr, stride, step, x, halfX, halfY);
-      d[r * kWidth + x] = v;
-      sums[x % step] += v;
-    }
+    for (int x = 0; x < kWidth; ++x) columns[x] += ar[x] - rr[x];
   }
-  // |n d - sum| is n times the deviation, exact in integers.
-  const int n = rows * kWidth / step;
-  double spread = 0;
-  for (int c = 0; c < step; ++c) {
-    int64_t deviation = 0;
-    for (int i = c; i < rows * kWidth; i += step) deviation += std::abs(n * d[i] - sums[c]);
-    spread += static_cast<double>(deviation);
+  int sums[kStep] = {};
+  for (int x = 0; x < kWidth; ++x) sums[x % kStep] += columns[x];
+  int targets[kWidth];
+  for (int x = 0; x < kWidth; ++x) targets[x] = sums[x % kStep];
+  // At most 16 rows of 2 * 256 * 255 per column: int holds them.
+  int deviations[kWidth] = {};
+  for (int r = 0; r < kRows; ++r) {
+    const uint8_t* ar = a + static_cast<std::ptrdiff_t>(r) * stride;
+    const uint8_t* rr = ref + static_cast<std::ptrdiff_t>(r) * stride;
+    for (int x = 0; x < kWidth; ++x) deviations[x] += std::abs(kN * (ar[x] - rr[x]) - targets[x]);
   }
-  const double scale = n > 1 ? std::sqrt(static_cast<double>(n) / (n - 1)) / n : 1.0;
-  return static_cast<int>(spread * scale + 0.5);
+  int64_t deviation = 0;
+  for (int x = 0; x < kWidth; ++x) deviation += deviations[x];
+  return deviation;
+}
+
+}  // namespace
+
+int ResidualSpread(const uint8_t* a, const uint8_t* ref, int stride, int rows, int step) {
+  int64_t deviation = 0;
+  if (rows == 16 && step == 1) deviation = Deviations<16, 1>(a, ref, stride);
+  else if (rows == 8 && step == 2) deviation = Deviations<8, 2>(a, ref, stride);
+  else return 0;
+  const int n = rows * 16 / step;
+  const double scale = std::sqrt(static_cast<double>(n) / (n - 1)) / n;
+  return static_cast<int>(static_cast<double>(deviation) * scale + 0.5);
 }
 
 float NoiseFromResiduals(const std::vector<int>& costs, int pixels) {

@@ -17,13 +17,14 @@ using HighPassFn = int (*)(const uint8_t* block, int stride, bool* clipped);
 float EstimatePlaneNoise(const uint8_t* plane, int w, int h, int stride, HighPassFn highPass);
 
 // The residual of a matched block for the noise estimate: the sum over the
-// 16-byte rows of |d - mean d|, d = a - ref with ref moved by half a pixel as
-// HalfPelPixel moves it, each of the `step` interleaved planes about its own
+// 16-byte rows (16 of luma, or 8 of chroma pairs with step 2; 0 for any other
+// shape) of |d - mean d|, d = a - ref (the reference block as matched,
+// interpolated already), each of the `step` interleaved planes about its own
 // mean, scaled up by sqrt(n / (n - 1)) for the n pixels of a plane so that
 // noise alone measures what its SAD would. A match that is off by a shift of
 // smooth content leaves a nearly constant difference, which the mean takes
 // out: poor vectors on gradients do not count as noise.
-int ResidualSpread(const uint8_t* a, const uint8_t* ref, int stride, int rows, int step, bool halfX, bool halfY);
+int ResidualSpread(const uint8_t* a, const uint8_t* ref, int stride, int rows, int step);
 
 // Standard deviation of the noise from the residuals of motion-compensated
 // blocks of two frames with the same noise: the median mean |difference| per

@@ -143,40 +143,32 @@ TEST(DenoiseStrength, NoiseEstimatesWithinFifteenPercent) {
 }
 
 // The residual of the temporal estimate against a model: luma blocks and
-// interleaved chroma pairs, whole and half pixels; a reference that differs
-// by a constant per plane (a shift of a gradient) measures no noise at all.
+// interleaved chroma pairs; a reference that differs by a constant per plane
+// (a shift of a gradient) measures no noise at all.
 TEST(DenoiseStrength, ResidualSpreadIsTheDeviationAboutTheMean) {
   Rng rng(TestSeed());
   const int stride = 40;
-  for (int trial = 0; trial < 64; ++trial) {
+  for (int trial = 0; trial < 32; ++trial) {
     const int rows = trial % 2 ? 8 : 16, step = rows == 16 ? 1 : 2;
-    const bool hx = (trial & 2) != 0, hy = (trial & 4) != 0, offsetOnly = (trial & 8) != 0;
-    std::vector<uint8_t> a(static_cast<std::size_t>(stride) * 17), ref(a.size());
-    for (auto& v : ref) v = static_cast<uint8_t>(rng.Uniform(40, 200));
-    // The reference as the block sees it: rounded averages, across first.
-    auto seen = [&](int r, int x) {
-      auto at = [&](int rr, int xx) { return ref[static_cast<std::size_t>(rr) * stride + xx]; };
-      auto across = [&](int rr) { return hx ? (at(rr, x) + at(rr, x + step) + 1) >> 1 : at(rr, x); };
-      return hy ? (across(r) + across(r + 1) + 1) >> 1 : across(r);
-    };
+    const bool offsetOnly = (trial & 2) != 0;
+    std::vector<uint8_t> a(static_cast<std::size_t>(stride) * rows), ref(a.size());
     const int offsets[2] = {rng.Uniform(-30, 30), rng.Uniform(-30, 30)};
-    for (int r = 0; r < rows; ++r)
-      for (int x = 0; x < 16; ++x)
-        a[static_cast<std::size_t>(r) * stride + x] =
-            static_cast<uint8_t>(seen(r, x) + offsets[x % step] + (offsetOnly ? 0 : rng.Uniform(-12, 12)));
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      ref[i] = static_cast<uint8_t>(rng.Uniform(40, 200));
+      a[i] = static_cast<uint8_t>(ref[i] + offsets[i % 2 * (step - 1)] + (offsetOnly ? 0 : rng.Uniform(-12, 12)));
+    }
     double expected = 0;
     const int n = rows * 16 / step;
     for (int c = 0; c < step; ++c) {
-      double mean = 0;
+      double mean = 0, dev = 0;
       for (int r = 0; r < rows; ++r)
-        for (int x = c; x < 16; x += step) mean += a[static_cast<std::size_t>(r) * stride + x] - seen(r, x);
+        for (int x = c; x < 16; x += step) mean += a[r * stride + x] - ref[r * stride + x];
       mean /= n;
-      double dev = 0;
       for (int r = 0; r < rows; ++r)
-        for (int x = c; x < 16; x += step) dev += std::abs(a[static_cast<std::size_t>(r) * stride + x] - seen(r, x) - mean);
+        for (int x = c; x < 16; x += step) dev += std::abs(a[r * stride + x] - ref[r * stride + x] - mean);
       expected += dev * std::sqrt(n / (n - 1.0));
     }
-    const int got = ResidualSpread(a.data(), ref.data(), stride, rows, step, hx, hy);
+    const int got = ResidualSpread(a.data(), ref.data(), stride, rows, step);
     EXPECT_NEAR(got, expected, 0.5 + 1e-9) << "trial " << trial;
     if (offsetOnly) EXPECT_EQ(got, 0) << "trial " << trial;
   }
