@@ -38,9 +38,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-#if LUMOCONV2_CPU_X86
-#include <immintrin.h>
-#endif
+
+#include "common/spin_wait.h"
 #endif
 
 namespace lumoconv2 {
@@ -63,18 +62,10 @@ namespace {
 // short enough that an idle pool costs next to nothing.
 constexpr std::chrono::microseconds kSpinTime{200};
 
-inline void CpuRelax() {
-#if LUMOCONV2_CPU_X86
-  _mm_pause();
-#elif defined(__aarch64__) && defined(__GNUC__)
-  __asm__ __volatile__("yield");
-#endif
-}
-
 // Polls `ready` for up to kSpinTime, giving the processor up now and then so
 // that a busy machine runs its other threads; returns ready().
 template <class Ready>
-bool SpinUntil(Ready&& ready) {
+bool SpinFor(Ready&& ready) {
   const auto until = std::chrono::steady_clock::now() + kSpinTime;
   for (;;) {
     for (int i = 0; i < 64; ++i) {
@@ -131,7 +122,7 @@ struct ThreadPool::Impl {
   void WorkerLoop(int slot) {
     t_inTask = true;
     for (;;) {
-      SpinUntil([&] {
+      SpinFor([&] {
         return queued.load(std::memory_order_relaxed) > 0 || stopping.load(std::memory_order_relaxed);
       });
       std::unique_lock<std::mutex> lock(mutex);
@@ -181,7 +172,7 @@ struct ThreadPool::Impl {
       return job.users.load(std::memory_order_acquire) == 0 &&
              job.finished.load(std::memory_order_relaxed) == job.count;
     };
-    if (SpinUntil(complete)) return;
+    if (SpinFor(complete)) return;
     std::unique_lock<std::mutex> lock(mutex);
     ++waiters;
     done.wait(lock, complete);

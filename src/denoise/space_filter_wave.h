@@ -21,7 +21,7 @@
 #include <new>
 
 #include "common/parallel.h"
-#include "denoise/spin_wait.h"
+#include "common/spin_wait.h"
 
 namespace lumoconv2 {
 // Internal linkage: the vector files include this too, compiled for their ISA.

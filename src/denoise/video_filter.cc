@@ -14,7 +14,7 @@
 #include "common/parallel.h"
 #include "denoise/denoise_kernels.h"
 #include "denoise/motion_search.h"
-#include "denoise/spin_wait.h"
+#include "common/spin_wait.h"
 #include "denoise/strength_filter.h"
 
 using namespace lumoconv2;

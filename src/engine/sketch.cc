@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/parallel.h"
-#include "denoise/spin_wait.h"
+#include "common/spin_wait.h"
 #include "engine/box_blur.h"
 
 namespace lumoconv2 {

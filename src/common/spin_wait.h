@@ -4,23 +4,24 @@
 // processor's pause hint for tens of microseconds before it yields: on a busy
 // machine a yield may hand the processor to another program for a whole time
 // slice.
-#ifndef LUMOCONV2_DENOISE_SPIN_WAIT_H
-#define LUMOCONV2_DENOISE_SPIN_WAIT_H
+#ifndef LUMOCONV2_COMMON_SPIN_WAIT_H
+#define LUMOCONV2_COMMON_SPIN_WAIT_H
 
 #include <thread>
 
 #include "common/cpu.h"
 #include "common/isa_namespace.h"
 
-#if LUMOCONV2_ARCH_X86
-#include <emmintrin.h>
+#if LUMOCONV2_CPU_X86
+#include <immintrin.h>
 #endif
 
 namespace lumoconv2 {
 LUMOCONV2_ISA_BEGIN
 
+// The processor's spin-wait hint.
 inline void CpuRelax() {
-#if LUMOCONV2_ARCH_X86
+#if LUMOCONV2_CPU_X86
   _mm_pause();
 #elif LUMOCONV2_ARCH_ARM64 && (defined(__GNUC__) || defined(__clang__))
   __asm__ __volatile__("yield");
