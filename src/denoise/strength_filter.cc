@@ -428,7 +428,8 @@ StrengthFilter::BlockMatch StrengthFilter::SearchBlock(const Slot& cur, const Sl
   // candidate but zero (whose chroma is compared only if its luma can win).
   // A predictor's chroma is compared only if its luma can beat the best.
   // Each distinct predictor is tried once; zero has its own turn.
-  bool have = false;
+  bool have = false, zeroPredicted = false;
+  for (int i = 0; i < count; ++i) zeroPredicted |= predictors[i].x == 0 && predictors[i].y == 0;
   S_MV tried[kMaxPredictors];
   int triedCount = 0;
   for (int i = 0; motion && i < count && !(have && best <= params.exitCost); ++i) {
@@ -444,12 +445,17 @@ StrengthFilter::BlockMatch StrengthFilter::SearchBlock(const Slot& cur, const Sl
   }
   const bool found = have && best <= params.exitCost;
   // After a motion of more than kFastMotion half pixels a still block is not
-  // expected; zero is not tried then.
+  // expected; zero is not tried then, unless a predictor was zero: a far
+  // vector that matches smooth content by a shift would otherwise spread over
+  // still neighbours, none of which could return to zero. Against such a
+  // vector zero has no advantage (next to still content, motion is likely).
+  const bool fast = found && (std::abs(bestX) > kFastMotion || std::abs(bestY) > kFastMotion);
+  const int zeroBias = fast ? 0 : params.zeroBias;
   int zl = 0, zc = 0, zero = std::numeric_limits<int>::max();
-  if (!found || (std::abs(bestX) <= kFastMotion && std::abs(bestY) <= kFastMotion)) {
-    zero = cost(0, 0, found ? best + params.zeroBias + 1 : kNoBound, &zl, &zc);
-    if (!have || zero - params.zeroBias <= best) {
-      best = zero - params.zeroBias, bestX = 0, bestY = 0, bestL = zl, bestC = zc;
+  if (!fast || zeroPredicted) {
+    zero = cost(0, 0, found ? best + zeroBias + 1 : kNoBound, &zl, &zc);
+    if (!have || zero - zeroBias <= best) {
+      best = zero - zeroBias, bestX = 0, bestY = 0, bestL = zl, bestC = zc;
     }
   }
   if (motion && !found && zero > params.exitCost && (wide || best <= params.gateNone)) {

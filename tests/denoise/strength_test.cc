@@ -254,6 +254,29 @@ TEST(DenoiseStrength, SceneCutDoesNotGhost) {
   }
 }
 
+// Smooth still content stays in place: a vector that matches it about as well
+// by a shift of several pixels does not take over the field, whose blocks
+// would then blend with content from elsewhere.
+TEST(DenoiseStrength, StillSmoothContentStaysInPlace) {
+  const int w = 192, h = 128;
+  const std::size_t luma = static_cast<std::size_t>(w) * h;
+  Rng unused(1);
+  const std::vector<uint8_t> clean = Frame(w, h, Smooth, 0, unused);
+  for (uint64_t clip = 0; clip < 8; ++clip) {
+    Rng rng(TestSeed() * 8 + clip);
+    CVideoFilter filter(1, 0);
+    filter.SetStrength(LC2_STRENGTH_AUTO);
+    double worstIn = 1e9, worstOut = 1e9;
+    for (int t = 0; t < 12; ++t) {
+      std::vector<uint8_t> f = Frame(w, h, Smooth, 5.0, rng);
+      worstIn = std::min(worstIn, LumaPsnr(f, clean, luma));
+      if (filter.DoTempalFilter(f.data(), w, h, CT_YV12) && t >= 4) worstOut = std::min(worstOut, LumaPsnr(f, clean, luma));
+    }
+    // Blended in place, every output frame gains well over 5 dB.
+    EXPECT_GT(worstOut, worstIn + 5.0) << "clip " << clip;
+  }
+}
+
 // A clean textured picture moving by up to 12 pixels per frame, whole or
 // fractional, comes out nearly unchanged; with noise added it comes out
 // closer to the clean one.
