@@ -170,7 +170,9 @@ TEST(DenoiseStrength, ResidualSpreadIsTheDeviationAboutTheMean) {
     }
     const int got = ResidualSpread(a.data(), ref.data(), stride, rows, step);
     EXPECT_NEAR(got, expected, 0.5 + 1e-9) << "trial " << trial;
-    if (offsetOnly) EXPECT_EQ(got, 0) << "trial " << trial;
+    if (offsetOnly) {
+      EXPECT_EQ(got, 0) << "trial " << trial;
+    }
   }
 }
 
